@@ -1,0 +1,2 @@
+target_sources(glean_common PRIVATE
+)

@@ -1,0 +1,49 @@
+#pragma once
+// Console lines: the messages a program prints on standard output / error.
+// Before the full-screen display starts they go straight out. Once it has
+// started they are drawn into the Screen at its cursor, as DOS wrote them
+// (TTY output that scrolls the whole screen), and kept: at a normal end they
+// vanish with the restored screen, at any other end they are written to the
+// normal screen after the terminal is restored, so nothing is lost.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glean {
+
+class Screen;
+
+class Console {
+ public:
+  Console(FILE* out = stdout, FILE* err = stderr) : out_(out), err_(err) {}
+
+  void out(std::string_view text);
+  void err(std::string_view text);
+  // printf to standard output.
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Full-screen mode: draw into `screen` and keep the text.
+  void attach(Screen* screen);
+  // At the program's end, after the terminal is restored: writes the kept text
+  // when the exit status is not 0, drops it otherwise.
+  void finish(int exit_code);
+
+ private:
+  enum class Stream { out, err };
+  void write(Stream stream, std::string_view text);
+  void draw(std::string_view text);
+
+  FILE* out_;
+  FILE* err_;
+  Screen* screen_ = nullptr;
+  struct Kept {
+    Stream stream;
+    std::string text;
+  };
+  std::vector<Kept> kept_;
+  size_t kept_bytes_ = 0;
+  bool kept_truncated_ = false;
+};
+
+}  // namespace glean
