@@ -41,8 +41,12 @@ struct Window {
   uint8_t text_attr;
   int16_t help_category = 0;
   bool shadow = false;
-  std::vector<Cell> saved;         // cells under the window
-  std::vector<Cell> shadow_saved;  // cells under the shadow
+  struct SavedCell {
+    int row, col;
+    Cell cell;
+  };
+  std::vector<Cell> saved;              // cells under the window, row by row
+  std::vector<SavedCell> shadow_saved;  // cells under the shadow
   Cursor cursor_before;
 };
 
@@ -92,9 +96,12 @@ class WindowStack {
   // Fill the interior with blanks in its attribute; cursor to the top left.
   void clear();
 
-  // Help categories: the current one, also stored with the top window; closing
-  // a window makes the category of the window below current (when not 0).
+  // Help categories. set_help_category makes a category current and stores it
+  // with the top window; closing a window makes the category stored with the
+  // window below current again (when not 0). set_current_help_category (the
+  // form's per-field category) changes only the current one.
   void set_help_category(int16_t category);
+  void set_current_help_category(int16_t category) { help_category_ = category; }
   int16_t help_category() const { return help_category_; }
 
   bool any() const { return !stack_.empty(); }

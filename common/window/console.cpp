@@ -1,0 +1,107 @@
+#include "common/window/console.h"
+
+#include <cstdarg>
+
+#include "common/window/screen.h"
+
+namespace glean {
+namespace {
+
+// Kept console text beyond this is dropped (a run that fails every append of
+// a huge log would otherwise hold its messages in memory without bound).
+constexpr size_t kKeptLimit = 1 << 20;
+
+void scroll_screen(Screen& screen) {
+  auto& cells = screen.cells();
+  for (int r = 1; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenCols; ++c) cells[(r - 1) * kScreenCols + c] = cells[r * kScreenCols + c];
+  for (int c = 0; c < kScreenCols; ++c) screen.at(kScreenRows - 1, c) = Cell{' ', 0x07};
+}
+
+}  // namespace
+
+void Console::out(std::string_view text) { write(Stream::out, text); }
+void Console::err(std::string_view text) { write(Stream::err, text); }
+
+void Console::printf(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    out(std::string_view(buffer, n));
+    return;
+  }
+  std::string big(n + 1, '\0');
+  va_start(args, format);
+  vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  big.pop_back();
+  out(big);
+}
+
+void Console::attach(Screen* screen) { screen_ = screen; }
+
+void Console::write(Stream stream, std::string_view text) {
+  if (!screen_) {
+    FILE* f = stream == Stream::out ? out_ : err_;
+    fwrite(text.data(), 1, text.size(), f);
+    fflush(f);
+    return;
+  }
+  draw(text);
+  if (kept_bytes_ + text.size() > kKeptLimit) {
+    kept_truncated_ = true;
+    return;
+  }
+  kept_bytes_ += text.size();
+  if (!kept_.empty() && kept_.back().stream == stream)
+    kept_.back().text.append(text);
+  else
+    kept_.push_back({stream, std::string(text)});
+}
+
+// DOS TTY output onto the whole screen at the cursor.
+void Console::draw(std::string_view text) {
+  Screen& s = *screen_;
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '\r': s.cursor.col = 0; break;
+      case '\n':
+        s.cursor.col = 0;
+        if (++s.cursor.row >= kScreenRows) {
+          scroll_screen(s);
+          s.cursor.row = kScreenRows - 1;
+        }
+        break;
+      case '\a': break;
+      case '\b':
+        if (s.cursor.col > 0) --s.cursor.col;
+        break;
+      case '\t':
+        do {
+          draw(" ");
+        } while (s.cursor.col % 8 != 0);
+        break;
+      default:
+        s.at(s.cursor.row, s.cursor.col).ch = ch;
+        if (++s.cursor.col >= kScreenCols) draw("\n");
+    }
+  }
+}
+
+void Console::finish(int exit_code) {
+  Screen* screen = screen_;
+  screen_ = nullptr;
+  if (!screen) return;
+  if (exit_code != 0) {
+    for (const Kept& k : kept_) write(k.stream, k.text);
+    if (kept_truncated_) write(Stream::err, "(further console output was dropped)\n");
+  }
+  kept_.clear();
+  kept_bytes_ = 0;
+}
+
+}  // namespace glean
