@@ -1,1 +1,21 @@
-int main() { return 0; }
+// gleanrol NODE [f]: turns a node's activity log into the import file and the
+// list of leechings.
+#include "common/window/display_factory.h"
+#include "common/window/kit.h"
+#include "common/window/program_exit.h"
+#include "common/window/signals.h"
+#include "processor/run.h"
+
+int main(int argc, char** argv) {
+  glean::install_signal_handlers();
+  const auto display = glean::make_display();
+  glean::Kit kit(*display);
+  int code = 0;
+  try {
+    code = glean::run_processor(kit, argc, argv);
+  } catch (const glean::ProgramExit& exit) {
+    code = exit.code;
+  }
+  kit.finish(code);
+  return code;
+}

@@ -1,0 +1,160 @@
+#include "common/dos_text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace glean {
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+}  // namespace
+
+DosLineReader::DosLineReader(int fd, size_t block_size)
+    : fd_(fd),
+      // Room for a whole block behind an unfinished line.
+      capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
+      buffer_(new char[capacity_]),
+      begin_(buffer_.get()),
+      end_(buffer_.get()) {}
+
+bool DosLineReader::refill() {
+  const size_t kept = end_ - begin_;
+  if (kept && begin_ != buffer_.get()) std::memmove(buffer_.get(), begin_, kept);
+  begin_ = buffer_.get();
+  end_ = begin_ + kept;
+  for (;;) {
+    const ssize_t n = ::read(fd_, end_, capacity_ - kept);
+    if (n < 0 && errno == EINTR) continue;  // a signal: the caller polls for it between lines
+    if (n < 0) {
+      error_ = errno;
+      eof_ = true;
+      return false;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    char* fresh = end_;
+    end_ += n;
+    if (char* stop = static_cast<char*>(std::memchr(fresh, kEndOfFile, n))) {
+      end_ = stop;
+      eof_ = true;
+    }
+    if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;
+    return true;
+  }
+}
+
+bool DosLineReader::next(std::string_view& line) {
+  for (;;) {
+    const size_t avail = end_ - begin_;
+    // A piece of at most 499 characters, plus a CR that may go before its LF.
+    const size_t reach = std::min(avail, kMaxLine + 2);
+    if (char* lf = static_cast<char*>(std::memchr(begin_, '\n', reach))) {
+      const size_t content = lf - begin_;
+      const bool cr = content > 0 && lf[-1] == '\r';
+      if (content - cr + 1 <= kMaxLine) {
+        // CR LF becomes LF: the LF moves onto the CR, in place.
+        if (cr) lf[-1] = '\n';
+        line = std::string_view(begin_, content - cr + 1);
+        begin_ = lf + 1;
+        return true;
+      }
+      line = std::string_view(begin_, kMaxLine);
+      begin_ += kMaxLine;
+      return true;
+    }
+    if (avail >= kMaxLine + 2 || (eof_ && avail > 0)) {
+      const size_t n = std::min(avail, kMaxLine);
+      line = std::string_view(begin_, n);
+      begin_ += n;
+      return true;
+    }
+    if (eof_ || !refill()) {
+      if (end_ > begin_) continue;  // the last line, without a line end
+      return false;
+    }
+  }
+}
+
+DosLineWriter::DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size)
+    : fd_(std::move(fd)),
+      name_(std::move(name)),
+      buffer_(new char[buffer_size]),
+      capacity_(buffer_size) {}
+
+DosLineWriter::~DosLineWriter() { close(); }
+
+size_t DosLineWriter::translate(std::string_view lines, char* out) const {
+  char* o = out;
+  const char* p = lines.data();
+  const char* end = p + lines.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const char* stop = lf ? lf : end;
+    std::memcpy(o, p, stop - p);
+    o += stop - p;
+    if (!lf) break;
+    *o++ = '\r';
+    *o++ = '\n';
+    p = lf + 1;
+  }
+  return o - out;
+}
+
+bool DosLineWriter::write_out(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_.get(), data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool DosLineWriter::write(std::string_view lines) {
+  if (error_ || !fd_.is_open()) {
+    if (!error_) error_ = EBADF;
+    return false;
+  }
+  // Worst case: every byte a line end.
+  const size_t worst = lines.size() * 2;
+  if (used_ + worst > capacity_ && !flush()) return false;
+  if (worst > capacity_) {
+    std::string big(worst, '\0');
+    big.resize(translate(lines, big.data()));
+    return write_out(big.data(), big.size());
+  }
+  used_ += translate(lines, buffer_.get() + used_);
+  if (!probed_) {
+    probed_ = true;
+    return flush();
+  }
+  return true;
+}
+
+bool DosLineWriter::flush() {
+  if (error_) return false;
+  if (used_ == 0) return true;
+  const size_t size = used_;
+  used_ = 0;
+  return write_out(buffer_.get(), size);
+}
+
+bool DosLineWriter::close() {
+  if (!fd_.is_open()) return !error_;
+  flush();
+  const int close_error = fd_.close();
+  if (!error_) error_ = close_error;
+  return !error_;
+}
+
+}  // namespace glean

@@ -1,0 +1,95 @@
+#pragma once
+// DOS text files on a Linux host.
+//
+// DosLineReader reads a text file as a DOS program in text mode did with a
+// 500-byte line buffer: a CR right before a LF is dropped, the byte 0x1A ends
+// the file, and each line arrives with at most 499 characters, ending in "\n"
+// when the whole line fitted (a longer line arrives as several pieces). It
+// reads in large blocks and hands out views into its buffer.
+//
+// DosLineWriter writes text lines with CR LF line ends. It buffers whole lines
+// only and hands the kernel complete lines in every write, so several
+// processes appending to one file (opened O_APPEND) never tear or interleave a
+// line.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.h"
+
+namespace glean {
+
+class DosLineReader {
+ public:
+  static constexpr size_t kMaxLine = 499;
+  static constexpr size_t kDefaultBlock = 128 * 1024;
+
+  // Reads from `fd` (not owned).
+  explicit DosLineReader(int fd, size_t block_size = kDefaultBlock);
+
+  // The next line; false at the end of the file or after a read error. The
+  // view stays valid until the next call.
+  bool next(std::string_view& line);
+  // The errno of a read error, 0 when the file simply ended.
+  int error() const { return error_; }
+  // False when no NUL byte has been read so far (a caller may then skip
+  // looking for one in each line).
+  bool seen_nul() const { return seen_nul_; }
+
+ private:
+  bool refill();
+
+  int fd_;
+  size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  char* begin_;
+  char* end_;
+  bool eof_ = false;
+  bool seen_nul_ = false;
+  int error_ = 0;
+};
+
+class DosLineWriter {
+ public:
+  static constexpr size_t kDefaultBuffer = 64 * 1024;
+
+  DosLineWriter() = default;
+  // Takes `fd`; `name` names the file in messages. The first write goes to the
+  // kernel at once, so a file that takes no data is found out on its first
+  // line; later lines are gathered up to `buffer_size` bytes.
+  DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size = kDefaultBuffer);
+  DosLineWriter(DosLineWriter&&) noexcept = default;
+  DosLineWriter& operator=(DosLineWriter&&) noexcept = default;
+  // Flushes and closes; errors are lost here (call close() to see them).
+  ~DosLineWriter();
+
+  bool is_open() const { return fd_.is_open(); }
+  const std::string& name() const { return name_; }
+
+  // Appends whole lines ("\n" ends each and becomes CR LF). False when the
+  // writer has failed, now or before: a failed writer takes nothing more.
+  bool write(std::string_view lines);
+  // Hands every gathered line to the kernel.
+  bool flush();
+  // Flushes and closes; false when any write, the flush or the close failed.
+  bool close();
+
+  bool failed() const { return error_ != 0; }
+  // The errno of the first failure, 0 when none.
+  int error() const { return error_; }
+
+ private:
+  bool write_out(const char* data, size_t size);
+  size_t translate(std::string_view lines, char* out) const;
+
+  UniqueFd fd_;
+  std::string name_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  bool probed_ = false;
+  int error_ = 0;
+};
+
+}  // namespace glean

@@ -1,0 +1,71 @@
+#include "processor/caller_lines.h"
+
+#include "processor/text_search.h"
+
+namespace glean {
+namespace {
+
+constexpr Needle kSpeedEnd = "00 ";
+constexpr Needle kLocally = "locally";
+constexpr Needle kMnpOn = "MNP:Y";
+constexpr Needle kAnsi = "Detected:ANSI";
+constexpr Needle kRip = "Detected:RIP";
+
+// The caller's name begins here; the speed search starts here too, so that the
+// minutes of a sign-on at the top of an hour ("14:00 ") are not taken.
+constexpr size_t kNameColumn = 6;
+constexpr size_t kBracketColumns = 80;
+constexpr size_t kSpeedLead = 3;
+constexpr size_t kSpeedLength = 5;
+constexpr size_t kTailSkip = 2;  // the comma and the character after it
+constexpr size_t kTailLength = 8;
+
+constexpr auto npos = std::string_view::npos;
+
+// The text between two positions (from inclusive, to exclusive); empty when a
+// position is missing or they are in the wrong order.
+std::string_view between(std::string_view line, size_t from, size_t to) {
+  if (from == npos || to == npos || from >= to || from > line.size()) return {};
+  return line.substr(from, to - from);
+}
+
+std::string_view without_line_end(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+SignOn parse_sign_on(std::string_view line, TransferRecord& r) {
+  blank_transfer_record(r);
+
+  if (size_t p = kSpeedEnd.find(line, kNameColumn); p != npos)
+    set_field(r.connect_speed, line.substr(p - kSpeedLead, kSpeedLength));
+  else if (kLocally.in(line))
+    set_field(r.connect_speed, "local");
+  else
+    return SignOn::unknown_speed;
+
+  const size_t open = line.substr(0, kBracketColumns).find('[');
+  if (open == npos) return SignOn::speed_only;
+  set_field(r.security, between(line, open + 1, line.find(']', open + 1)));
+
+  const size_t first_blank = line.size() > kNameColumn ? line.find(' ', kNameColumn) : npos;
+  set_field(r.first_name, between(line, kNameColumn, first_blank));
+  const size_t after = first_blank == npos ? npos : first_blank + 1;
+  set_field(r.last_name, between(line, after, after == npos ? npos : line.find(' ', after)));
+
+  if (const size_t comma = line.rfind(','); comma != npos) {
+    const std::string_view text = without_line_end(line);
+    const size_t from = comma + kTailSkip;
+    set_field(r.signon_tail, from < text.size() ? text.substr(from, kTailLength) : std::string_view());
+  }
+  return SignOn::named;
+}
+
+void parse_connection(std::string_view line, TransferRecord& r) {
+  set_field(r.mnp, kMnpOn.in(line) ? "Y" : "N");
+  set_field(r.emulation, kAnsi.in(line) ? "A" : kRip.in(line) ? "R" : "?");
+}
+
+}  // namespace glean

@@ -1,0 +1,13 @@
+#pragma once
+// The kind of an activity log line.
+#include <string_view>
+
+namespace glean {
+
+enum class LineKind { other = 0, sign_on = 1, connection = 2, download = 3, upload = 4 };
+
+// Judges one line (as read: at most 499 characters, with its "\n" when it
+// fitted) on its own, by two fixed columns and case-sensitive texts.
+LineKind classify_line(std::string_view line);
+
+}  // namespace glean

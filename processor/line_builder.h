@@ -1,0 +1,56 @@
+#pragma once
+// Builds one output line in a fixed buffer, with the padding of printf's "%Ns"
+// and "%-Ns" (a longer value is written whole), without a printf per field.
+// Text that does not fit the buffer is dropped, never written beyond it.
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace glean {
+
+class LineBuilder {
+ public:
+  static constexpr size_t kCapacity = 512;
+
+  LineBuilder& add(std::string_view text) {
+    const size_t n = text.size() < room() ? text.size() : room();
+    std::memcpy(buffer_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  LineBuilder& add(char c) { return add(std::string_view(&c, 1)); }
+  // A value taken from the activity log, for a display file: the board would
+  // read an '@' there as the start of an @-code, so it is written as '?'.
+  LineBuilder& add_shown(std::string_view text) {
+    const size_t start = size_;
+    add(text);
+    for (size_t i = start; i < size_; ++i)
+      if (buffer_[i] == '@') buffer_[i] = '?';
+    return *this;
+  }
+  LineBuilder& blanks(size_t n) {
+    while (n-- && room()) buffer_[size_++] = ' ';
+    return *this;
+  }
+  // "%-Ns": the value, then blanks up to `width`.
+  LineBuilder& left(std::string_view text, size_t width, bool shown = false) {
+    shown ? add_shown(text) : add(text);
+    return blanks(text.size() < width ? width - text.size() : 0);
+  }
+  // "%Ns": blanks up to `width`, then the value.
+  LineBuilder& right(std::string_view text, size_t width, bool shown = false) {
+    blanks(text.size() < width ? width - text.size() : 0);
+    return shown ? add_shown(text) : add(text);
+  }
+
+  std::string_view view() const { return {buffer_, size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  size_t room() const { return kCapacity - size_; }
+
+  char buffer_[kCapacity];
+  size_t size_ = 0;
+};
+
+}  // namespace glean

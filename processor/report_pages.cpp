@@ -1,0 +1,164 @@
+#include "processor/report_pages.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "common/dos_path.h"
+#include "common/window/console.h"
+
+namespace glean {
+namespace {
+
+constexpr int kHeaderLines = 4;
+constexpr int kPageEnd = 22;  // 4 header lines + 18 detail lines
+constexpr size_t kSysopLineMax = 59;
+constexpr size_t kBoxWidth = 74;
+
+constexpr std::string_view kClearScreen = "@07@@CLS@\n";
+constexpr std::string_view kLineEnd = "@07@\n";
+constexpr std::string_view kIndent = "   ";
+constexpr std::string_view kHeading =
+    "Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node@07@";
+constexpr std::string_view kTitle = "       The List of Leechings for";
+constexpr std::string_view kCredit = "@08@ COPPERPOTS SOFTWORKS (555) 555-0147   ";
+
+// Box bytes (code page 437).
+constexpr char kDoubleTopLeft = '\xC9', kDoubleTopRight = '\xBB', kDoubleBottomLeft = '\xC8',
+               kDoubleBottomRight = '\xBC', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
+
+struct ReportFileSpec {
+  char (NodeConfig::*create)[2];
+  char (NodeConfig::*path)[45];
+  const char* failure;  // printed with the stored path, no line end
+};
+constexpr ReportFileSpec kFiles[] = {
+    {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s"},
+    {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s"},
+};
+
+template <size_t N>
+void copy_code(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, N);
+}
+
+}  // namespace
+
+ReportPages::ReportPages(NodeConfig& config, std::string_view report_date) : config_(config) {
+  std::memcpy(date_, report_date.data(), report_date.size() < 8 ? report_date.size() : 8);
+}
+
+void ReportPages::open_report_files(Console& console) {
+  const int mode = adds_pages(config_) ? O_APPEND : O_TRUNC;
+  for (size_t i = 0; i < std::size(kFiles); ++i) {
+    const ReportFileSpec& spec = kFiles[i];
+    if (!setting_on(config_.*spec.create)) continue;
+    const std::string_view stored = field_text(config_.*spec.path);
+    const HostPath path = resolve_dos_path(stored);
+    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | mode));
+    if (!fd.is_open()) {
+      console.printf(spec.failure, std::string(stored).c_str());
+      all_opened_ = false;
+      continue;
+    }
+    files_[i].writer = DosLineWriter(std::move(fd), path.path);
+    files_[i].on = true;
+  }
+  write_page_header();
+}
+
+void ReportPages::write_line(std::string_view line) {
+  for (File& f : files_)
+    if (f.on) f.writer.write(line);
+}
+
+void ReportPages::write_page_header() {
+  strip_trailing_blanks(config_.sysop_first_name);
+  strip_trailing_blanks(config_.sysop_last_name);
+  sysop_line_.clear();
+  sysop_line_.add(field_text(config_.sysop_code))
+      .add("  SysOp ")
+      .add(field_text(config_.sysop_first_name))
+      .add(' ')
+      .add(field_text(config_.sysop_last_name))
+      .add("@07@");
+  if (!any_on()) return;
+
+  copy_code(header_colour_, config_.header_code);
+  copy_code(heading_colour_, config_.heading_code);
+  const std::string_view header = field_text(header_colour_);
+
+  write_line(kClearScreen);
+  line_.clear();
+  line_.add(kIndent).add(header).add(kDoubleTopLeft);
+  for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
+  line_.add(kDoubleTopRight).add(kLineEnd);
+  write_line(line_.view());
+
+  line_.clear();
+  line_.add(kIndent).add(header).add(kDoubleVertical).add(kTitle);
+  line_.right(field_text(config_.bbs_name), 25).add(" as of ").right(field_text(date_), 8);
+  line_.add("  ").add(kDoubleVertical).add(kLineEnd);
+  write_line(line_.view());
+
+  line_.clear();
+  line_.add(kIndent).add(header).add(kDoubleBottomLeft);
+  for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
+  line_.add(kDoubleBottomRight).add(kLineEnd);
+  write_line(line_.view());
+
+  line_.clear();
+  line_.add(kIndent).add(field_text(heading_colour_)).add(kHeading).add('\n');
+  write_line(line_.view());
+
+  page_lines_ = kHeaderLines;
+}
+
+void ReportPages::write_credit_line() {
+  line_.clear();
+  line_.add(kCredit).add(sysop_line_.view().substr(0, kSysopLineMax)).add(" \n");
+  write_line(line_.view());
+}
+
+void ReportPages::write_detail_line(TransferRecord& r) {
+  strip_trailing_blanks(r.first_name);
+  strip_trailing_blanks(r.last_name);
+  // The three detail colours take turns over the whole run.
+  if (++colour_turn_ == 1) detail_colour_ = field_text(config_.detail_code_1);
+  if (colour_turn_ == 2) detail_colour_ = field_text(config_.detail_code_2);
+  if (colour_turn_ == 3) {
+    detail_colour_ = field_text(config_.detail_code_3);
+    colour_turn_ = 0;
+  }
+
+  if (any_on()) {
+    const std::string_view first = field_text(r.first_name);
+    const std::string_view last = field_text(r.last_name);
+    const size_t name_size = first.size() + 1 + last.size();
+    constexpr bool shown = true;
+    line_.clear();
+    line_.left(detail_colour_, 4).add(kIndent);
+    line_.add_shown(first).add(' ').add_shown(last).blanks(name_size < 20 ? 20 - name_size : 0);
+    line_.left(field_text(r.file_name), 12, shown).add(' ');
+    line_.right(field_text(r.direction), 1, shown).add(' ');
+    line_.right(field_text(r.cps), 5, shown).add(' ');
+    line_.left(field_text(r.protocol), 14, shown).add(' ');
+    line_.left(field_text(r.connect_speed), 5, shown).add(' ');
+    line_.left(field_text(r.security), 10, shown).add(' ');
+    line_.left(field_text(config_.node_id), 3).add(kLineEnd);
+    write_line(line_.view());
+  }
+
+  if (++page_lines_ == kPageEnd) {
+    write_credit_line();
+    write_line(kClearScreen);
+    write_page_header();
+  }
+}
+
+void ReportPages::finish_pages() {
+  for (; page_lines_ < kPageEnd; ++page_lines_) write_line("\n");
+  if (page_lines_ == kPageEnd) write_credit_line();
+}
+
+}  // namespace glean

@@ -1,0 +1,60 @@
+#pragma once
+// The bulletin and the hello screen: The List of Leechings in pages of one
+// screen, coloured with @-codes, written with CR LF to each file that the
+// configuration switches on. Both files always receive the same lines.
+#include <string_view>
+
+#include "common/dos_text.h"
+#include "common/node_config.h"
+#include "processor/line_builder.h"
+#include "processor/transfer_record.h"
+
+namespace glean {
+
+class Console;
+
+class ReportPages {
+ public:
+  // `config` is the run's record: the page header strips the SysOp names in
+  // it. `report_date` is MM/DD/YY.
+  ReportPages(NodeConfig& config, std::string_view report_date);
+
+  // Opens each switched-on file ("a" when `add_overlay` is "A", else "w") and
+  // writes the first page header. A file that cannot be opened gets its
+  // message on the console (no line end) and is left out for the whole run.
+  void open_report_files(Console& console);
+  // One transfer's detail line; may strip the names in `report`. Every 18th
+  // detail line of a page closes it and starts the next.
+  void write_detail_line(TransferRecord& report);
+  // Fills the last page with empty lines and writes its credit line.
+  void finish_pages();
+
+  // False when a switched-on file could not be opened.
+  bool all_opened() const { return all_opened_; }
+  DosLineWriter& bulletin() { return files_[0].writer; }
+  DosLineWriter& hello() { return files_[1].writer; }
+
+ private:
+  struct File {
+    DosLineWriter writer;
+    bool on = false;  // switched on and open
+  };
+  void write_page_header();
+  void write_credit_line();
+  void write_line(std::string_view line);  // to the bulletin, then the hello screen
+  bool any_on() const { return files_[0].on || files_[1].on; }
+
+  NodeConfig& config_;
+  char date_[9] = {};
+  File files_[2];
+  bool all_opened_ = true;
+  int page_lines_ = 0;
+  int colour_turn_ = 0;
+  std::string_view detail_colour_;
+  char header_colour_[6] = {};
+  char heading_colour_[6] = {};
+  LineBuilder sysop_line_;
+  LineBuilder line_;
+};
+
+}  // namespace glean

@@ -1,0 +1,28 @@
+#pragma once
+// Download and upload lines, and the import line a transfer becomes.
+#include <cstddef>
+#include <string_view>
+
+#include "processor/transfer_record.h"
+
+namespace glean {
+
+// The echo of a finished transfer: `before`, the file name, `after`.
+struct TransferEcho {
+  std::string_view before, after;
+};
+constexpr TransferEcho kDownloadEcho{"\tand DOWN leeeeched ", "\n"};
+constexpr TransferEcho kUploadEcho{"\tand *<UP>* leeeeched ", "\n"};
+
+// A `download` line: sets direction, file name, protocol and rate. False for
+// a canceled download, which changes nothing.
+bool parse_download(std::string_view line, TransferRecord& record);
+// An `upload` line: sets direction, file name, protocol and rate.
+void parse_upload(std::string_view line, TransferRecord& record);
+
+// The import line of a record: fields 1 to 10, each in double quotes, comma
+// separated, ending in "\n". Room needed in `out`:
+constexpr size_t kImportLineMax = 2 * sizeof(TransferRecord) + 16;
+size_t build_import_line(const TransferRecord& record, char* out);
+
+}  // namespace glean
