@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/help/help.h"
 #include "common/window/kit.h"
 #include "common/window/scripted_display.h"
@@ -299,6 +301,40 @@ TEST_F(HelpViewerTest, TextColourCommandsAndOffsetsPastTheEnd) {
   s = help(2, {key::pgdn, key::esc})[0];
   EXPECT_EQ(row(s, 0), "");
   EXPECT_EQ(label(s), kNine);
+}
+
+// Damaged files, shown with every key help knows: help ends or waits for keys,
+// never reads outside the file or a buffer (the sanitizer build checks).
+TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
+  const std::string good = help_image(
+      {{1, "One", lines({"^Two^ ^^ ^One^", "*P", "second ^Missing^", "*E"})},
+       {2, "Two", lines({std::string(100, 'x') + "^One^", "*p", "*P", "^^^", "*e"})}});
+  std::mt19937 random(5);
+  const KeyCode keys[] = {key::right, key::down, key::pgdn, key::enter, 'k',     key::end,
+                          key::up,    key::pgup, key::enter, 'k',       key::esc};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = good;
+    for (int n = random() % 6; n >= 0; --n) {
+      const size_t at = random() % bytes.size();
+      const char pick[] = {'\r', '\n', '*', '^', 'P', 'E', '\xFF', '\0'};
+      if (random() % 4 == 0) bytes.resize(at);
+      else bytes[at] = random() % 2 ? pick[random() % sizeof pick] : static_cast<char>(random());
+      if (bytes.empty()) break;
+    }
+    write_file("GLEANSET.HLP", bytes);
+    for (int16_t category : {1, 2}) {
+      ScriptedDisplay d;
+      Kit k{d};
+      setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}});
+      k.windows.set_help_category(category);
+      d.press(key::f1);
+      for (KeyCode key : keys) d.press(key);
+      try {
+        while (true) k.keys.get_key();
+      } catch (const ScriptExhausted&) {
+      }
+    }
+  }
 }
 
 }  // namespace
