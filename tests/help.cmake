@@ -17,6 +17,7 @@ add_dependencies(help_compiler_tests help_compiler gleanset_help)
 if(GLEAN_FUZZ)
   add_executable(help_file_fuzz
     ${CMAKE_CURRENT_LIST_DIR}/help_file_fuzz.cpp
+    ${PROJECT_SOURCE_DIR}/common/dos_path.cpp
     ${PROJECT_SOURCE_DIR}/common/help/help_file.cpp
     ${PROJECT_SOURCE_DIR}/common/help/help_format.cpp
     ${PROJECT_SOURCE_DIR}/common/help/help_page.cpp)

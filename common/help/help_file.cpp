@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
+#include "common/dos_path.h"
 
 namespace glean {
 namespace {
@@ -12,23 +12,13 @@ bool is_regular(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// DOS finds a file whatever the case of its name; so do we, exact name first.
-std::string find_in_current_directory(const std::string& name) {
-  if (is_regular(name)) return name;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (same_help_name(candidate, name) && is_regular(candidate)) return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
 bool HelpFile::open(const std::string& name) {
   file_.reset();
-  const std::string path = find_in_current_directory(name);
-  if (path.empty()) return false;
+  // DOS finds a file whatever the case of its name.
+  const std::string path = find_in_current_dir(name);
+  if (!is_regular(path)) return false;
   file_.reset(std::fopen(path.c_str(), "rb"));
   return file_ != nullptr;
 }
