@@ -1,0 +1,190 @@
+#include "editor/config_form.h"
+
+#include <iterator>
+#include <string_view>
+
+#include "common/window/form.h"
+#include "editor/colour_codes.h"
+#include "editor/editor.h"
+#include "editor/path_checks.h"
+#include "editor/save.h"
+
+namespace glean {
+namespace {
+
+// The form window.
+constexpr int kFormRow0 = 6, kFormCol0 = 0, kFormRow1 = 22, kFormCol1 = 77;
+constexpr uint8_t kFormAttr = 0x3F;
+constexpr std::string_view kFormTitle = "\xdd Glean Roller v1.0 \xde";
+constexpr int16_t kFormHelpCategory = 1;
+constexpr uint8_t kLabelAttr = 0x30, kFieldAttr = 0x30;
+constexpr int kLabelCol = 2, kFieldCol = 32;
+constexpr std::string_view kPaintError = "An error occured while attempting to paint screen\n";
+
+using Check = int (*)(Editor&, std::string_view);
+
+// One row of the form: label, record slot, width, letters typed, help category
+// and check routine.
+struct FormRow {
+  std::string_view label;
+  char* (*slot)(NodeConfig&);
+  size_t slot_size;
+  int width;
+  Letters letters;
+  int16_t help_category;
+  Check check;
+};
+
+#define GLEAN_SLOT(name) [](NodeConfig& c) { return c.name; }, sizeof(NodeConfig::name)
+constexpr FormRow kRows[] = {
+    {"B.B.S. Name ..................", GLEAN_SLOT(bbs_name), 24, Letters::as_typed, 2, check_bbs_name},
+    {"SysOp First Name..............", GLEAN_SLOT(sysop_first_name), 15, Letters::mixed_case, 3,
+     check_first_name},
+    {"SysOp Last Name...............", GLEAN_SLOT(sysop_last_name), 25, Letters::mixed_case, 4,
+     check_last_name},
+    {"Activity Log Drive & Path.....", GLEAN_SLOT(activity_log_path), 43, Letters::capitals, 5,
+     check_log_path},
+    {"Create a Hello Screen (Y/N) ...", GLEAN_SLOT(create_hello), 1, Letters::capitals, 15,
+     check_create_hello},
+    {"Path & Name for Hello Screen..", GLEAN_SLOT(hello_path), 43, Letters::capitals, 7,
+     check_hello_path},
+    {"Create a Bulletin (Y/N) .......", GLEAN_SLOT(create_bulletin), 1, Letters::capitals, 16,
+     check_create_bulletin},
+    {"Path and name for Bulletin ...", GLEAN_SLOT(bulletin_path), 43, Letters::capitals, 6,
+     check_bulletin_path},
+    {"@CODE@ for header portion ....", GLEAN_SLOT(header_code), 4, Letters::capitals, 8,
+     check_header_code},
+    {"@CODE@ for heading line ......", GLEAN_SLOT(heading_code), 4, Letters::capitals, 13,
+     check_heading_code},
+    {"@CODE@ for 1st detail line ...", GLEAN_SLOT(detail_code_1), 4, Letters::capitals, 9,
+     check_detail_code_1},
+    {"@CODE@ for 2nd detail line ...", GLEAN_SLOT(detail_code_2), 4, Letters::capitals, 10,
+     check_detail_code_2},
+    {"@CODE@ for 3nd detail line ...", GLEAN_SLOT(detail_code_3), 4, Letters::capitals, 11,
+     check_detail_code_3},
+    {"@CODE@ for SysOp Name ........", GLEAN_SLOT(sysop_code), 4, Letters::capitals, 12,
+     check_sysop_code},
+    {"Add/Overlay Bulletin (A/O)....", GLEAN_SLOT(add_overlay), 1, Letters::capitals, 14,
+     check_add_overlay},
+};
+#undef GLEAN_SLOT
+
+// Pictures are runs of '*'; the widest field takes 43.
+constexpr std::string_view kStars = "*******************************************";
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+int refuse(Editor& ed, std::string_view message) {
+  show_refusal(ed, message);
+  return 1;
+}
+
+int refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
+  return is_blank(text) ? refuse(ed, message) : 0;
+}
+
+// A Y/N answer goes into the record at once, so that the path check of the
+// next row sees it.
+int check_yes_no(Editor& ed, std::string_view text, char* slot) {
+  if (is_blank(text) || !contains("YyNn", text.substr(0, 1))) return refuse(ed, "Selection must be Y or N");
+  slot[0] = text[0];
+  return 0;
+}
+
+void define_fields(Editor& ed, Form& form) {
+  for (size_t row = 0; row < std::size(kRows); ++row) {
+    const FormRow& r = kRows[row];
+    const int line = static_cast<int>(row);
+    ed.kit.windows.print_at(line, kLabelCol, r.label, kLabelAttr);
+    form.define({.row = line,
+                 .col = kFieldCol,
+                 .slot = r.slot(ed.config),
+                 .slot_size = r.slot_size,
+                 .picture = kStars.substr(0, r.width),
+                 .letters = r.letters,
+                 .right_justified = false,
+                 .show_initial = true,
+                 .check = [&ed, check = r.check](std::string_view text) { return check(ed, text); },
+                 .help_category = r.help_category});
+  }
+}
+
+}  // namespace
+
+void edit_configuration(Editor& ed) {
+  WindowStack& win = ed.kit.windows;
+  const bool opened =
+      win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line, kFormAttr, kFormAttr);
+  add_shadow(ed);
+  ed.kit.hide_cursor();
+  if (!opened) win.printf("%s", std::string(kPaintError).c_str());
+  ed.save_requested = 0;
+  win.title(kFormTitle, kFormAttr);
+  win.set_help_category(kFormHelpCategory);
+  for (;;) {
+    check_stored_codes(ed);
+    Form form(ed.kit, kFieldAttr, kFieldAttr);
+    define_fields(ed, form);
+    ed.save_requested = 0;
+    const FormEnd end = form.read();
+    // Once F10 was pressed in a pass, the pass ends in a save however it ends.
+    if (ed.save_requested == 1) {
+      save_configuration(ed);
+      break;
+    }
+    if (end == FormEnd::escaped) break;
+  }
+  win.close();
+  leave_editor(ed);
+}
+
+int check_bbs_name(Editor& ed, std::string_view text) {
+  return refuse_if_blank(ed, text, "BBS Name is Blank");
+}
+
+int check_first_name(Editor& ed, std::string_view text) {
+  return refuse_if_blank(ed, text, "SysOp First Name Required");
+}
+
+int check_last_name(Editor& ed, std::string_view text) {
+  return refuse_if_blank(ed, text, "SysOp Last Name Required");
+}
+
+int check_log_path(Editor& ed, std::string_view text) {
+  if (contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
+  if (is_blank(text)) return refuse(ed, "Activity Log Drive ant Path Required");
+  if (!path_exists(text)) return refuse(ed, "Drive OR Path entered is Invalid");
+  return 0;
+}
+
+int check_create_hello(Editor& ed, std::string_view text) {
+  return check_yes_no(ed, text, ed.config.create_hello);
+}
+
+int check_create_bulletin(Editor& ed, std::string_view text) {
+  return check_yes_no(ed, text, ed.config.create_bulletin);
+}
+
+int check_hello_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_hello)) return 0;
+  if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
+  if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
+  return 0;
+}
+
+int check_bulletin_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_bulletin)) return 0;
+  if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
+  if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
+  return 0;
+}
+
+// This message leaves the cursor shown.
+int check_add_overlay(Editor& ed, std::string_view text) {
+  if (!text.empty() && (text[0] == 'A' || text[0] == 'O')) return 0;
+  show_refusal(ed, "Enter A for add to current bulletin or O for overlay bulletin", false);
+  return 1;
+}
+
+}  // namespace glean
