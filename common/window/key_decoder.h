@@ -36,6 +36,8 @@ class KeyDecoder {
   // The next decoded key, key::none when there is none.
   KeyCode take();
   bool has_key() const { return count_ > 0; }
+  // A key decoded elsewhere (a mouse button), queued behind the others.
+  void push(KeyCode k) { emit(k); }
   // Forget keys and any held prefix (type-ahead discarded).
   void clear();
 
