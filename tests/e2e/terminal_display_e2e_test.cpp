@@ -22,7 +22,7 @@ TEST_F(TerminalDisplayE2E, ShowsTheScreenAndRestoresThePane) {
   const auto rows = s.rows();
   EXPECT_EQ(rows[0], "TERM PROBE");
   s.send_keys({"q"});
-  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.wait_exit(), 0) << s.text();
   EXPECT_TRUE(s.wait_for_text_gone("TERM PROBE")) << s.text();
   EXPECT_NE(s.text().find("glean-e2e-shell"), std::string::npos) << s.text();
 }

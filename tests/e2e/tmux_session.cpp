@@ -21,6 +21,11 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
+// sh -c kWrapper MARKER STATUS_FILE PROGRAM ARGS...
+constexpr const char* kWrapper =
+    "trap : HUP; status_file=$1; shift; printf '%s\\n' \"$0\"; \"$@\"; "
+    "echo $? > \"$status_file.tmp\" && mv \"$status_file.tmp\" \"$status_file\"";
+
 // Runs argv (no shell), returns its standard output; throws when it fails and
 // `check` is set. A command that starts the tmux server gets no pipe
 // (`capture` off): the server would hold it open for its whole life.
@@ -105,6 +110,7 @@ bool TmuxSession::available() {
 TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
     : options_(std::move(options)), dir_(make_temp_dir()) {
   socket_ = dir_ + "/tmux.sock";
+  status_file_ = dir_ + "/exit.status";
   config_ = dir_ + "/tmux.conf";
   {
     std::ofstream conf(config_);
@@ -124,9 +130,11 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
     args.push_back("-e");
     args.push_back(e);
   }
-  // Through sh only to print the marker; the program then replaces the shell,
-  // so its exit status is the pane's.
-  args.insert(args.end(), {"/bin/sh", "-c", "printf '%s\\n' \"$0\"; exec \"$@\"", options_.marker});
+  // A shell prints the marker, runs the program and writes its exit status to
+  // a file (tmux itself sometimes leaves a fast-ending pane unreaped, without a
+  // status). The shell's HUP trap lets it outlive a hang-up to write the
+  // status; the program starts with default signal actions all the same.
+  args.insert(args.end(), {"/bin/sh", "-c", kWrapper, options_.marker, status_file_});
   args.insert(args.end(), command.begin(), command.end());
   tmux(args, true, false);
 }
@@ -175,18 +183,13 @@ bool TmuxSession::wait_for_text_gone(std::string_view unwanted, int timeout_ms) 
   return poll_until(timeout_ms, [&] { return text().find(unwanted) == std::string::npos; });
 }
 
-bool TmuxSession::exited() {
-  return tmux({"display-message", "-p", "-t", target_, "#{pane_dead}"}, false).starts_with("1");
-}
+bool TmuxSession::exited() { return std::filesystem::exists(status_file_); }
 
 std::optional<int> TmuxSession::wait_exit(int timeout_ms) {
   if (!poll_until(timeout_ms, [&] { return exited(); })) return std::nullopt;
-  std::stringstream in(
-      tmux({"display-message", "-p", "-t", target_, "#{pane_dead_status} #{pane_dead_signal}"}, false));
-  std::string status, signal;
-  in >> status >> signal;
-  if (!signal.empty() && signal != "0") return 128 + std::stoi(signal);
-  return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
+  int status = -1;
+  std::ifstream(status_file_) >> status;
+  return status;
 }
 
 void TmuxSession::resize(int cols, int rows) {

@@ -71,6 +71,7 @@ class TmuxSession {
   std::string dir_;
   std::string socket_;
   std::string config_;
+  std::string status_file_;
   std::string target_ = "glean";
 };
 
