@@ -22,3 +22,4 @@ endfunction()
 
 glean_e2e_test(terminal_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/terminal_display_e2e_test.cpp
   PROGRAMS term_probe)
+glean_e2e_test(gleanset_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/gleanset_e2e_test.cpp PROGRAMS gleanset)
