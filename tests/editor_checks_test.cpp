@@ -183,6 +183,10 @@ TEST_F(ChecksTest, TestFileNameNeverLeavesOrRemovesAFile) {
 }
 
 TEST_F(ChecksTest, PathExistsFollowsTheDosEdge) {
+  std::filesystem::create_directories("c/board/wc30");
+  EXPECT_TRUE(path_exists("C:\\BOARD\\WC30")) << "stored capitals find a small-letter directory";
+  EXPECT_TRUE(test_file_name("C:\\BOARD\\WC30\\HELLO.BBS"));
+  EXPECT_TRUE(std::filesystem::is_empty("c/board/wc30"));
   EXPECT_TRUE(path_exists("C:\\WC30"));
   EXPECT_TRUE(path_exists("C:\\wc30\\Disp   "));
   EXPECT_TRUE(path_exists("C:\\WC30\\ACTIVITY.001")) << "a file counts";
