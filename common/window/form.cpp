@@ -88,23 +88,23 @@ void right_justify(std::string& text) {
 Form::Form(Kit& kit, uint8_t edit_attr, uint8_t field_attr)
     : kit_(kit), edit_attr_(edit_attr), field_attr_(field_attr) {}
 
-void Form::define(const FieldSpec& spec) {
-  const size_t width = spec.picture.size();
-  if (width == 0 || spec.slot == nullptr || spec.slot_size < width + 1)
+void Form::define(const FieldDefinition& def) {
+  const size_t width = def.picture.size();
+  if (width == 0 || def.slot == nullptr || def.slot_size < width + 1)
     throw std::invalid_argument("form field: the slot must hold its picture and a NUL");
-  if (spec.picture.find_first_not_of('*') != std::string_view::npos)
+  if (def.picture.find_first_not_of('*') != std::string_view::npos)
     throw std::invalid_argument("form field: unknown picture character");
 
-  const size_t len = strnlen(spec.slot, spec.slot_size);
-  std::string text(spec.slot, std::min(len, width));
+  const size_t len = strnlen(def.slot, def.slot_size);
+  std::string text(def.slot, std::min(len, width));
   text.resize(width, ' ');
-  if (spec.right_justified) right_justify(text);
-  std::memcpy(spec.slot, text.data(), width);
-  spec.slot[width] = '\0';
-  if (!spec.show_initial) text.assign(width, ' ');
+  if (def.right_justified) right_justify(text);
+  std::memcpy(def.slot, text.data(), width);
+  def.slot[width] = '\0';
+  if (!def.show_initial) text.assign(width, ' ');
 
-  fields_.push_back({spec, static_cast<int>(width), std::move(text)});
-  kit_.windows.print_at(spec.row, spec.col, fields_.back().text, field_attr_);
+  fields_.push_back({def, static_cast<int>(width), std::move(text)});
+  kit_.windows.print_at(def.row, def.col, fields_.back().text, field_attr_);
 }
 
 FormEnd Form::read() {
@@ -114,7 +114,7 @@ FormEnd Form::read() {
   current_ = 0;
   pos_ = 0;
   for (size_t i = 0; i < fields_.size(); ++i) draw(i);
-  kit_.windows.set_current_help_category(fields_[0].spec.help_category);
+  kit_.windows.set_current_help_category(fields_[0].def.help_category);
   for (;;) {
     // Shown on every wait: a hot-key routine may have hidden it.
     place_cursor();
@@ -134,11 +134,11 @@ Form::Step Form::handle(KeyCode k) {
   switch (action_of(k)) {
     case Action::none: {
       const char ch = key::ascii(k);
-      if (picture_takes(f.spec.picture[pos_], static_cast<unsigned char>(ch))) type(ch);
+      if (picture_takes(f.def.picture[pos_], static_cast<unsigned char>(ch))) type(ch);
       break;
     }
     case Action::enter:
-      if (f.spec.right_justified) {
+      if (f.def.right_justified) {
         right_justify(f.text);
         draw(current_);
       }
@@ -182,7 +182,7 @@ Form::Step Form::handle(KeyCode k) {
 
 void Form::type(char typed) {
   Field& f = fields_[current_];
-  const char ch = convert(f.spec.letters, typed, f.text, pos_);
+  const char ch = convert(f.def.letters, typed, f.text, pos_);
   if (insert_) {
     f.text.insert(f.text.begin() + pos_, ch);
     f.text.pop_back();
@@ -212,12 +212,12 @@ bool Form::leave_to(size_t target, int target_pos) {
 
 bool Form::check(size_t i) {
   Field& f = fields_[i];
-  if (f.spec.right_justified) {
+  if (f.def.right_justified) {
     right_justify(f.text);
     draw(i);
   }
-  if (!f.spec.check) return true;
-  const bool accepted = f.spec.check(f.text) == 0;
+  if (!f.def.check) return true;
+  const bool accepted = f.def.check(f.text) == 0;
   draw(i);
   return accepted;
 }
@@ -231,8 +231,8 @@ bool Form::finish_checks() {
     if (!check(i)) return false;
   }
   for (Field& f : fields_) {
-    std::memcpy(f.spec.slot, f.text.data(), f.width);
-    f.spec.slot[f.width] = '\0';
+    std::memcpy(f.def.slot, f.text.data(), f.width);
+    f.def.slot[f.width] = '\0';
   }
   return true;
 }
@@ -244,18 +244,18 @@ void Form::enter_field(size_t field, int pos) {
   if (before != field) {
     draw(before);
     draw(field);
-    kit_.windows.set_current_help_category(fields_[field].spec.help_category);
+    kit_.windows.set_current_help_category(fields_[field].def.help_category);
   }
 }
 
 void Form::draw(size_t i) {
   const Field& f = fields_[i];
-  kit_.windows.print_at(f.spec.row, f.spec.col, f.text, i == current_ ? edit_attr_ : field_attr_);
+  kit_.windows.print_at(f.def.row, f.def.col, f.text, i == current_ ? edit_attr_ : field_attr_);
 }
 
 void Form::place_cursor() {
   const Field& f = fields_[current_];
-  kit_.windows.move_cursor(f.spec.row, f.spec.col + std::min(pos_, f.width - 1));
+  kit_.windows.move_cursor(f.def.row, f.def.col + std::min(pos_, f.width - 1));
 }
 
 }  // namespace glean

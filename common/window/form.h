@@ -32,7 +32,7 @@ enum class Letters {
 // to refuse it, having shown its own message.
 using FieldCheck = std::function<int(std::string_view text)>;
 
-struct FieldSpec {
+struct FieldDefinition {
   int row = 0, col = 0;  // inside the active window
   char* slot = nullptr;  // the caller's text, NUL-terminated within slot_size
   size_t slot_size = 0;  // at least the field's width plus one
@@ -56,7 +56,7 @@ class Form {
 
   // Pads (or cuts) the slot to the field's width, terminates it right behind
   // and shows the field.
-  void define(const FieldSpec& spec);
+  void define(const FieldDefinition& def);
 
   // Takes keys until the form is finished (every check accepted, every edit
   // text copied into its slot) or escaped (nothing copied).
@@ -69,7 +69,7 @@ class Form {
 
  private:
   struct Field {
-    FieldSpec spec;
+    FieldDefinition def;
     int width;
     std::string text;
   };
