@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/window/program_exit.h"
 #include "tests/editor_test_support.h"
 
 namespace glean {
@@ -236,6 +237,30 @@ TEST_F(StartTest, ExistingFileInAnotherLetterCaseIsOpened) {
   const Screen* form = find_wait(form_shown);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->text(kFormTop, kFieldScreenCol, kFieldScreenCol + 23), "Lower Case File         ");
+}
+
+TEST_F(StartTest, ErrorExitMessages) {
+  struct Case {
+    int status;
+    const char* out;
+  };
+  const Case cases[] = {{1, "\nInvalid coordinates\n"}, {3, "\nMemory allocation error\n"}, {7, "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    ScriptedDisplay d(false);  // no terminal: console lines go straight out
+    FILE* out = tmpfile();
+    Kit kit(d, out, out);
+    Editor ed(kit);
+    kit.windows.open(0, 0, 30, 90, frame::single, 0x07, 0x07);  // fails: sets the kit's text
+    try {
+      error_exit(ed, c.status);
+      ADD_FAILURE() << "error_exit returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, c.status);
+    }
+    EXPECT_EQ(read_all(out), c.out);
+    fclose(out);
+  }
 }
 
 TEST_F(StartTest, WithoutATerminalTheProgramSaysSoAndEnds) {
