@@ -12,7 +12,7 @@ set_target_properties(term_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CUR
 # with _PATH (gleanrol: GLEANROL_PATH, term_probe: TERM_PROBE_PATH).
 function(glean_e2e_test name)
   cmake_parse_arguments(E "" "" "PROGRAMS" ${ARGN})
-  glean_test(${name} ${E_UNPARSED_ARGUMENTS} LIBS glean_e2e)
+  glean_test(${name} ${E_UNPARSED_ARGUMENTS} LIBS glean_e2e glean_common)
   foreach(program ${E_PROGRAMS})
     string(TOUPPER ${program} upper)
     target_compile_definitions(${name} PRIVATE ${upper}_PATH="$<TARGET_FILE:${program}>")

@@ -140,7 +140,7 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
 }
 
 TmuxSession::~TmuxSession() {
-  tmux({"kill-server"}, false);
+  tmux({"kill-server"}, false, false);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
