@@ -23,3 +23,4 @@ endfunction()
 glean_e2e_test(terminal_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/terminal_display_e2e_test.cpp
   PROGRAMS term_probe)
 glean_e2e_test(gleanset_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/gleanset_e2e_test.cpp PROGRAMS gleanset)
+glean_e2e_test(help_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/help_e2e_test.cpp PROGRAMS gleanset)
