@@ -24,3 +24,6 @@ glean_e2e_test(terminal_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/terminal_display
   PROGRAMS term_probe)
 glean_e2e_test(gleanset_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/gleanset_e2e_test.cpp PROGRAMS gleanset)
 glean_e2e_test(help_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/help_e2e_test.cpp PROGRAMS gleanset)
+
+glean_e2e_test(gleanrol_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/e2e/gleanrol_e2e_test.cpp
+  PROGRAMS gleanrol)
