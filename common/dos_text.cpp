@@ -6,10 +6,35 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glean {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
+constexpr size_t kChunk = 64;  // bytes per word of the line-end map
+
+size_t words_for(size_t bytes) { return bytes / kChunk + 1; }
+
+// Bit i set where chunk[i] is a LF; the chunk may be read whole.
+uint64_t line_end_bits(const char* chunk) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * k));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+            << (16 * k);
+  }
+  return bits;
+#else
+  uint64_t bits = 0;
+  for (size_t i = 0; i < kChunk; ++i) bits |= static_cast<uint64_t>(chunk[i] == '\n') << i;
+  return bits;
+#endif
+}
 
 }  // namespace
 
@@ -17,9 +42,37 @@ DosLineReader::DosLineReader(int fd, size_t block_size)
     : fd_(fd),
       // Room for a whole block behind an unfinished line.
       capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
-      buffer_(new char[capacity_]),
+      // The map reads whole chunks: room for the last one beyond the data.
+      buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk)]()),
+      line_ends_(new uint64_t[words_for(capacity_)]()),
       begin_(buffer_.get()),
       end_(buffer_.get()) {}
+
+// After a refill: the line ends of the whole buffer (the unfinished line kept
+// from before and the new block).
+void DosLineReader::map_line_ends() {
+  const size_t size = end_ - buffer_.get();
+  const size_t words = words_for(size);
+  for (size_t w = 0; w < words; ++w) line_ends_[w] = line_end_bits(buffer_.get() + w * kChunk);
+  // Bytes past the data are no line ends.
+  line_ends_[size / kChunk] &= (uint64_t{1} << (size % kChunk)) - 1;
+}
+
+// The first LF in [from, from + reach), or nullptr.
+char* DosLineReader::find_line_end(char* from, size_t reach) const {
+  const size_t start = from - buffer_.get();
+  const size_t limit = start + reach;
+  size_t w = start / kChunk;
+  uint64_t word = line_ends_[w] & (~uint64_t{0} << (start % kChunk));
+  for (;;) {
+    if (word) {
+      const size_t at = w * kChunk + static_cast<size_t>(__builtin_ctzll(word));
+      return at < limit ? buffer_.get() + at : nullptr;
+    }
+    if ((w + 1) * kChunk >= limit) return nullptr;
+    word = line_ends_[++w];
+  }
+}
 
 bool DosLineReader::refill() {
   const size_t kept = end_ - begin_;
@@ -45,6 +98,7 @@ bool DosLineReader::refill() {
       eof_ = true;
     }
     if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;
+    map_line_ends();
     return true;
   }
 }
@@ -54,7 +108,7 @@ bool DosLineReader::next(std::string_view& line) {
     const size_t avail = end_ - begin_;
     // A piece of at most 499 characters, plus a CR that may go before its LF.
     const size_t reach = std::min(avail, kMaxLine + 2);
-    if (char* lf = static_cast<char*>(std::memchr(begin_, '\n', reach))) {
+    if (char* lf = reach ? find_line_end(begin_, reach) : nullptr) {
       const size_t content = lf - begin_;
       const bool cr = content > 0 && lf[-1] == '\r';
       if (content - cr + 1 <= kMaxLine) {

@@ -5,13 +5,15 @@
 // 500-byte line buffer: a CR right before a LF is dropped, the byte 0x1A ends
 // the file, and each line arrives with at most 499 characters, ending in "\n"
 // when the whole line fitted (a longer line arrives as several pieces). It
-// reads in large blocks and hands out views into its buffer.
+// reads in large blocks, maps the line ends of each block in one pass, and
+// hands out views into its buffer.
 //
 // DosLineWriter writes text lines with CR LF line ends. It buffers whole lines
 // only and hands the kernel complete lines in every write, so several
 // processes appending to one file (opened O_APPEND) never tear or interleave a
 // line.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ class DosLineReader {
  public:
   static constexpr size_t kMaxLine = 499;
   static constexpr size_t kDefaultBlock = 128 * 1024;
+  // Bytes after the end of every line handed out that may be read (by vector
+  // searches); they are never part of the line.
+  static constexpr size_t kReadablePastLine = 64;
 
   // Reads from `fd` (not owned).
   explicit DosLineReader(int fd, size_t block_size = kDefaultBlock);
@@ -39,10 +44,13 @@ class DosLineReader {
 
  private:
   bool refill();
+  void map_line_ends();
+  char* find_line_end(char* from, size_t reach) const;
 
   int fd_;
   size_t capacity_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<uint64_t[]> line_ends_;  // bit i: buffer_[i] is a LF
   char* begin_;
   char* end_;
   bool eof_ = false;

@@ -40,32 +40,32 @@ SignOn parse_sign_on(std::string_view line, TransferRecord& r) {
   blank_transfer_record(r);
 
   if (size_t p = kSpeedEnd.find(line, kNameColumn); p != npos)
-    set_field(r.connect_speed, line.substr(p - kSpeedLead, kSpeedLength));
+    r.connect_speed.set(line.substr(p - kSpeedLead, kSpeedLength));
   else if (kLocally.in(line))
-    set_field(r.connect_speed, "local");
+    r.connect_speed.set("local");
   else
     return SignOn::unknown_speed;
 
   const size_t open = line.substr(0, kBracketColumns).find('[');
   if (open == npos) return SignOn::speed_only;
-  set_field(r.security, between(line, open + 1, line.find(']', open + 1)));
+  r.security.set(between(line, open + 1, line.find(']', open + 1)));
 
   const size_t first_blank = line.size() > kNameColumn ? line.find(' ', kNameColumn) : npos;
-  set_field(r.first_name, between(line, kNameColumn, first_blank));
+  r.first_name.set(between(line, kNameColumn, first_blank));
   const size_t after = first_blank == npos ? npos : first_blank + 1;
-  set_field(r.last_name, between(line, after, after == npos ? npos : line.find(' ', after)));
+  r.last_name.set(between(line, after, after == npos ? npos : line.find(' ', after)));
 
   if (const size_t comma = line.rfind(','); comma != npos) {
     const std::string_view text = without_line_end(line);
     const size_t from = comma + kTailSkip;
-    set_field(r.signon_tail, from < text.size() ? text.substr(from, kTailLength) : std::string_view());
+    r.signon_tail.set(from < text.size() ? text.substr(from, kTailLength) : std::string_view());
   }
   return SignOn::named;
 }
 
 void parse_connection(std::string_view line, TransferRecord& r) {
-  set_field(r.mnp, kMnpOn.in(line) ? "Y" : "N");
-  set_field(r.emulation, kAnsi.in(line) ? "A" : kRip.in(line) ? "R" : "?");
+  r.mnp.set(kMnpOn.in(line) ? "Y" : "N");
+  r.emulation.set(kAnsi.in(line) ? "A" : kRip.in(line) ? "R" : "?");
 }
 
 }  // namespace glean

@@ -2,9 +2,13 @@
 // Sign-on and connection lines: they start and feed the current record.
 #include <string_view>
 
+#include "processor/progress_echo.h"
 #include "processor/transfer_record.h"
 
 namespace glean {
+
+// The echo of a sign-on, with the caller's first and last name.
+constexpr EchoFormat kSignOnEcho{"", " ", " Signed on\n"};
 
 enum class SignOn {
   named,          // caller fields set: echo "%s %s Signed on\n"

@@ -1,5 +1,8 @@
 #include "processor/classify.h"
 
+#include <cstring>
+
+#include "common/dos_text.h"
 #include "processor/text_search.h"
 
 namespace glean {
@@ -17,32 +20,64 @@ constexpr Needle kFile = "File";
 constexpr Needle kDownloaded = "downloaded";
 constexpr Needle kUploaded = "UPLOADED";
 
+// The vector search reads past a line's end.
+constexpr size_t kPadding = kScanPadding;
+constexpr size_t kLineMax = 499;
+
 bool column_is(std::string_view line, size_t column, char c) {
   return column < line.size() && line[column] == c;
 }
 
-bool is_sign_on(std::string_view line) {
-  // Both sign-on rules give the same kind, so their order does not matter.
-  return column_is(line, 2, ':') &&
-         (kOnLocally.in(line) || (kBpsOn.in(line) && kAt.in(line)));
+// With kPadded, `line` may be read kPadding bytes beyond its end.
+template <bool kPadded>
+bool contains(std::string_view line, const Needle& needle) {
+  return kPadded ? needle.in_padded(line) : needle.in(line);
 }
 
-bool is_connection(std::string_view line) {
-  return kDatabits.in(line) && (kDetected.in(line) || kAnsi.in(line)) && kMnp.in(line) &&
-         kConf.in(line);
+// The texts that decide most lines, looked for in one pass.
+enum : unsigned { kHasOnLocally = 1, kHasBpsOn = 2, kHasDatabits = 4, kHasFile = 8 };
+
+template <bool kPadded>
+LineKind classify(std::string_view line) {
+  auto has = [line](const Needle& needle) { return contains<kPadded>(line, needle); };
+  unsigned first = 0;
+  if constexpr (kPadded) {
+    first = occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line);
+  } else {
+    unsigned bit = 1;
+    for (const Needle* needle : {&kOnLocally, &kBpsOn, &kDatabits, &kFile}) {
+      if (needle->in(line)) first |= bit;
+      bit <<= 1;
+    }
+  }
+  // Both sign-on rules give the same kind, so their order does not matter.
+  if (column_is(line, 2, ':') && ((first & kHasOnLocally) || ((first & kHasBpsOn) && has(kAt))))
+    return LineKind::sign_on;
+  if (!column_is(line, 6, '*')) return LineKind::other;
+  if ((first & kHasDatabits) && (has(kDetected) || has(kAnsi)) && has(kMnp) && has(kConf))
+    return LineKind::connection;
+  // "File" is shared by the two transfer rules.
+  if (!(first & kHasFile)) return LineKind::other;
+  if (has(kDownloaded)) return LineKind::download;
+  if (has(kUploaded)) return LineKind::upload;
+  return LineKind::other;
 }
 
 }  // namespace
 
 LineKind classify_line(std::string_view line) {
-  if (is_sign_on(line)) return LineKind::sign_on;
-  if (!column_is(line, 6, '*')) return LineKind::other;
-  if (is_connection(line)) return LineKind::connection;
-  // "File" is shared by the two transfer rules: look for it once.
-  if (!kFile.in(line)) return LineKind::other;
-  if (kDownloaded.in(line)) return LineKind::download;
-  if (kUploaded.in(line)) return LineKind::upload;
-  return LineKind::other;
+  // The column tests decide most lines that are of no interest.
+  if (!column_is(line, 2, ':') && !column_is(line, 6, '*')) return LineKind::other;
+  if (line.size() > kLineMax) return classify<false>(line);
+  char padded[kLineMax + kPadding];
+  std::memcpy(padded, line.data(), line.size());
+  std::memset(padded + line.size(), 0, kPadding);
+  return classify<true>(std::string_view(padded, line.size()));
+}
+
+LineKind classify_padded_line(std::string_view line) {
+  static_assert(DosLineReader::kReadablePastLine >= kPadding);
+  return classify<true>(line);
 }
 
 }  // namespace glean

@@ -10,4 +10,8 @@ enum class LineKind { other = 0, sign_on = 1, connection = 2, download = 3, uplo
 // fitted) on its own, by two fixed columns and case-sensitive texts.
 LineKind classify_line(std::string_view line);
 
+// The same, for a line that may be read 64 bytes beyond its end (as the lines
+// of DosLineReader): no copy is made.
+LineKind classify_padded_line(std::string_view line);
+
 }  // namespace glean

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "processor/small_copy.h"
+
 namespace glean {
 
 class LineBuilder {
@@ -14,7 +16,7 @@ class LineBuilder {
 
   LineBuilder& add(std::string_view text) {
     const size_t n = text.size() < room() ? text.size() : room();
-    std::memcpy(buffer_ + size_, text.data(), n);
+    copy_small(buffer_ + size_, text.data(), n);
     size_ += n;
     return *this;
   }
@@ -29,7 +31,9 @@ class LineBuilder {
     return *this;
   }
   LineBuilder& blanks(size_t n) {
-    while (n-- && room()) buffer_[size_++] = ' ';
+    if (n > room()) n = room();
+    std::memset(buffer_ + size_, ' ', n);
+    size_ += n;
     return *this;
   }
   // "%-Ns": the value, then blanks up to `width`.
@@ -43,6 +47,39 @@ class LineBuilder {
     return shown ? add_shown(text) : add(text);
   }
 
+  // Fields with a fixed-size slot (FixedText): copied whole, a fixed-size
+  // move, then the length counted; pads are fixed-size blank stores that the
+  // following text overwrites.
+  template <class Field>
+  LineBuilder& add_field(const Field& f) {
+    if (room() < Field::kMax) return add(f.view());
+    std::memcpy(buffer_ + size_, f.data(), Field::kMax);
+    size_ += f.size();
+    return *this;
+  }
+  template <size_t kWidth, class Field>
+  LineBuilder& left_field(const Field& f) {
+    if (room() < Field::kMax + kWidth) return left(f.view(), kWidth);
+    add_field(f);
+    std::memset(buffer_ + size_, ' ', kWidth);
+    if (f.size() < kWidth) size_ += kWidth - f.size();
+    return *this;
+  }
+  template <size_t kWidth, class Field>
+  LineBuilder& right_field(const Field& f) {
+    if (room() < Field::kMax + kWidth) return right(f.view(), kWidth);
+    std::memset(buffer_ + size_, ' ', kWidth);
+    if (f.size() < kWidth) size_ += kWidth - f.size();
+    return add_field(f);
+  }
+  // Every `from` character written since `start` becomes `to`.
+  void replace_since(size_t start, char from, char to) {
+    char* p = buffer_ + start;
+    char* end = buffer_ + size_;
+    while (p < end && (p = static_cast<char*>(std::memchr(p, from, end - p)))) *p++ = to;
+  }
+
+  size_t size() const { return size_; }
   std::string_view view() const { return {buffer_, size_}; }
   void clear() { size_ = 0; }
 

@@ -19,19 +19,28 @@ constexpr char kEsc = 0x1B, kBel = 0x07;
 
 }  // namespace
 
-ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) { pending_.reserve(4096); }
+ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) {}
 
-void ProgressEcho::add(std::string_view a, std::string_view b, std::string_view c,
-                       std::string_view d) {
+void ProgressEcho::add(const EchoFormat& format, std::string_view value,
+                       std::string_view value2) {
   bool effects = false;
-  for (std::string_view piece : {a, b, c, d}) {
-    pending_.append(piece);
-    for (char ch : piece) {
+  for (std::string_view v : {value, value2}) {
+    for (char ch : v) {
       newlines_ += ch == '\n';
       effects |= ch == kEsc || ch == kBel;
     }
   }
-  // A colour switch or a beep (from a caller's name, say) must not be trimmed
+  const size_t size = format.before.size() + value.size() + format.between.size() +
+                      value2.size() + format.after.size();
+  if (size_ + size > kCapacity) draw();
+  if (size > kCapacity) return;  // cannot happen: values are short fields
+  append(format.before);
+  append(value);
+  append(format.between);
+  append(value2);
+  append(format.after);
+  ++newlines_;
+  // A colour switch or a beep (in a caller's name, say) must not be trimmed
   // away: such a line is drawn at once.
   if (effects)
     draw();
@@ -41,23 +50,24 @@ void ProgressEcho::add(std::string_view a, std::string_view b, std::string_view 
 
 // Drops the oldest lines, keeping the last kKeepLines line ends.
 void ProgressEcho::trim() {
-  const char* p = pending_.data();
-  const char* end = p + pending_.size();
+  const char* p = pending_;
+  const char* end = pending_ + size_;
   for (int drop = newlines_ - kKeepLines; drop > 0 && p < end; --drop)
     p = static_cast<const char*>(std::memchr(p, '\n', end - p)) + 1;
-  pending_.erase(0, p - pending_.data());
+  size_ = end - p;
+  std::memmove(pending_, p, size_);
   newlines_ = kKeepLines;
 }
 
 void ProgressEcho::tick() {
-  if (pending_.empty()) return;
+  if (size_ == 0) return;
   if (kit_.display.now_ms() - last_draw_ms_ >= kDrawIntervalMs) draw();
 }
 
 void ProgressEcho::draw() {
-  if (!pending_.empty()) {
-    kit_.windows.put(pending_);
-    pending_.clear();
+  if (size_ > 0) {
+    kit_.windows.put(std::string_view(pending_, size_));
+    size_ = 0;
     newlines_ = 0;
   }
   last_draw_ms_ = kit_.display.now_ms();

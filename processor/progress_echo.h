@@ -5,20 +5,26 @@
 // times a second; of a long run of lines only the last screenful is drawn,
 // which leaves the window exactly as drawing every line would have.
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "processor/small_copy.h"
 
 namespace glean {
 
 class Kit;
 
+// An echo line: `before`, a value, `between`, a second value, `after`. The
+// fixed texts hold no window codes; `after` ends with the line's "\n".
+struct EchoFormat {
+  std::string_view before, between, after;
+};
+
 class ProgressEcho {
  public:
   explicit ProgressEcho(Kit& kit);
 
-  // One echo line (ends with "\n"), made of pieces.
-  void add(std::string_view a, std::string_view b = {}, std::string_view c = {},
-           std::string_view d = {});
+  // One echo line with its values (text from the log).
+  void add(const EchoFormat& format, std::string_view value, std::string_view value2 = {});
   // Called now and then by the loop: draws when the last drawing is old enough.
   void tick();
   // Draws every gathered line into the active window now and shows the screen.
@@ -27,8 +33,15 @@ class ProgressEcho {
  private:
   void trim();
 
+  void append(std::string_view text) {
+    copy_small(pending_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+
+  static constexpr size_t kCapacity = 8192;
   Kit& kit_;
-  std::string pending_;
+  char pending_[kCapacity];
+  size_t size_ = 0;
   int newlines_ = 0;
   int64_t last_draw_ms_ = 0;
 };

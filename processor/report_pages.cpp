@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/dos_path.h"
+#include "common/fixed_text.h"
 #include "common/window/console.h"
 
 namespace glean {
@@ -49,6 +50,11 @@ ReportPages::ReportPages(NodeConfig& config, std::string_view report_date) : con
 }
 
 void ReportPages::open_report_files(Console& console) {
+  // The record is read by now; these fields do not change during the run.
+  detail_codes_[0] = field_text(config_.detail_code_1);
+  detail_codes_[1] = field_text(config_.detail_code_2);
+  detail_codes_[2] = field_text(config_.detail_code_3);
+  node_id_ = field_text(config_.node_id);
   const int mode = adds_pages(config_) ? O_APPEND : O_TRUNC;
   for (size_t i = 0; i < std::size(kFiles); ++i) {
     const ReportFileSpec& spec = kFiles[i];
@@ -83,35 +89,39 @@ void ReportPages::write_page_header() {
       .add(field_text(config_.sysop_last_name))
       .add("@07@");
   if (!any_on()) return;
+  // Every header of a run is the same: made once.
+  if (header_.empty()) build_header();
+  write_line(header_);
+  page_lines_ = kHeaderLines;
+}
 
+void ReportPages::build_header() {
   copy_code(header_colour_, config_.header_code);
   copy_code(heading_colour_, config_.heading_code);
   const std::string_view header = field_text(header_colour_);
+  header_ = kClearScreen;
 
-  write_line(kClearScreen);
   line_.clear();
   line_.add(kIndent).add(header).add(kDoubleTopLeft);
   for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
   line_.add(kDoubleTopRight).add(kLineEnd);
-  write_line(line_.view());
+  header_ += line_.view();
 
   line_.clear();
   line_.add(kIndent).add(header).add(kDoubleVertical).add(kTitle);
   line_.right(field_text(config_.bbs_name), 25).add(" as of ").right(field_text(date_), 8);
   line_.add("  ").add(kDoubleVertical).add(kLineEnd);
-  write_line(line_.view());
+  header_ += line_.view();
 
   line_.clear();
   line_.add(kIndent).add(header).add(kDoubleBottomLeft);
   for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
   line_.add(kDoubleBottomRight).add(kLineEnd);
-  write_line(line_.view());
+  header_ += line_.view();
 
   line_.clear();
   line_.add(kIndent).add(field_text(heading_colour_)).add(kHeading).add('\n');
-  write_line(line_.view());
-
-  page_lines_ = kHeaderLines;
+  header_ += line_.view();
 }
 
 void ReportPages::write_credit_line() {
@@ -121,31 +131,28 @@ void ReportPages::write_credit_line() {
 }
 
 void ReportPages::write_detail_line(TransferRecord& r) {
-  strip_trailing_blanks(r.first_name);
-  strip_trailing_blanks(r.last_name);
+  r.first_name.strip_trailing_blanks();
+  r.last_name.strip_trailing_blanks();
   // The three detail colours take turns over the whole run.
-  if (++colour_turn_ == 1) detail_colour_ = field_text(config_.detail_code_1);
-  if (colour_turn_ == 2) detail_colour_ = field_text(config_.detail_code_2);
-  if (colour_turn_ == 3) {
-    detail_colour_ = field_text(config_.detail_code_3);
-    colour_turn_ = 0;
-  }
+  detail_colour_ = detail_codes_[colour_turn_];
+  if (++colour_turn_ == 3) colour_turn_ = 0;
 
   if (any_on()) {
-    const std::string_view first = field_text(r.first_name);
-    const std::string_view last = field_text(r.last_name);
-    const size_t name_size = first.size() + 1 + last.size();
-    constexpr bool shown = true;
     line_.clear();
     line_.left(detail_colour_, 4).add(kIndent);
-    line_.add_shown(first).add(' ').add_shown(last).blanks(name_size < 20 ? 20 - name_size : 0);
-    line_.left(field_text(r.file_name), 12, shown).add(' ');
-    line_.right(field_text(r.direction), 1, shown).add(' ');
-    line_.right(field_text(r.cps), 5, shown).add(' ');
-    line_.left(field_text(r.protocol), 14, shown).add(' ');
-    line_.left(field_text(r.connect_speed), 5, shown).add(' ');
-    line_.left(field_text(r.security), 10, shown).add(' ');
-    line_.left(field_text(config_.node_id), 3).add(kLineEnd);
+    // From here to the node id the values come from the log: an '@' there
+    // would start an @-code when the board shows the file.
+    const size_t from_log = line_.size();
+    line_.add_field(r.first_name).add(' ').add_field(r.last_name);
+    line_.blanks(line_.size() - from_log < 20 ? 20 - (line_.size() - from_log) : 0);
+    line_.left_field<12>(r.file_name).add(' ');
+    line_.right_field<1>(r.direction).add(' ');
+    line_.right_field<5>(r.cps).add(' ');
+    line_.left_field<14>(r.protocol).add(' ');
+    line_.left_field<5>(r.connect_speed).add(' ');
+    line_.left_field<10>(r.security).add(' ');
+    line_.replace_since(from_log, '@', '?');
+    line_.left(node_id_, 3).add(kLineEnd);
     write_line(line_.view());
   }
 

@@ -2,6 +2,7 @@
 // The bulletin and the hello screen: The List of Leechings in pages of one
 // screen, coloured with @-codes, written with CR LF to each file that the
 // configuration switches on. Both files always receive the same lines.
+#include <string>
 #include <string_view>
 
 #include "common/dos_text.h"
@@ -15,8 +16,8 @@ class Console;
 
 class ReportPages {
  public:
-  // `config` is the run's record: the page header strips the SysOp names in
-  // it. `report_date` is MM/DD/YY.
+  // `config` is the run's record, read before open_report_files: the page
+  // header strips the SysOp names in it. `report_date` is MM/DD/YY.
   ReportPages(NodeConfig& config, std::string_view report_date);
 
   // Opens each switched-on file ("a" when `add_overlay` is "A", else "w") and
@@ -40,6 +41,7 @@ class ReportPages {
     bool on = false;  // switched on and open
   };
   void write_page_header();
+  void build_header();
   void write_credit_line();
   void write_line(std::string_view line);  // to the bulletin, then the hello screen
   bool any_on() const { return files_[0].on || files_[1].on; }
@@ -51,8 +53,11 @@ class ReportPages {
   int page_lines_ = 0;
   int colour_turn_ = 0;
   std::string_view detail_colour_;
+  std::string_view detail_codes_[3];
+  std::string_view node_id_;
   char header_colour_[6] = {};
   char heading_colour_[6] = {};
+  std::string header_;  // the five header lines, the same on every page
   LineBuilder sysop_line_;
   LineBuilder line_;
 };

@@ -47,7 +47,7 @@ class ProcessorRun {
   void read_loop();
   void handle(LineKind kind, std::string_view line);
   void sign_on(std::string_view line);
-  void finish_transfer(const TransferEcho& echo);
+  void finish_transfer(const EchoFormat& echo);
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
@@ -128,7 +128,7 @@ void ProcessorRun::read_loop() {
       ++records_;
       // A line is a C string to the rules: it ends at a NUL byte.
       if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      handle(classify_line(line), line);
+      handle(classify_padded_line(line), line);
       if (records_ % kTickEvery == 0) echo_.tick();
       if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     }
@@ -162,8 +162,7 @@ void ProcessorRun::handle(LineKind kind, std::string_view line) {
 void ProcessorRun::sign_on(std::string_view line) {
   switch (parse_sign_on(line, current_)) {
     case SignOn::named:
-      echo_.add(field_text(current_.first_name), " ", field_text(current_.last_name),
-                " Signed on\n");
+      echo_.add(kSignOnEcho, current_.first_name.view(), current_.last_name.view());
       return;
     case SignOn::speed_only:
       return;
@@ -175,8 +174,8 @@ void ProcessorRun::sign_on(std::string_view line) {
   }
 }
 
-void ProcessorRun::finish_transfer(const TransferEcho& echo) {
-  echo_.add(echo.before, field_text(current_.file_name), echo.after);
+void ProcessorRun::finish_transfer(const EchoFormat& echo) {
+  echo_.add(echo, current_.file_name.view());
   char line[kImportLineMax];
   if (!import_.write(std::string_view(line, build_import_line(current_, line)))) {
     echo_.draw();

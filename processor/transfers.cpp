@@ -25,12 +25,12 @@ size_t after(size_t pos, size_t n) { return pos == npos ? npos : pos + n; }
 
 // The text between the first '[' and the first ']' of the line.
 void take_file_name(std::string_view line, TransferRecord& r) {
-  set_field(r.file_name, between(line, after(line.find('['), 1), line.find(']')));
+  r.file_name.set(between(line, after(line.find('['), 1), line.find(']')));
 }
 
 void set_local(TransferRecord& r) {
-  set_field(r.protocol, "local");
-  set_field(r.cps, "9999");
+  r.protocol.set("local");
+  r.cps.set("9999");
 }
 
 char* put(char* out, std::string_view text) {
@@ -42,7 +42,7 @@ char* put(char* out, std::string_view text) {
 
 bool parse_download(std::string_view line, TransferRecord& r) {
   if (kCanceled.in(line)) return false;
-  set_field(r.direction, "D");
+  r.direction.set("D");
   take_file_name(line, r);
   if (kLocalDown.in(line)) {
     set_local(r);
@@ -50,41 +50,63 @@ bool parse_download(std::string_view line, TransferRecord& r) {
   }
   // The character in front of "(CPS" is never part of the protocol.
   const size_t mark = kCpsMark.find(line);
-  set_field(r.protocol, between(line, after(kVia.find(line), kVia.size()),
+  r.protocol.set(between(line, after(kVia.find(line), kVia.size()),
                                 mark == npos || mark == 0 ? npos : mark - 1));
   if (const size_t close = line.rfind(')'); close != npos) {
     // From two after the last '=' (the '=' and one character skipped).
     const size_t eq = line.rfind('=');
-    set_field(r.cps, between(line, eq == npos || eq > close ? npos : eq + 2, close));
+    r.cps.set(between(line, eq == npos || eq > close ? npos : eq + 2, close));
   }
   return true;
 }
 
 void parse_upload(std::string_view line, TransferRecord& r) {
-  set_field(r.direction, "U");
+  r.direction.set("U");
   take_file_name(line, r);
   if (kLocalUp.in(line)) {
     set_local(r);
     return;
   }
-  set_field(r.cps, field_text(r.connect_speed));
-  set_field(r.protocol, between(line, after(kVia.find(line), kVia.size()), kIn.find(line)));
+  r.cps.set(r.connect_speed.view());
+  r.protocol.set(between(line, after(kVia.find(line), kVia.size()), kIn.find(line)));
 }
 
+namespace {
+
+// A field and the quote behind it. The whole slot is copied (a fixed-size
+// move; `out` has the room) and only the text counted.
+template <class Field>
+char* put_field(char* out, const Field& f) {
+  std::memcpy(out, f.data(), Field::kMax);
+  out += f.size();
+  *out++ = '"';
+  return out;
+}
+
+}  // namespace
+
 size_t build_import_line(const TransferRecord& r, char* out) {
-  const std::string_view fields[] = {
-      field_text(r.first_name), field_text(r.last_name), field_text(r.file_name),
-      field_text(r.signon_tail), field_text(r.mnp),      field_text(r.emulation),
-      field_text(r.direction),  field_text(r.cps),       field_text(r.protocol),
-      field_text(r.connect_speed),
-  };
   char* o = out;
-  for (size_t i = 0; i < std::size(fields); ++i) {
-    if (i) *o++ = ',';
-    *o++ = '"';
-    o = put(o, fields[i]);
-    *o++ = '"';
-  }
+  *o++ = '"';
+  o = put_field(o, r.first_name);
+  o = put(o, ",\"");
+  o = put_field(o, r.last_name);
+  o = put(o, ",\"");
+  o = put_field(o, r.file_name);
+  o = put(o, ",\"");
+  o = put_field(o, r.signon_tail);
+  o = put(o, ",\"");
+  o = put_field(o, r.mnp);
+  o = put(o, ",\"");
+  o = put_field(o, r.emulation);
+  o = put(o, ",\"");
+  o = put_field(o, r.direction);
+  o = put(o, ",\"");
+  o = put_field(o, r.cps);
+  o = put(o, ",\"");
+  o = put_field(o, r.protocol);
+  o = put(o, ",\"");
+  o = put_field(o, r.connect_speed);
   *o++ = '\n';
   return o - out;
 }

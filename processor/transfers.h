@@ -3,16 +3,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "processor/progress_echo.h"
 #include "processor/transfer_record.h"
 
 namespace glean {
 
-// The echo of a finished transfer: `before`, the file name, `after`.
-struct TransferEcho {
-  std::string_view before, after;
-};
-constexpr TransferEcho kDownloadEcho{"\tand DOWN leeeeched ", "\n"};
-constexpr TransferEcho kUploadEcho{"\tand *<UP>* leeeeched ", "\n"};
+// The echo of a finished transfer, with the file name.
+constexpr EchoFormat kDownloadEcho{"\tand DOWN leeeeched ", "", "\n"};
+constexpr EchoFormat kUploadEcho{"\tand *<UP>* leeeeched ", "", "\n"};
 
 // A `download` line: sets direction, file name, protocol and rate. False for
 // a canceled download, which changes nothing.
