@@ -1,13 +1,15 @@
 // A small program on the terminal display, for end-to-end tests of the display
 // itself: it shows every CP437 byte and a few attributes, then the code of
-// each key pressed. Modes (first argument):
-//   keys      (default) q leaves with 0, e with 3, c aborts (a crash);
+// each key pressed (and how many). Modes (first argument):
+//   keys      (default) q leaves with 0, e with 3, c aborts (a crash), t
+//             throws an exception nobody catches (std::terminate);
 //   stream N  N streaming updates of a counter, then waits for a key.
 // Its exit status also goes to the file "probe.status", for runs whose pane
 // is gone (hang-up).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "common/window/display_factory.h"
@@ -50,6 +52,7 @@ int finish(glean::Display& display, int status) {
 
 int run_keys(glean::Display& display, Screen& s) {
   put(s, 10, 0, "READY", 0x07);
+  int count = 0;
   for (;;) {
     display.present(s, false);
     const glean::KeyCode k = display.read_key(-1);
@@ -58,10 +61,13 @@ int run_keys(glean::Display& display, Screen& s) {
     char text[32];
     std::snprintf(text, sizeof text, "KEY %04X    ", k);
     put(s, 12, 0, text, 0x07);
+    std::snprintf(text, sizeof text, "KEYS %d    ", ++count);
+    put(s, 13, 0, text, 0x07);
     const char c = glean::key::ascii(k);
     if (c == 'q') return finish(display, 0);
     if (c == 'e') return finish(display, 3);
     if (c == 'c') std::abort();
+    if (c == 't') throw std::runtime_error("probe: uncaught");
   }
 }
 

@@ -211,6 +211,42 @@ TEST_F(TerminalDisplayE2E, ACrashStillRestoresTheTerminal) {
   EXPECT_EQ(s.rows()[0], "glean-e2e-shell");
 }
 
+TEST_F(TerminalDisplayE2E, AnUncaughtExceptionStillRestoresTheTerminal) {
+  TmuxSession s({TERM_PROBE_PATH});
+  ASSERT_TRUE(s.wait_for_text("READY"));
+  s.send_keys({"t"});
+  EXPECT_EQ(s.wait_exit(), 128 + 6);
+  EXPECT_TRUE(s.wait_for_text_gone("TERM PROBE")) << s.text();
+  EXPECT_EQ(s.rows()[0], "glean-e2e-shell");
+  // The runtime's own message lands on the normal screen, after the restore.
+  EXPECT_NE(s.text().find("probe: uncaught"), std::string::npos) << s.text();
+}
+
+// X10 mouse reports as the terminal sends them: ESC [ M, button + 32,
+// column + 33, row + 33.
+std::string mouse_press(int button, int col, int row) {
+  return std::string("\033[M") + static_cast<char>(32 + button) + static_cast<char>(33 + col) +
+         static_cast<char>(33 + row);
+}
+
+TEST_F(TerminalDisplayE2E, MouseButtonsStandForEnterAndEsc) {
+  TmuxSession s({TERM_PROBE_PATH}, {.cols = 100, .rows = 30});
+  ASSERT_TRUE(s.wait_for_text("READY"));
+  s.send_text(mouse_press(0, 10, 5));
+  EXPECT_TRUE(s.wait_for_text("KEY 1C0D")) << s.rows()[12];
+  s.send_text(mouse_press(3, 10, 5));  // the release: no key
+  s.send_text(mouse_press(2, 79, 24));
+  EXPECT_TRUE(s.wait_for_text("KEY 011B")) << s.rows()[12];
+  // Outside the 80x25 screen: nothing.
+  s.send_text(mouse_press(0, 85, 5));
+  s.send_text(mouse_press(0, 10, 27));
+  s.send_keys({"y"});
+  EXPECT_TRUE(s.wait_for_text("KEY 1579")) << s.rows()[12];
+  EXPECT_EQ(s.rows()[13], "KEYS 3");
+  s.send_keys({"q"});
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(TerminalDisplayE2E, NoAlternateScreenOnTheLinuxConsoleClearsOnExit) {
   TmuxSession s({TERM_PROBE_PATH}, {.term = "linux"});
   ASSERT_TRUE(s.wait_for_text("READY"));
