@@ -1,6 +1,7 @@
 # End-to-end tests: the real programs in a tmux pane (tests/e2e/tmux_session.h).
 add_library(glean_e2e STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e/tmux_session.cpp)
 target_include_directories(glean_e2e PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(glean_e2e PRIVATE GLEAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # A small program on the terminal display alone, to test the display end to end.
 add_executable(term_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/term_probe.cpp)

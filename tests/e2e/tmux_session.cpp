@@ -125,7 +125,11 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
                                    "-x", std::to_string(options_.cols),
                                    "-y", std::to_string(options_.rows),
                                    "-c", options_.dir.empty() ? dir_ : options_.dir,
-                                   "-e", "LANG=" + options_.lang, "-e", "LC_ALL="};
+                                   "-e", "LANG=" + options_.lang, "-e", "LC_ALL=",
+                                   // Sanitizer builds: leaks inside ncurses are not ours (the
+                                   // full stacks let the suppressions see the library).
+                                   "-e", "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" GLEAN_SOURCE_DIR
+                                         "/tests/e2e/lsan.supp"};
   for (const std::string& e : options_.env) {
     args.push_back("-e");
     args.push_back(e);
