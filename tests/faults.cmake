@@ -1,3 +1,10 @@
 # Hardening: the fuzz targets' corpora as tests, fault tests, concurrency, and
 # the install test.
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz/replay.cmake)
+
+# Faults: full devices, read-only files and directories, unmapped drives,
+# logs that are directories, for both programs in-process.
+glean_test(fault_tests
+  ${CMAKE_CURRENT_LIST_DIR}/faults/processor_faults_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faults/editor_faults_test.cpp
+  LIBS glean_processor glean_editor)
