@@ -120,7 +120,10 @@ TerminalDisplay::TerminalDisplay(FILE* in, FILE* out, ColourMode mode)
       mode_(mode),
       decoder_(escape_delay_ms(std::getenv("ESCDELAY"), over_ssh())) {}
 
-TerminalDisplay::~TerminalDisplay() { stop(); }
+TerminalDisplay::~TerminalDisplay() {
+  skipped_ = nullptr;  // the Screen may be gone already
+  stop();
+}
 
 void TerminalDisplay::start() {
   if (running_ || failed_) return;
@@ -139,6 +142,7 @@ void TerminalDisplay::start() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   g_emergency.have_modes = tcgetattr(out_fd_, &g_emergency.modes) == 0;
 
+  use_tioctl(TRUE);  // the window's size, even where LINES and COLUMNS are exported
   term_ = newterm(nullptr, out_, in_);
   if (term_ == nullptr) {
     failed_ = true;
@@ -234,6 +238,7 @@ void TerminalDisplay::remove_crash_handlers() {
 
 void TerminalDisplay::stop() {
   if (!running_) return;
+  if (skipped_) draw(*skipped_);  // the final state, before the normal screen comes back
   running_ = false;
   remove_crash_handlers();
   if (mouse_) mousemask(0, nullptr);
@@ -254,7 +259,10 @@ void TerminalDisplay::present(const Screen& screen, bool streaming) {
   const bool resized = g_resized.load(std::memory_order_relaxed);
   if (resized) apply_resize();
   const int64_t now = now_ms();
-  if (streaming && !resized && now < next_refresh_ms_) return;
+  if (streaming && !resized && now < next_refresh_ms_) {
+    skipped_ = &screen;
+    return;
+  }
   next_refresh_ms_ = now + kRefreshIntervalMs;
   draw(screen);
 }
@@ -288,6 +296,7 @@ void TerminalDisplay::draw(const Screen& screen) {
   doupdate();
   shown_ = screen;
   full_repaint_ = false;
+  skipped_ = nullptr;
 }
 
 void TerminalDisplay::draw_row(const Screen& screen, int row, int cols) {
@@ -336,6 +345,7 @@ void TerminalDisplay::place_cursor(const Cursor& cursor, int rows, int cols, int
 
 KeyCode TerminalDisplay::read_key(int64_t timeout_ms) {
   if (!running_) return headless_.read_key(timeout_ms);
+  if (skipped_) draw(*skipped_);  // never wait for a key behind a stale screen
   const int64_t start = now_ms();
   for (;;) {
     if (decoder_.has_key()) return decoder_.take();

@@ -83,6 +83,9 @@ class TerminalDisplay : public Display {
 
   // What the terminal shows, to repaint only changed rows.
   Screen shown_;
+  // The Screen of a streaming present() left out by the rate limit, drawn
+  // before a key wait and at stop().
+  const Screen* skipped_ = nullptr;
   bool full_repaint_ = true;
   int cursor_state_ = -1;  // curs_set value last sent
   int64_t next_refresh_ms_ = 0;

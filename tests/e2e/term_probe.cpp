@@ -79,8 +79,8 @@ int run_stream(glean::Display& display, Screen& s, int count) {
     display.present(s, true);
   }
   put(s, 11, 0, "DONE", 0x07);
-  display.present(s, false);
-  display.read_key(-1);
+  display.present(s, true);  // most likely left out by the rate limit:
+  display.read_key(-1);      // the key wait must show it all the same
   return finish(display, glean::pending_signal() ? 128 + glean::pending_signal() : 0);
 }
 
