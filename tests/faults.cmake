@@ -8,3 +8,11 @@ glean_test(fault_tests
   ${CMAKE_CURRENT_LIST_DIR}/faults/processor_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faults/editor_faults_test.cpp
   LIBS glean_processor glean_editor)
+
+# The real gleanrol of this build: signals in the middle of a run, and many
+# nodes appending to one import file at once.
+glean_test(fault_process_tests
+  ${CMAKE_CURRENT_LIST_DIR}/faults/signal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faults/concurrency_test.cpp
+  LIBS glean_common)
+add_dependencies(fault_process_tests gleanrol)
