@@ -79,15 +79,17 @@ bool DosLineReader::refill() {
   if (kept && begin_ != buffer_.get()) std::memmove(buffer_.get(), begin_, kept);
   begin_ = buffer_.get();
   end_ = begin_ + kept;
+  const bool more = read_block();
+  map_line_ends();  // the kept line moved, and a block may have come
+  return more;
+}
+
+bool DosLineReader::read_block() {
   for (;;) {
-    const ssize_t n = ::read(fd_, end_, capacity_ - kept);
+    const ssize_t n = ::read(fd_, end_, capacity_ - (end_ - buffer_.get()));
     if (n < 0 && errno == EINTR) continue;  // a signal: the caller polls for it between lines
-    if (n < 0) {
-      error_ = errno;
-      eof_ = true;
-      return false;
-    }
-    if (n == 0) {
+    if (n <= 0) {
+      if (n < 0) error_ = errno;
       eof_ = true;
       return false;
     }
@@ -98,7 +100,6 @@ bool DosLineReader::refill() {
       eof_ = true;
     }
     if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;
-    map_line_ends();
     return true;
   }
 }
@@ -175,10 +176,7 @@ bool DosLineWriter::write_out(const char* data, size_t size) {
 }
 
 bool DosLineWriter::write(std::string_view lines) {
-  if (error_ || !fd_.is_open()) {
-    if (!error_) error_ = EBADF;
-    return false;
-  }
+  if (error_ || !fd_.is_open()) return false;
   // Worst case: every byte a line end.
   const size_t worst = lines.size() * 2;
   if (used_ + worst > capacity_ && !flush()) return false;

@@ -44,6 +44,7 @@ class DosLineReader {
 
  private:
   bool refill();
+  bool read_block();
   void map_line_ends();
   char* find_line_end(char* from, size_t reach) const;
 
@@ -76,7 +77,8 @@ class DosLineWriter {
   const std::string& name() const { return name_; }
 
   // Appends whole lines ("\n" ends each and becomes CR LF). False when the
-  // writer has failed, now or before: a failed writer takes nothing more.
+  // writer has failed, now or before (a failed writer takes nothing more), or
+  // has no file.
   bool write(std::string_view lines);
   // Hands every gathered line to the kernel.
   bool flush();

@@ -43,7 +43,7 @@ class ProgressEcho {
   char pending_[kCapacity];
   size_t size_ = 0;
   int newlines_ = 0;
-  int64_t last_draw_ms_ = 0;
+  int64_t last_draw_ms_ = INT64_MIN / 2;  // the first lines show at once
 };
 
 }  // namespace glean

@@ -1,1 +1,8 @@
 # tests: processor
+glean_test(processor_tests
+  ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/caller_lines_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transfers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progress_echo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp
+  LIBS glean_processor)

@@ -1,0 +1,210 @@
+#include "common/dos_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace glean {
+namespace {
+
+std::vector<std::string> read_lines(std::string_view bytes, size_t block = 64) {
+  TempDir dir;
+  write_bytes(dir / "log", bytes);
+  UniqueFd fd(open((dir / "log").c_str(), O_RDONLY));
+  DosLineReader reader(fd.get(), block);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  EXPECT_EQ(reader.error(), 0);
+  return lines;
+}
+
+// What a DOS program read in text mode with fgets into 500 bytes: CR LF
+// becomes LF, 0x1A ends the file, pieces of at most 499 characters.
+std::vector<std::string> reference_lines(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != 0x1A; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  std::vector<std::string> lines;
+  std::string piece;
+  for (char c : text) {
+    piece += c;
+    if (c == '\n' || piece.size() == 499) {
+      lines.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) lines.push_back(piece);
+  return lines;
+}
+
+TEST(DosLineReaderTest, TextModeLines) {
+  const std::string x499(499, 'x'), x498(498, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF and LF ends", "one\r\ntwo\nthree\r\n", {"one\n", "two\n", "three\n"}},
+      {"a CR not before LF stays", "a\rb\r\r\nc\r", {"a\rb\r\n", "c\r"}},
+      {"0x1A ends the file", "a\nb\x1A" "c\n", {"a\n", "b"}},
+      {"0x1A at the start", "\x1A" "a\n", {}},
+      {"empty file", "", {}},
+      {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+      {"last line without LF", "a\nlast", {"a\n", "last"}},
+      {"1000 characters are three records", std::string(1000, 'y') + "\n",
+       {std::string(499, 'y'), std::string(499, 'y'), "yy\n"}},
+      {"499 characters and CR LF", x499 + "\r\n", {x499, "\n"}},
+      {"498 characters and CR LF fit", x498 + "\r\nz\n", {x498 + "\n", "z\n"}},
+      {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_lines(c.bytes), c.lines);
+    EXPECT_EQ(reference_lines(c.bytes), c.lines) << "the reference agrees";
+  }
+}
+
+// Long random text across many block reads: CR LF pairs split between two
+// reads, lines longer than a piece, 0x1A far into the file.
+TEST(DosLineReaderTest, MatchesTheReferenceAcrossBlocks) {
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    while (bytes.size() < 40000) {
+      const size_t length = next() % 7 == 0 ? next() % 1300 : next() % 90;
+      for (size_t i = 0; i < length; ++i) bytes += next() % 13 == 0 ? '\r' : 'a' + next() % 26;
+      bytes += next() % 3 ? "\r\n" : "\n";
+    }
+    if (round % 4 == 3) bytes[30000 + round] = 0x1A;
+    if (round % 5 == 1) bytes += "last line without an end";
+    SCOPED_TRACE(round);
+    EXPECT_EQ(read_lines(bytes, 1 + round * 700), reference_lines(bytes));
+  }
+}
+
+TEST(DosLineReaderTest, ToldWhetherANulWasSeen) {
+  for (const auto& [bytes, nul] :
+       std::vector<std::pair<std::string, bool>>{{"abc\n", false}, {std::string("a\0\n", 3), true}}) {
+    TempDir dir;
+    write_bytes(dir / "log", bytes);
+    UniqueFd fd(open((dir / "log").c_str(), O_RDONLY));
+    DosLineReader reader(fd.get());
+    std::string_view line;
+    while (reader.next(line)) {
+    }
+    EXPECT_EQ(reader.seen_nul(), nul);
+  }
+}
+
+TEST(DosLineReaderTest, ReadErrorEndsTheFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "d");
+  UniqueFd fd(open((dir / "d").c_str(), O_RDONLY));
+  DosLineReader reader(fd.get());
+  std::string_view line;
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(reader.error(), EISDIR);
+}
+
+struct DosLineWriterTest : ::testing::Test {
+  TempDir dir;
+  std::string path = dir / "out.txt";
+  DosLineWriter open_writer(int flags = O_WRONLY | O_CREAT | O_APPEND) {
+    return DosLineWriter(UniqueFd(open(path.c_str(), flags, 0644)), path);
+  }
+};
+
+TEST_F(DosLineWriterTest, LinesEndInCrLf) {
+  DosLineWriter writer = open_writer();
+  EXPECT_TRUE(writer.write("one\n"));
+  EXPECT_TRUE(writer.write("two\nthree\n"));
+  EXPECT_TRUE(writer.write("\n"));
+  EXPECT_TRUE(writer.write("cr\r\n"));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(file_bytes(path), "one\r\ntwo\r\nthree\r\n\r\ncr\r\r\n");
+}
+
+TEST_F(DosLineWriterTest, FirstLineAtOnceThenWholeLinesGathered) {
+  DosLineWriter writer = open_writer();
+  writer.write("first\n");
+  EXPECT_EQ(file_bytes(path), "first\r\n") << "a file that takes no data shows on the first line";
+  writer.write("second\n");
+  writer.write("third\n");
+  EXPECT_EQ(file_bytes(path), "first\r\n");
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(file_bytes(path), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(DosLineWriterTest, EveryWriteHoldsWholeLines) {
+  // A small buffer: the writer must hand over what it holds before a line
+  // that does not fit, and a line longer than the buffer in one write.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  DosLineWriter writer(UniqueFd(fds[1]), "pipe", 32);
+  const std::string lines[] = {"probe\n", "aaaaaaaaaa\n", "bbbbbbbbbb\n", std::string(100, 'c') + "\n",
+                               "dd\n"};
+  for (const std::string& line : lines) ASSERT_TRUE(writer.write(line));
+  ASSERT_TRUE(writer.close());
+  std::vector<std::string> chunks;
+  char buffer[1024];
+  ssize_t n;
+  while ((n = read(read_end.get(), buffer, sizeof buffer)) > 0) chunks.emplace_back(buffer, n);
+  std::string all;
+  for (const std::string& chunk : chunks) {
+    ASSERT_GE(chunk.size(), 2u);
+    EXPECT_EQ(chunk.substr(chunk.size() - 2), "\r\n") << "every write ends a line";
+    all += chunk;
+  }
+  EXPECT_EQ(all, "probe\r\naaaaaaaaaa\r\nbbbbbbbbbb\r\n" + std::string(100, 'c') + "\r\ndd\r\n");
+}
+
+TEST_F(DosLineWriterTest, FailureIsReportedAndSticks) {
+  DosLineWriter writer(UniqueFd(open("/dev/full", O_WRONLY)), "/dev/full");
+  ASSERT_TRUE(writer.is_open());
+  EXPECT_FALSE(writer.write("line\n"));
+  EXPECT_TRUE(writer.failed());
+  EXPECT_EQ(writer.error(), ENOSPC);
+  EXPECT_FALSE(writer.write("next\n"));
+  EXPECT_FALSE(writer.close());
+  EXPECT_EQ(writer.error(), ENOSPC);
+}
+
+TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
+  signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  DosLineWriter writer(UniqueFd(fds[1]), "pipe");
+  EXPECT_TRUE(writer.write("first\n"));
+  read_end.close();
+  EXPECT_TRUE(writer.write("gathered\n")) << "not yet handed to the kernel";
+  EXPECT_FALSE(writer.flush());
+  EXPECT_EQ(writer.error(), EPIPE);
+  EXPECT_FALSE(writer.write("more\n"));
+  EXPECT_FALSE(writer.close());
+}
+
+TEST(DosLineWriterWithoutFileTest, TakesNothing) {
+  DosLineWriter closed;
+  EXPECT_FALSE(closed.write("x\n"));
+  EXPECT_TRUE(closed.close()) << "nothing was lost at close";
+}
+
+}  // namespace
+}  // namespace glean

@@ -1,0 +1,118 @@
+#include "processor/transfers.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/record_fields.h"
+
+namespace glean {
+namespace {
+
+// The caller as a sign-on and a connection line leave it.
+const RecordTexts kCaller = {"John", "Smith", "OLD.ZIP", "03-15-96", "Y", "A",
+                             "D",    "1234",  "Ymodem",  " 9600",    "NORMAL"};
+
+struct Case {
+  const char* name;
+  const char* line;
+  bool transfer;
+  const char* file;
+  const char* direction;
+  const char* cps;
+  const char* protocol;
+};
+
+const Case kDownloads[] = {
+    {"remote", "14:07 * File [GAMES.ZIP] downloaded via Zmodem (CPS = 1650)\n", true, "GAMES.ZIP",
+     "D", "1650", "Zmodem"},
+    {"local", "14:07 * File [NEWS.TXT] downloaded locally\n", true, "NEWS.TXT", "D", "9999", "local"},
+    {"local with via", "14:07 * File [NEWS.TXT] downloaded locally via Zmodem (CPS = 1)\n", true,
+     "NEWS.TXT", "D", "9999", "local"},
+    {"capital LOCALLY is remote", "14:07 * File [A.ZIP] downloaded LOCALLY via Xmodem (CPS = 77)\n",
+     true, "A.ZIP", "D", "77", "Xmodem"},
+    {"canceled leaves no trace", "14:07 * File [BIG.ZIP] downloaded via Zmodem canceled\n", false,
+     "OLD.ZIP", "D", "1234", "Ymodem"},
+    {"no ')' keeps the rate", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS = 1650\n", true,
+     "A.ZIP", "D", "1234", "Zmodem"},
+    {"the last '=' and the last ')'", "14:07 * File [A.ZIP] downloaded via Zmodem (x=1) (CPS = 88)\n",
+     true, "A.ZIP", "D", "88", "Zmodem (x=1)"},
+    {"')' without '='", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS 88)\n", true, "A.ZIP", "D",
+     "", "Zmodem"},
+    {"'=' behind the last ')'", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS) =88\n", true,
+     "A.ZIP", "D", "", "Zmodem"},
+    {"no via", "14:07 * File [A.ZIP] downloaded with Zmodem (CPS = 5)\n", true, "A.ZIP", "D", "5",
+     ""},
+    {"(CPS ahead of via", "14:07 * File [A.ZIP] downloaded (CPS = 5) via Zmodem\n", true, "A.ZIP",
+     "D", "5", ""},
+    {"no brackets", "14:07 * File A.ZIP downloaded via Zmodem (CPS = 5)\n", true, "", "D", "5",
+     "Zmodem"},
+    {"']' first", "14:07 * File ]A.ZIP[ downloaded via Zmodem (CPS = 5)\n", true, "", "D", "5",
+     "Zmodem"},
+    {"values cut to their fields",
+     "14:07 * File [AVERYLONGFILENAME.ZIP] downloaded via Zmodem/MobyTurbo/X (CPS = 1234567)\n",
+     true, "AVERYLONGFIL", "D", "12345", "Zmodem/MobyTurb"},
+};
+
+const Case kUploads[] = {
+    {"remote: the rate is the connect speed",
+     "14:09 * File [UP.ZIP] UPLOADED via Ymodem in 2:13 (CPS = 1702)\n", true, "UP.ZIP", "U",
+     " 9600", "Ymodem"},
+    {"local", "14:09 * File [UP.ZIP] UPLOADED LOCALLY\n", true, "UP.ZIP", "U", "9999", "local"},
+    {"lower-case locally is remote", "14:09 * File [UP.ZIP] UPLOADED locally via Kermit in 1:00\n",
+     true, "UP.ZIP", "U", " 9600", "Kermit"},
+    {"no ' in '", "14:09 * File [UP.ZIP] UPLOADED via Ymodem\n", true, "UP.ZIP", "U", " 9600", ""},
+    {"' in ' ahead of via", "14:09 * File [UP.ZIP] UPLOADED in 2:13 via Ymodem\n", true, "UP.ZIP",
+     "U", " 9600", ""},
+};
+
+void check(const Case& c, bool download) {
+  SCOPED_TRACE(c.name);
+  TransferRecord r = record_of(kCaller);
+  if (download)
+    EXPECT_EQ(parse_download(c.line, r), c.transfer);
+  else
+    parse_upload(c.line, r);
+  RecordTexts expected = kCaller;
+  expected[2] = c.file;
+  expected[6] = c.direction;
+  expected[7] = c.cps;
+  expected[8] = c.protocol;
+  EXPECT_EQ(texts(r), expected);
+}
+
+TEST(TransferTest, Downloads) {
+  for (const Case& c : kDownloads) check(c, true);
+}
+
+TEST(TransferTest, Uploads) {
+  for (const Case& c : kUploads) check(c, false);
+}
+
+TEST(ImportLineTest, TenQuotedFieldsAsTheRecordHoldsThem) {
+  struct LineCase {
+    RecordTexts record;
+    std::string line;
+  } cases[] = {
+      {kCaller, "\"John\",\"Smith\",\"OLD.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1234\",\"Ymodem\",\" 9600\"\n"},
+      // Empty fields, blanks, a double quote kept as it is; no security.
+      {{"", "   ", "A\"B.ZIP", "", "", "", "U", "", "", "", "SECRET"},
+       "\"\",\"   \",\"A\"B.ZIP\",\"\",\"\",\"\",\"U\",\"\",\"\",\"\"\n"},
+  };
+  for (const LineCase& c : cases) {
+    char out[kImportLineMax];
+    const TransferRecord r = record_of(c.record);
+    EXPECT_EQ(std::string(out, build_import_line(r, out)), c.line);
+  }
+}
+
+TEST(ImportLineTest, LongestLineIsWrittenWhole) {
+  const RecordTexts longest = {std::string(15, 'f'), std::string(25, 'l'), std::string(12, 'n'),
+                               std::string(8, 't'),  "Y", "A", "D", "12345",
+                               std::string(15, 'p'), "14400", std::string(24, 's')};
+  char out[kImportLineMax];
+  const std::string line(out, build_import_line(record_of(longest), out));
+  EXPECT_EQ(line.size(), 88u + 20 + 9 + 1) << "beyond 99 characters";
+  EXPECT_EQ(line.substr(line.size() - 8), "\"14400\"\n");
+}
+
+}  // namespace
+}  // namespace glean
