@@ -16,3 +16,7 @@ glean_test(fault_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/faults/concurrency_test.cpp
   LIBS glean_common)
 add_dependencies(fault_process_tests gleanrol)
+
+# The same faults on a real terminal (tmux): the terminal is restored after each.
+glean_e2e_test(fault_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/faults/terminal_faults_e2e_test.cpp
+  PROGRAMS gleanrol gleanset)

@@ -6,12 +6,10 @@
 // signal sent, and the rest fed until gleanrol stops reading.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "tests/faults/fault_support.h"
+#include "tests/faults/log_feeder.h"
 
 namespace glean::faults {
 namespace {
@@ -19,69 +17,10 @@ namespace {
 constexpr const char* kLog = "c/WC30/ACTIVITY.001";
 constexpr int kCallers = 400, kPerCaller = 10;
 
-// Writes the log into the pipe: the first `pause_at` bytes, then waits for
-// resume(), then the rest, until the reader is gone.
-class Feeder {
- public:
-  Feeder(std::string bytes, size_t pause_at) : bytes_(std::move(bytes)), pause_at_(pause_at) {}
-  ~Feeder() {
-    resume();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void start(const fs::path& fifo) {
-    thread_ = std::thread([this, fifo] {
-      const int fd = open(fifo.c_str(), O_WRONLY);  // waits for gleanrol to open it
-      if (fd < 0) return;
-      write_out(fd, 0, pause_at_);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        first_half_written_ = true;
-      }
-      changed_.notify_all();
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return resumed_; });
-      }
-      write_out(fd, pause_at_, bytes_.size());
-      close(fd);
-    });
-  }
-  // Waits until the first part has gone into the pipe.
-  bool wait_first_half(std::chrono::seconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return first_half_written_; });
-  }
-  void resume() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      resumed_ = true;
-    }
-    changed_.notify_all();
-  }
-
- private:
-  void write_out(int fd, size_t from, size_t to) {
-    while (from < to) {
-      const ssize_t n = write(fd, bytes_.data() + from, std::min<size_t>(4096, to - from));
-      if (n <= 0) return;  // EPIPE: gleanrol has stopped reading
-      from += static_cast<size_t>(n);
-    }
-  }
-
-  std::string bytes_;
-  size_t pause_at_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool first_half_written_ = false, resumed_ = false;
-};
-
 class SignalTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    signal(SIGPIPE, SIG_IGN);  // the feeder sees EPIPE instead
     write_record("GLEANSET.001", board_record("001"));
   }
 };
@@ -99,10 +38,10 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
     TearDown();
     SetUp();
     ASSERT_EQ(mkfifo(kLog, 0644), 0);
-    Feeder feeder(a.log, first_part);
+    LogFeeder feeder(a.log, first_part);
     const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
     feeder.start(dir_ / kLog);
-    ASSERT_TRUE(feeder.wait_first_half(std::chrono::seconds(20)));
+    ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time to work through it
     ASSERT_EQ(kill(run.pid, sig), 0);
     feeder.resume();
@@ -133,10 +72,10 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
 TEST_F(SignalTest, DISABLED_SignalWhileTheLogStallsEndsTheRun) {
   const ActivityLog a = make_activity_log(1, 2, 3);
   ASSERT_EQ(mkfifo(kLog, 0644), 0);
-  Feeder feeder(a.log, a.log.size());  // all of it, then the pipe stays open
+  LogFeeder feeder(a.log, a.log.size());  // all of it, then the pipe stays open
   const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
   feeder.start(dir_ / kLog);
-  ASSERT_TRUE(feeder.wait_first_half(std::chrono::seconds(20)));
+  ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
   bool ended = false;

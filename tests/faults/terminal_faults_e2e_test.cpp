@@ -1,0 +1,117 @@
+// Faults on a real terminal (tmux, 80x25): after each one the program ends
+// with its status and the pane shows the shell's screen again, with the
+// failure's console lines written below the marker, not lost.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/tmux_session.h"
+#include "tests/faults/fault_support.h"
+#include "tests/faults/log_feeder.h"
+
+namespace glean::faults {
+namespace {
+
+using e2e::TmuxOptions;
+using e2e::TmuxSession;
+
+class TerminalFaults : public BoardTest {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    BoardTest::SetUp();
+    write_record("GLEANSET.001", board_record("001"));
+    log_ = make_activity_log(1, 2, 3);
+    write_bytes("c/WC30/ACTIVITY.001", log_.log);
+  }
+  TmuxOptions options() const {
+    TmuxOptions o;
+    o.dir = dir_.string();
+    o.env = {"GLEAN_DRIVE_C=" + drive_.string()};
+    return o;
+  }
+  // The shell's screen is back: the marker on the top row, nothing of the
+  // program's windows, and every part of `said` somewhere on the pane.
+  static void expect_restored(TmuxSession& s, std::initializer_list<const char*> said) {
+    EXPECT_TRUE(s.wait_for_text_gone("Glean Roll")) << s.text();
+    EXPECT_EQ(s.rows()[0], s.options().marker) << s.text();
+    // Long lines wrap at the pane's edge: look in the rows joined up.
+    std::string joined;
+    for (const std::string& row : s.rows()) joined += row;
+    for (const char* part : said) EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << s.text();
+  }
+
+  ActivityLog log_;
+};
+
+TEST_F(TerminalFaults, ImportFileOnAFullDevice) {
+  fs::create_symlink("/dev/full", "gleanrol.out");
+  TmuxSession s({GLEANROL_PATH, "001", "f"}, options());
+  EXPECT_EQ(s.wait_exit(), 1);
+  expect_restored(s, {"fputs returned EOF", "gleanrol.out: No space left on device"});
+}
+
+TEST_F(TerminalFaults, ActivityLogIsADirectory) {
+  fs::remove("c/WC30/ACTIVITY.001");
+  fs::create_directory("c/WC30/ACTIVITY.001");
+  TmuxSession s({GLEANROL_PATH, "001", "f"}, options());
+  ASSERT_TRUE(s.wait_for_text("Cannot get info for file!")) << s.text();
+  s.send_keys({"Space"});
+  EXPECT_EQ(s.wait_exit(), 1);
+  expect_restored(s, {"ACTIVITY.001: Is a directory"});
+}
+
+TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
+  const ActivityLog a = make_activity_log(1, 400, 10);
+  fs::remove("c/WC30/ACTIVITY.001");
+  ASSERT_EQ(mkfifo("c/WC30/ACTIVITY.001", 0644), 0);
+  LogFeeder feeder(a.log, a.log.size() / 2);
+  // The shell's own process id is gleanrol's after exec.
+  TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH}, options());
+  feeder.start(dir_ / "c/WC30/ACTIVITY.001");
+  ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const pid_t pid = std::atoi(read_bytes("gleanrol.pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  feeder.resume();
+  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+  expect_restored(s, {});
+  const std::string import = read_bytes("gleanrol.out");
+  const size_t k = count_lines(import);
+  EXPECT_GE(k, 1u);
+  std::string expected;
+  for (size_t i = 0; i < k && i < a.import_lines.size(); ++i) expected += a.import_lines[i];
+  EXPECT_EQ(import, expected) << "every line written so far is whole";
+}
+
+TEST_F(TerminalFaults, GleansetSaveOnAFullDevice) {
+  fs::create_symlink("/dev/full", "GLEANSET.007");
+  TmuxSession s({GLEANSET_PATH}, options());
+  ASSERT_TRUE(s.wait_for_text("What Node are you configuring?")) << s.text();
+  s.send_text("7");
+  s.send_keys({"Enter"});
+  // The record reads as zeros: six messages about its empty codes, then the
+  // form with every field empty.
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(s.wait_for_text("[ Error ]")) << s.text();
+    s.send_keys({"Space"});
+  }
+  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
+                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+  const size_t widths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
+  ASSERT_TRUE(s.wait_for_text_gone("[ Error ]")) << s.text();
+  for (int row = 0; row < 15; ++row) {
+    if (*values[row]) s.send_text(values[row]);
+    if (std::string_view(values[row]).size() < widths[row]) s.send_keys({"Tab"});
+  }
+  s.send_keys({"F10"});
+  EXPECT_EQ(s.wait_exit(), 7) << s.text();
+  expect_restored(s, {"Write failed, ret is 0", "GLEANSET.007: No space left on device"});
+  EXPECT_EQ(s.text().find("Configuration Saved"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace glean::faults
