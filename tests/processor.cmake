@@ -5,4 +5,5 @@ glean_test(processor_tests
   ${CMAKE_CURRENT_LIST_DIR}/transfers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress_echo_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp
   LIBS glean_processor)

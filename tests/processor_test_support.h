@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,8 @@ class ProcessorTest : public ::testing::Test {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    Kit kit(display, out, err);
+    Kit kit(*shown, out, err);
+    if (before) kit.screen = *before;
     const int code = run_processor(kit, static_cast<int>(args.size()), argv.data(),
                                    RunOptions{kReportDate});
     kit.finish(code);
@@ -156,6 +158,10 @@ class ProcessorTest : public ::testing::Test {
   std::string bulletin() { return file_bytes(board + "/DISP/BULL99.BBS"); }
   std::string hello() { return file_bytes(board + "/DISP/HELLO9.BBS"); }
 
+  // The display the runs use (screen tests switch to a terminal one), the
+  // screen found at the start when set, and the screen at the end.
+  ScriptedDisplay* shown = &display;
+  std::optional<Screen> before;
   Screen final_screen;
 };
 
