@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Install test: `cmake --install` and `make install PREFIX=...` of a finished
+# build into temporary prefixes, then the installed programs run from there.
+#
+#   tests/install_test.sh BUILD_DIR SOURCE_DIR
+#
+# Exit 0 passed, 1 failed, 77 skipped (no sample board to run on yet).
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/glean-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check_file() { [ -f "$1" ] || fail "missing $1"; }
+check_exec() { [ -x "$1" ] && [ -f "$1" ] || fail "missing or not executable $1"; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
+
+share=$prefix/share/glean-roll
+check_exec "$prefix/bin/gleanrol"
+check_exec "$prefix/bin/gleanset"
+check_file "$share/GLEANSET.HLP"
+cmp -s "$share/GLEANSET.HLP" "$build/bin/GLEANSET.HLP" || fail "installed GLEANSET.HLP differs from the build's"
+[ -d "$share/examples" ] || fail "missing $share/examples/"
+for page in gleanrol gleanset; do
+  man_page=$prefix/share/man/man1/$page.1
+  check_file "$man_page"
+  # The page must format without warnings and carry the usual sections.
+  if [ -f "$man_page" ] && command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1 formats with warnings: $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+      grep -q "^\.SH \"\?$section\"\?\$" "$man_page" || fail "$page.1 has no $section section"
+    done
+  fi
+done
+# Nothing of the build's own tools or tests is installed.
+extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset)
+[ -z "$extra" ] || fail "unexpected files in bin/: $extra"
+
+# make install PREFIX=... installs the same files.
+make_prefix=$work/make-prefix
+make -C "$source" install BUILD="$build" PREFIX="$make_prefix" >"$work/make.log" 2>&1 ||
+  { tail -20 "$work/make.log"; fail "make install PREFIX=..."; }
+diff <(cd "$prefix" && find . | sort) <(cd "$make_prefix" && find . | sort) >/dev/null ||
+  fail "make install PREFIX=... installs other files than cmake --install"
+
+# gleanset without a terminal says it needs one and ends with 1.
+"$prefix/bin/gleanset" </dev/null >"$work/gleanset.out" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "gleanset without a terminal: status $status, expected 1"
+grep -q "terminal" "$work/gleanset.out" || fail "gleanset without a terminal says: $(cat "$work/gleanset.out")"
+
+# The installed gleanrol on a copy of the installed sample board, headless.
+record=$(find "$share/examples" -name GLEANSET.001 2>/dev/null | head -n 1)
+if [ -z "$record" ]; then
+  echo "SKIP: the installed sample board has no GLEANSET.001 to run gleanrol on"
+  [ "$failures" -eq 0 ] && exit 77
+  exit 1
+fi
+board=$work/board
+cp -R "$share/examples" "$board"
+board_dir=$board/${record#"$share/examples/"}
+board_dir=$(dirname "$board_dir")
+drive_c=$board_dir/c
+[ -d "$drive_c" ] || drive_c=$board_dir
+(cd "$board_dir" && env -u TERM GLEAN_DRIVE_C="$drive_c" "$prefix/bin/gleanrol" 001 f \
+  </dev/null >"$work/gleanrol.console" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "installed gleanrol 001 f: status $status: $(cat "$work/gleanrol.console")"
+[ -s "$board_dir/gleanrol.out" ] || fail "installed gleanrol wrote no gleanrol.out"
+if [ -s "$board_dir/gleanrol.out" ]; then
+  # CR LF lines of ten quoted fields.
+  bad=$(tr -d '\r' <"$board_dir/gleanrol.out" | grep -cv '^"[^,]*"\(,"[^,]*"\)\{9\}$')
+  [ "$bad" -eq 0 ] || fail "gleanrol.out has $bad lines that are not ten quoted fields"
+  [ "$(grep -c $'\r$' "$board_dir/gleanrol.out")" -eq "$(wc -l <"$board_dir/gleanrol.out")" ] ||
+    fail "gleanrol.out lines do not end in CR LF"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures install check(s) failed"
+  exit 1
+fi
+echo "install test passed"
