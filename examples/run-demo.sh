@@ -1,0 +1,33 @@
+#!/bin/sh
+# run-demo.sh BUILD_DIR: runs gleanrol on the sample board in a scratch folder
+# ./demo, then shows the import file and the bulletin.
+set -eu
+build=${1:-build}
+gleanrol=$(cd "$build" && pwd)/bin/gleanrol
+[ -x "$gleanrol" ] || { echo "missing $gleanrol: build first" >&2; exit 2; }
+examples=$(cd "$(dirname "$0")" && pwd)
+
+# The board: the node record in the working folder, drive C: in demo/c with
+# the activity log in C:\WC30 and the display files in C:\WC30\DISP.
+rm -rf demo
+mkdir -p demo
+cp -R "$examples/board/." demo/
+mkdir -p demo/c/WC30/DISP
+cd demo
+export GLEAN_DRIVE_C="$PWD/c"
+
+echo "== gleanrol 001 f (in ./demo, GLEAN_DRIVE_C=$GLEAN_DRIVE_C)"
+status=0
+"$gleanrol" 001 f || status=$?
+echo "== exit status $status"
+echo
+echo "== gleanrol.out (the import file)"
+cat gleanrol.out
+echo
+echo "== C:\\WC30\\DISP\\BULL99.BBS (the bulletin; CP437 box characters shown as UTF-8)"
+if command -v iconv >/dev/null 2>&1; then
+  iconv -f CP437 -t UTF-8 c/WC30/DISP/BULL99.BBS | tr -d '\r'
+else
+  tr -d '\r' < c/WC30/DISP/BULL99.BBS
+fi
+exit "$status"
