@@ -41,11 +41,13 @@ for name in "${targets[@]}"; do
   artifacts=$build/artifacts/$name
   mkdir -p "$work" "$artifacts"
   echo "== $name: ${seconds}s, seeds $seeds"
+  dict=()
+  [ -f "$root/tests/fuzz/$name.dict" ] && dict=(-dict="$root/tests/fuzz/$name.dict")
   bin=$build/tests/fuzz/$name
   [ -x "$bin" ] || bin=$build/bin/$name
   if ! "$bin" "$work" "$seeds" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$name]:-8192}" \
-      "${parallel[@]}" -print_final_stats=1 \
+      "${dict[@]}" "${parallel[@]}" -print_final_stats=1 \
       -artifact_prefix="$artifacts/" 2>"$build/fuzz-$name.log"; then
     failed+=("$name")
     tail -n 60 "$build/fuzz-$name.log"
