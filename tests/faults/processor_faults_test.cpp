@@ -203,6 +203,12 @@ const Case kCases[] = {
        t.expect_whole_import();
        t.expect_whole_report(kHello);
      }},
+    {"drive mapped to a directory that does not exist",
+     [](ProcessorFaults& t) { setenv("GLEAN_DRIVE_C", (t.dir_ / "gone").c_str(), 1); },
+     {"ACTIVITY.001: No such file or directory", "Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS",
+      "Could not open Hello File C:\\WC30\\DISP\\HELLO9.BBS"},
+     "Cannot get info for file!",
+     [](ProcessorFaults&) { EXPECT_EQ(read_bytes("gleanrol.out"), ""); }},
     {"import file is a directory",
      [](ProcessorFaults&) { fs::create_directory("gleanrol.out"); },
      {"fputs returned EOF\n", "gleanrol.out: Is a directory"},
