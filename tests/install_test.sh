@@ -66,11 +66,15 @@ board_dir=$board/${record#"$share/examples/"}
 board_dir=$(dirname "$board_dir")
 drive_c=$board_dir/c
 [ -d "$drive_c" ] || drive_c=$board_dir
+# The sample record keeps its display files in C:\WC30\DISP, which an empty
+# directory in the package cannot carry.
+mkdir -p "$drive_c/WC30/DISP"
 (cd "$board_dir" && env -u TERM GLEAN_DRIVE_C="$drive_c" "$prefix/bin/gleanrol" 001 f \
   </dev/null >"$work/gleanrol.console" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "installed gleanrol 001 f: status $status: $(cat "$work/gleanrol.console")"
 [ -s "$board_dir/gleanrol.out" ] || fail "installed gleanrol wrote no gleanrol.out"
+[ -s "$drive_c/WC30/DISP/BULL99.BBS" ] || fail "installed gleanrol wrote no bulletin"
 if [ -s "$board_dir/gleanrol.out" ]; then
   # CR LF lines of ten quoted fields.
   bad=$(tr -d '\r' <"$board_dir/gleanrol.out" | grep -cv '^"[^,]*"\(,"[^,]*"\)\{9\}$')
