@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -18,23 +20,50 @@ constexpr size_t kChunk = 64;  // bytes per word of the line-end map
 
 size_t words_for(size_t bytes) { return bytes / kChunk + 1; }
 
-// Bit i set where chunk[i] is a LF; the chunk may be read whole.
-uint64_t line_end_bits(const char* chunk) {
 #if defined(__SSE2__)
+// The maps of `words` chunks in one pass: bit i of a word of `ends` set where
+// the byte is a LF, of `found` where one of kPairs pairs (first characters in
+// `pairs[2j]`, second in `pairs[2j+1]`) starts. The chunks may be read whole
+// and one byte beyond. The count of pairs is a constant here so the compiler
+// keeps them all in registers.
+template <size_t kPairs>
+void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* ends,
+                uint64_t* found) {
   const __m128i lf = _mm_set1_epi8('\n');
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * k));
-    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-            << (16 * k);
+  __m128i a[kPairs + 1], b[kPairs + 1];
+  for (size_t j = 0; j < kPairs; ++j) {
+    a[j] = _mm_set1_epi8(pairs[2 * j]);
+    b[j] = _mm_set1_epi8(pairs[2 * j + 1]);
   }
-  return bits;
-#else
-  uint64_t bits = 0;
-  for (size_t i = 0; i < kChunk; ++i) bits |= static_cast<uint64_t>(chunk[i] == '\n') << i;
-  return bits;
-#endif
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t end_bits = 0, pair_bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char* p = data + w * kChunk + 16 * k;
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      end_bits |= static_cast<uint64_t>(static_cast<uint32_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
+                  << (16 * k);
+      if constexpr (kPairs > 0) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        __m128i any = _mm_and_si128(_mm_cmpeq_epi8(here, a[0]), _mm_cmpeq_epi8(next, b[0]));
+        for (size_t j = 1; j < kPairs; ++j)
+          any = _mm_or_si128(any,
+                             _mm_and_si128(_mm_cmpeq_epi8(here, a[j]), _mm_cmpeq_epi8(next, b[j])));
+        pair_bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(any)))
+                     << (16 * k);
+      }
+    }
+    ends[w] = end_bits;
+    found[w] = pair_bits;
+  }
 }
+
+template <size_t... Ks>
+void map_chunks_by_count(size_t count, const char* data, size_t words, const char* pairs,
+                         uint64_t* ends, uint64_t* found, std::index_sequence<Ks...>) {
+  ((count == Ks ? map_chunks<Ks>(data, words, pairs, ends, found) : void()), ...);
+}
+#endif
 
 }  // namespace
 
@@ -42,9 +71,11 @@ DosLineReader::DosLineReader(int fd, size_t block_size)
     : fd_(fd),
       // Room for a whole block behind an unfinished line.
       capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
-      // The map reads whole chunks: room for the last one beyond the data.
-      buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk)]()),
+          // The maps read whole chunks (and one byte more): room for the last one
+      // beyond the data.
+      buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk + 1)]()),
       line_ends_(new uint64_t[words_for(capacity_)]()),
+      pairs_at_(new uint64_t[words_for(capacity_)]()),
       begin_(buffer_.get()),
       end_(buffer_.get()) {}
 
@@ -53,9 +84,45 @@ DosLineReader::DosLineReader(int fd, size_t block_size)
 void DosLineReader::map_line_ends() {
   const size_t size = end_ - buffer_.get();
   const size_t words = words_for(size);
-  for (size_t w = 0; w < words; ++w) line_ends_[w] = line_end_bits(buffer_.get() + w * kChunk);
+#if defined(__SSE2__)
+  map_chunks_by_count(pairs_.size() / 2, buffer_.get(), words, pairs_.data(), line_ends_.get(),
+                      pairs_at_.get(), std::make_index_sequence<kMaxPairs + 1>());
+#else
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t ends = 0, found = 0;
+    for (size_t i = 0; i < kChunk; ++i) {
+      const char* p = buffer_.get() + w * kChunk + i;
+      ends |= static_cast<uint64_t>(*p == '\n') << i;
+      for (size_t j = 0; j < pairs_.size(); j += 2)
+        if (p[0] == pairs_[j] && p[1] == pairs_[j + 1]) found |= uint64_t{1} << i;
+    }
+    line_ends_[w] = ends;
+    pairs_at_[w] = found;
+  }
+#endif
   // Bytes past the data are no line ends.
   line_ends_[size / kChunk] &= (uint64_t{1} << (size % kChunk)) - 1;
+}
+
+void DosLineReader::watch_pairs(std::string_view pairs) {
+  pairs_ = pairs.substr(0, 2 * kMaxPairs);
+  pairs_.resize(pairs_.size() / 2 * 2);
+  if (end_ > buffer_.get()) map_line_ends();
+}
+
+bool DosLineReader::has_pair(std::string_view line) const {
+  if (pairs_.empty()) return true;
+  if (line.empty()) return false;
+  const size_t start = line.data() - buffer_.get();
+  const size_t last = start + line.size() - 1;
+  const size_t first_word = start / kChunk, last_word = last / kChunk;
+  const uint64_t head = ~uint64_t{0} << (start % kChunk);
+  const uint64_t tail = ~uint64_t{0} >> (kChunk - 1 - last % kChunk);
+  if (first_word == last_word) return pairs_at_[first_word] & head & tail;
+  if (pairs_at_[first_word] & head) return true;
+  for (size_t w = first_word + 1; w < last_word; ++w)
+    if (pairs_at_[w]) return true;
+  return pairs_at_[last_word] & tail;
 }
 
 // The first LF in [from, from + reach), or nullptr.
@@ -186,6 +253,26 @@ bool DosLineWriter::write(std::string_view lines) {
     return write_out(big.data(), big.size());
   }
   used_ += translate(lines, buffer_.get() + used_);
+  if (!probed_) {
+    probed_ = true;
+    return flush();
+  }
+  return true;
+}
+
+bool DosLineWriter::write_line(std::string_view line) {
+  if (error_ || !fd_.is_open()) return false;
+  const size_t size = line.size() + 2;
+  if (used_ + size > capacity_ && !flush()) return false;
+  if (size > capacity_) {
+    std::string big(line);
+    big += "\r\n";
+    return write_out(big.data(), big.size());
+  }
+  std::memcpy(buffer_.get() + used_, line.data(), line.size());
+  buffer_[used_ + line.size()] = '\r';
+  buffer_[used_ + line.size() + 1] = '\n';
+  used_ += size;
   if (!probed_) {
     probed_ = true;
     return flush();

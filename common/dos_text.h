@@ -42,6 +42,16 @@ class DosLineReader {
   // looking for one in each line).
   bool seen_nul() const { return seen_nul_; }
 
+  // Pairs of neighbouring characters to watch for, given one after the other
+  // ("lyDa" watches "ly" and "Da"; at most kMaxPairs). Each block is searched
+  // for them in the same pass that finds its line ends, so a caller can pass
+  // over most lines without looking at them.
+  static constexpr size_t kMaxPairs = 8;
+  void watch_pairs(std::string_view pairs);
+  // Whether one of the watched pairs starts inside `line`, a view handed out
+  // by the last call of next(). Always true when no pairs are watched.
+  bool has_pair(std::string_view line) const;
+
  private:
   bool refill();
   bool read_block();
@@ -52,6 +62,8 @@ class DosLineReader {
   size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::unique_ptr<uint64_t[]> line_ends_;  // bit i: buffer_[i] is a LF
+  std::unique_ptr<uint64_t[]> pairs_at_;   // bit i: a watched pair starts at buffer_[i]
+  std::string pairs_;
   char* begin_;
   char* end_;
   bool eof_ = false;
@@ -80,6 +92,10 @@ class DosLineWriter {
   // writer has failed, now or before (a failed writer takes nothing more), or
   // has no file.
   bool write(std::string_view lines);
+  // One line given without its line end, which must not hold a LF (a line
+  // made of values from a DOS text line, say): written with CR LF, without
+  // looking for line ends inside it. False as for write().
+  bool write_line(std::string_view line);
   // Hands every gathered line to the kernel.
   bool flush();
   // Flushes and closes; false when any write, the flush or the close failed.

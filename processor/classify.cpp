@@ -1,5 +1,6 @@
 #include "processor/classify.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/dos_text.h"
@@ -63,7 +64,20 @@ LineKind classify(std::string_view line) {
   return LineKind::other;
 }
 
+template <const Needle&... Ns>
+constexpr std::array<char, 2 * sizeof...(Ns)> pairs_of() {
+  std::array<char, 2 * sizeof...(Ns)> pairs{};
+  size_t i = 0;
+  ((pairs[i++] = Ns.text()[Ns.pair()], pairs[i++] = Ns.text()[Ns.pair() + 1]), ...);
+  return pairs;
+}
+
+// Every rule needs one of the first-look texts, and each holds its pair.
+constexpr auto kPairs = pairs_of<kOnLocally, kBpsOn, kDatabits, kFile>();
+
 }  // namespace
+
+std::string_view classification_pairs() { return {kPairs.data(), kPairs.size()}; }
 
 LineKind classify_line(std::string_view line) {
   // The column tests decide most lines that are of no interest.

@@ -14,4 +14,9 @@ LineKind classify_line(std::string_view line);
 // of DosLineReader): no copy is made.
 LineKind classify_padded_line(std::string_view line);
 
+// Pairs of neighbouring characters, one after the other, of which every line
+// not of kind `other` holds at least one: a line without any of them needs no
+// classification.
+std::string_view classification_pairs();
+
 }  // namespace glean

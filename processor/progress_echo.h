@@ -39,10 +39,17 @@ class ProgressEcho {
   }
 
   static constexpr size_t kCapacity = 8192;
+
+ public:
+  static constexpr size_t kKeepLines = 25;  // at least the screen's rows
+
+ private:
+  static constexpr size_t kMaxLines = 2 * kKeepLines;
   Kit& kit_;
   char pending_[kCapacity];
   size_t size_ = 0;
-  int newlines_ = 0;
+  size_t line_ends_[kMaxLines];  // where each gathered line ends in pending_
+  size_t lines_ = 0;
   int64_t last_draw_ms_ = INT64_MIN / 2;  // the first lines show at once
 };
 

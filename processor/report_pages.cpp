@@ -17,6 +17,7 @@ constexpr size_t kSysopLineMax = 59;
 constexpr size_t kBoxWidth = 74;
 
 constexpr std::string_view kClearScreen = "@07@@CLS@\n";
+constexpr std::string_view kColourEnd = "@07@";
 constexpr std::string_view kLineEnd = "@07@\n";
 constexpr std::string_view kIndent = "   ";
 constexpr std::string_view kHeading =
@@ -55,6 +56,10 @@ void ReportPages::open_report_files(Console& console) {
   detail_codes_[1] = field_text(config_.detail_code_2);
   detail_codes_[2] = field_text(config_.detail_code_3);
   node_id_ = field_text(config_.node_id);
+  // Detail lines are values from log lines (never a LF) and these fields.
+  plain_detail_ = true;
+  for (std::string_view text : {detail_codes_[0], detail_codes_[1], detail_codes_[2], node_id_})
+    if (text.find('\n') != std::string_view::npos) plain_detail_ = false;
   const int mode = adds_pages(config_) ? O_APPEND : O_TRUNC;
   for (size_t i = 0; i < std::size(kFiles); ++i) {
     const ReportFileSpec& spec = kFiles[i];
@@ -73,7 +78,7 @@ void ReportPages::open_report_files(Console& console) {
   write_page_header();
 }
 
-void ReportPages::write_line(std::string_view line) {
+void ReportPages::write_text(std::string_view line) {
   for (File& f : files_)
     if (f.on) f.writer.write(line);
 }
@@ -91,7 +96,7 @@ void ReportPages::write_page_header() {
   if (!any_on()) return;
   // Every header of a run is the same: made once.
   if (header_.empty()) build_header();
-  write_line(header_);
+  write_text(header_);
   page_lines_ = kHeaderLines;
 }
 
@@ -127,7 +132,7 @@ void ReportPages::build_header() {
 void ReportPages::write_credit_line() {
   line_.clear();
   line_.add(kCredit).add(sysop_line_.view().substr(0, kSysopLineMax)).add(" \n");
-  write_line(line_.view());
+  write_text(line_.view());
 }
 
 void ReportPages::write_detail_line(TransferRecord& r) {
@@ -152,19 +157,25 @@ void ReportPages::write_detail_line(TransferRecord& r) {
     line_.left_field<5>(r.connect_speed).add(' ');
     line_.left_field<10>(r.security).add(' ');
     line_.replace_since(from_log, '@', '?');
-    line_.left(node_id_, 3).add(kLineEnd);
-    write_line(line_.view());
+    line_.left(node_id_, 3).add(kColourEnd);
+    for (File& f : files_) {
+      if (!f.on) continue;
+      if (plain_detail_)
+        f.writer.write_line(line_.view());
+      else
+        f.writer.write(std::string(line_.view()) + "\n");
+    }
   }
 
   if (++page_lines_ == kPageEnd) {
     write_credit_line();
-    write_line(kClearScreen);
+    write_text(kClearScreen);
     write_page_header();
   }
 }
 
 void ReportPages::finish_pages() {
-  for (; page_lines_ < kPageEnd; ++page_lines_) write_line("\n");
+  for (; page_lines_ < kPageEnd; ++page_lines_) write_text("\n");
   if (page_lines_ == kPageEnd) write_credit_line();
 }
 

@@ -43,7 +43,7 @@ class ReportPages {
   void write_page_header();
   void build_header();
   void write_credit_line();
-  void write_line(std::string_view line);  // to the bulletin, then the hello screen
+  void write_text(std::string_view lines);  // to the bulletin, then the hello screen
   bool any_on() const { return files_[0].on || files_[1].on; }
 
   NodeConfig& config_;
@@ -55,6 +55,7 @@ class ReportPages {
   std::string_view detail_colour_;
   std::string_view detail_codes_[3];
   std::string_view node_id_;
+  bool plain_detail_ = true;  // no LF in the record's part of a detail line
   char header_colour_[6] = {};
   char heading_colour_[6] = {};
   std::string header_;  // the five header lines, the same on every page

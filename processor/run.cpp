@@ -123,12 +123,13 @@ void ProcessorRun::open_activity_log() {
 void ProcessorRun::read_loop() {
   if (log_.is_open()) {
     DosLineReader reader(log_.get());
+    reader.watch_pairs(classification_pairs());
     std::string_view line;
     while (reader.next(line)) {
       ++records_;
       // A line is a C string to the rules: it ends at a NUL byte.
       if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      handle(classify_padded_line(line), line);
+      if (reader.has_pair(line)) handle(classify_padded_line(line), line);
       if (records_ % kTickEvery == 0) echo_.tick();
       if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     }
@@ -177,7 +178,9 @@ void ProcessorRun::sign_on(std::string_view line) {
 void ProcessorRun::finish_transfer(const EchoFormat& echo) {
   echo_.add(echo, current_.file_name.view());
   char line[kImportLineMax];
-  if (!import_.write(std::string_view(line, build_import_line(current_, line)))) {
+  // The fields come from log lines: no LF but the one that ends the line.
+  const size_t size = build_import_line(current_, line);
+  if (!import_.write_line(std::string_view(line, size - 1))) {
     echo_.draw();
     kit_.console.out("fputs returned EOF\n");
     failed_ = true;

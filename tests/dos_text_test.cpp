@@ -97,6 +97,44 @@ TEST(DosLineReaderTest, MatchesTheReferenceAcrossBlocks) {
   }
 }
 
+// The watched pairs: a line that holds one is always told so; a line without
+// one (that is not a piece of a longer line) never is.
+TEST(DosLineReaderTest, WatchedPairsAreFoundInTheirLines) {
+  uint64_t state = 4242;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string pairs = "lyDaFibp";
+  std::string bytes;
+  while (bytes.size() < 60000) {
+    const size_t length = next() % 11 == 0 ? next() % 1100 : next() % 100;
+    for (size_t i = 0; i < length; ++i) bytes += "lyDaFibpx "[next() % 10];
+    bytes += next() % 2 ? "\r\n" : "\n";
+  }
+  TempDir dir;
+  write_bytes(dir / "log", bytes);
+  UniqueFd fd(open((dir / "log").c_str(), O_RDONLY));
+  DosLineReader reader(fd.get(), 3000);
+  reader.watch_pairs(pairs);
+  std::string_view line;
+  int marked = 0;
+  while (reader.next(line)) {
+    bool holds = false;
+    for (size_t j = 0; j < pairs.size(); j += 2)
+      holds |= line.find(pairs.substr(j, 2)) != std::string_view::npos;
+    if (line.size() < DosLineReader::kMaxLine) {
+      EXPECT_EQ(reader.has_pair(line), holds) << line;
+    } else if (holds) {
+      EXPECT_TRUE(reader.has_pair(line)) << line;
+    }
+    marked += holds;
+  }
+  EXPECT_GT(marked, 100);
+}
+
 TEST(DosLineReaderTest, ToldWhetherANulWasSeen) {
   for (const auto& [bytes, nul] :
        std::vector<std::pair<std::string, bool>>{{"abc\n", false}, {std::string("a\0\n", 3), true}}) {

@@ -1,0 +1,80 @@
+// The processor's per-line work, line kind by line kind, on lines from the
+// log generator's patterns.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "processor/caller_lines.h"
+#include "processor/classify.h"
+#include "processor/transfers.h"
+
+namespace glean {
+namespace {
+
+const std::vector<std::string> kLines = {
+    "08:00 Lisa Brown from Dayton, OH [NORMAL] at 28800 bps on Node 1, 03-01-96\n",
+    "08:01 * Connect ARQ/V42BIS Databits:8 Parity:N MNP:Y CONF:LAPM Detected:ANSI\n",
+    "08:02 * File [SCANV117.ZIP] downloaded via Kermit (CPS = 2593)\n",
+    "08:03 * Joined conference 32 (Programming)\n",
+    "08:03 * Read 40 messages in conference 0 (Main Board)\n",
+    "08:04 * Opened door 32 (Legend of the Red Dragon)\n",
+    "08:05 * Listed files in area 25 (Utilities)\n",
+    "08:08 * Paged the sysop, no answer\n",
+    "08:12 * Logged off normally, 26 minutes online\n",
+    "08:13 Waiting for call\n",
+};
+
+// Lines with room behind them, as the line reader hands them out.
+std::vector<std::string> padded_lines() {
+  std::vector<std::string> lines;
+  for (const std::string& line : kLines) lines.push_back(line + std::string(64, '\0'));
+  return lines;
+}
+
+void BM_ClassifyLine(benchmark::State& state) {
+  const std::vector<std::string> lines = padded_lines();
+  const std::string_view line = std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
+  for (auto _ : state) benchmark::DoNotOptimize(classify_padded_line(line));
+  state.SetLabel(kLines[state.range(0)].substr(6, 24));
+}
+BENCHMARK(BM_ClassifyLine)->DenseRange(0, 9);
+
+void BM_ClassifyMix(benchmark::State& state) {
+  const std::vector<std::string> lines = padded_lines();
+  std::vector<std::string_view> views;
+  for (size_t i = 0; i < lines.size(); ++i) views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(classify_padded_line(views[i]));
+    i = (i * 7 + 3) % views.size();
+  }
+}
+BENCHMARK(BM_ClassifyMix);
+
+void BM_SignOn(benchmark::State& state) {
+  TransferRecord r;
+  for (auto _ : state) benchmark::DoNotOptimize(parse_sign_on(kLines[0], r));
+}
+BENCHMARK(BM_SignOn);
+
+void BM_Download(benchmark::State& state) {
+  TransferRecord r;
+  for (auto _ : state) benchmark::DoNotOptimize(parse_download(kLines[2], r));
+}
+BENCHMARK(BM_Download);
+
+void BM_ImportLine(benchmark::State& state) {
+  TransferRecord r;
+  parse_sign_on(kLines[0], r);
+  parse_connection(kLines[1], r);
+  parse_download(kLines[2], r);
+  char out[kImportLineMax];
+  for (auto _ : state) benchmark::DoNotOptimize(build_import_line(r, out));
+}
+BENCHMARK(BM_ImportLine);
+
+}  // namespace
+}  // namespace glean
+
+BENCHMARK_MAIN();
