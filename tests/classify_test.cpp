@@ -67,8 +67,9 @@ TEST(ClassifyTest, TextsAreNotFoundBeyondTheLine) {
   const std::string tails[] = {"ly on locally", " bps on  at ", "File downloaded", "Databits"};
   for (const std::string& tail : tails) {
     for (size_t cut = 1; cut < tail.size(); ++cut) {
-      const std::string line = "12:00 * " + tail;
-      const std::string_view part = std::string_view(line).substr(0, line.size() - cut);
+      // What follows the cut completes the text; the padding keeps reads inside.
+      const std::string line = "12:00 * " + tail + std::string(32, 'x');
+      const std::string_view part = std::string_view(line).substr(0, line.size() - 32 - cut);
       SCOPED_TRACE(std::string(part));
       EXPECT_EQ(classify_padded_line(part), classify_line(std::string(part)));
     }
