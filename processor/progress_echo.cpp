@@ -16,6 +16,29 @@ constexpr int64_t kDrawIntervalMs = 33;
 // Window output codes whose effect outlasts their row.
 constexpr char kEsc = 0x1B, kBel = 0x07;
 
+// Whether the text holds a byte below 0x20, eight bytes at a time: names and
+// file names almost never do, and only then are they looked at closely.
+bool has_low_byte(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if ((x - kOnes * 0x20) & ~x & kHighs) return true;
+  }
+  for (; n > 0; ++p, --n)
+    if (static_cast<unsigned char>(*p) < 0x20) return true;
+  return false;
+}
+
+bool has_effects(std::string_view text) {
+  if (!has_low_byte(text)) return false;
+  for (char ch : text)
+    if (ch == kEsc || ch == kBel || ch == '\n') return true;
+  return false;
+}
+
 }  // namespace
 
 static_assert(ProgressEcho::kKeepLines >= kScreenRows);
@@ -24,9 +47,7 @@ ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) {}
 
 void ProgressEcho::add(const EchoFormat& format, std::string_view value,
                        std::string_view value2) {
-  bool effects = false;
-  for (std::string_view v : {value, value2})
-    for (char ch : v) effects |= ch == kEsc || ch == kBel || ch == '\n';
+  const bool effects = has_effects(value) || has_effects(value2);
   const size_t size = format.before.size() + value.size() + format.between.size() +
                       value2.size() + format.after.size();
   if (size_ + size > kCapacity) draw();
