@@ -73,7 +73,7 @@ class DosLineReader {
 
 class DosLineWriter {
  public:
-  static constexpr size_t kDefaultBuffer = 64 * 1024;
+  static constexpr size_t kDefaultBuffer = 256 * 1024;
 
   DosLineWriter() = default;
   // Takes `fd`; `name` names the file in messages. The first write goes to the
