@@ -179,6 +179,27 @@ TEST_F(ScreensTest, FinalWindowOverTheProgress) {
   EXPECT_EQ(s.at(15, 15).attr, 0x3F) << "no shadow left of the window";
 }
 
+TEST_F(ScreensTest, FinalWindowCountsRecords) {
+  struct Case {
+    const char* name;
+    std::string log;
+    const char* count;
+  } cases[] = {
+      {"an empty log", "", "  0 records processed"},
+      {"a line of 1000 characters is three", std::string(1000, 'x') + "\r\n", "  3 records processed"},
+      {"past 32767", std::string(40000, '\n') + "last", "  40001 records processed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_log(c.log);
+    ScriptedDisplay keys{true};
+    shown = &keys;
+    ASSERT_EQ(run({"gleanrol", "001"}), 0);
+    ASSERT_EQ(keys.waits.size(), 3u);
+    expect_text(keys.waits[2], 14, 14, c.count, 0x5F);
+  }
+}
+
 TEST_F(ScreensTest, NormalEndPutsBackTheScreenFound) {
   for (const char* wait : {"", "f"}) {
     SCOPED_TRACE(wait);
