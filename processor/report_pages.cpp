@@ -29,12 +29,12 @@ constexpr std::string_view kCredit = "@08@ COPPERPOTS SOFTWORKS (555) 555-0147  
 constexpr char kDoubleTopLeft = '\xC9', kDoubleTopRight = '\xBB', kDoubleBottomLeft = '\xC8',
                kDoubleBottomRight = '\xBC', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
 
-struct ReportFileSpec {
+struct ReportFileSettings {
   char (NodeConfig::*create)[2];
   char (NodeConfig::*path)[45];
   const char* failure;  // printed with the stored path, no line end
 };
-constexpr ReportFileSpec kFiles[] = {
+constexpr ReportFileSettings kFiles[] = {
     {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s"},
     {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s"},
 };
@@ -62,13 +62,13 @@ void ReportPages::open_report_files(Console& console) {
     if (text.find('\n') != std::string_view::npos) plain_detail_ = false;
   const int mode = adds_pages(config_) ? O_APPEND : O_TRUNC;
   for (size_t i = 0; i < std::size(kFiles); ++i) {
-    const ReportFileSpec& spec = kFiles[i];
-    if (!setting_on(config_.*spec.create)) continue;
-    const std::string_view stored = field_text(config_.*spec.path);
+    const ReportFileSettings& file = kFiles[i];
+    if (!setting_on(config_.*file.create)) continue;
+    const std::string_view stored = field_text(config_.*file.path);
     const HostPath path = resolve_dos_path(stored);
     UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | mode));
     if (!fd.is_open()) {
-      console.printf(spec.failure, std::string(stored).c_str());
+      console.printf(file.failure, std::string(stored).c_str());
       all_opened_ = false;
       continue;
     }
