@@ -5,8 +5,10 @@
 // each node's bulletin its own pages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/faults/fault_support.h"
@@ -99,6 +101,31 @@ TEST_F(ConcurrencyTest, SixteenNodesAppendAfterLinesAlreadyThere) {
   write_bytes("gleanrol.out", earlier);
   run_all_nodes();
   expect_import_file(earlier);
+}
+
+}  // namespace
+}  // namespace glean::faults
+
+namespace glean::faults {
+namespace {
+
+// Two nodes, the import file ending with an end-of-file byte: node 001 has
+// found the byte and is about to cut it off (held there 300 ms) when node 002
+// starts; node 002 must neither cut the byte a second time nor have its lines
+// cut off by node 001's cut, made at the length seen before it appended.
+TEST_F(ConcurrencyTest, EndOfFileByteRemovalLosesNoOtherNodesLine) {
+  const std::string earlier = "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
+  write_bytes("gleanrol.out", earlier + "\x1A");
+  const Spawned held = spawn_gleanrol(dir_, "001", dir_ / "console.001", nullptr,
+                                      {std::string("LD_PRELOAD=") + SLOW_TRUNCATE_PATH,
+                                       "ASAN_OPTIONS=verify_asan_link_order=0"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002");
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(held.wait(), 0);
+  const std::string import = read_bytes("gleanrol.out");
+  EXPECT_EQ(import.size(), earlier.size() + logs_[0].import().size() + logs_[1].import().size());
+  EXPECT_EQ(import.find('\x1A'), std::string::npos);
 }
 
 }  // namespace

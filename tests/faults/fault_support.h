@@ -218,13 +218,15 @@ class StartGate {
   int fds_[2];
 };
 
+// `env`: more "NAME=value" settings for the run.
 inline Spawned spawn_gleanrol(const fs::path& dir, const std::string& node, const fs::path& out,
-                              StartGate* gate = nullptr) {
+                              StartGate* gate = nullptr, const std::vector<std::string>& env = {}) {
   std::fflush(nullptr);
   Spawned s;
   s.pid = fork();
   if (s.pid == 0) {
     if (gate) gate->wait_in_child();
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int null = open("/dev/null", O_RDONLY);
     if (fd < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(121);
