@@ -1,5 +1,7 @@
 #include "common/dos_text.h"
 
+#include "common/window/signals.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "common/window/signals.h"
 #endif
 
 namespace glean {
@@ -154,7 +158,15 @@ bool DosLineReader::refill() {
 bool DosLineReader::read_block() {
   for (;;) {
     const ssize_t n = ::read(fd_, end_, capacity_ - (end_ - buffer_.get()));
-    if (n < 0 && errno == EINTR) continue;  // a signal: the caller polls for it between lines
+    if (n < 0 && errno == EINTR) {
+      // A signal for the program to end: a read of a stalled log (a pipe)
+      // would otherwise wait on and the signal go unseen.
+      if (pending_signal() != 0) {
+        interrupted_ = true;
+        return false;
+      }
+      continue;
+    }
     if (n <= 0) {
       if (n < 0) error_ = errno;
       eof_ = true;
@@ -197,6 +209,7 @@ bool DosLineReader::next(std::string_view& line) {
       return true;
     }
     if (eof_ || !refill()) {
+      if (interrupted_) return false;
       if (end_ > begin_) continue;  // the last line, without a line end
       return false;
     }

@@ -38,6 +38,9 @@ class DosLineReader {
   bool next(std::string_view& line);
   // The errno of a read error, 0 when the file simply ended.
   int error() const { return error_; }
+  // True when next() returned false because a signal interrupted a read (see
+  // common/window/signals.h): the file has not ended.
+  bool interrupted() const { return interrupted_; }
   // False when no NUL byte has been read so far (a caller may then skip
   // looking for one in each line).
   bool seen_nul() const { return seen_nul_; }
@@ -68,6 +71,7 @@ class DosLineReader {
   char* end_;
   bool eof_ = false;
   bool seen_nul_ = false;
+  bool interrupted_ = false;
   int error_ = 0;
 };
 

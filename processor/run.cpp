@@ -133,6 +133,9 @@ void ProcessorRun::read_loop() {
       if (records_ % kTickEvery == 0) echo_.tick();
       if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     }
+    // A signal during a read (or after the last line) ends the run as one
+    // between lines does: the last page stays unfinished.
+    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     if (reader.error()) {
       failed_ = true;
       echo_.draw();

@@ -65,11 +65,9 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
 }
 
 // A signal while the run waits for more of a log that does not grow (a pipe,
-// a stalled network share): the run should end at once with 128 + signal.
-// Disabled: the read is restarted after the signal and the flag only looked
-// at after the next line, so the run waits on; and if the log then ends, the
-// signal is lost and the run reports 0.
-TEST_F(SignalTest, DISABLED_SignalWhileTheLogStallsEndsTheRun) {
+// a stalled network share): the run ends at once with 128 + signal, and the
+// signal is not lost when the log then ends.
+TEST_F(SignalTest, SignalWhileTheLogStallsEndsTheRun) {
   const ActivityLog a = make_activity_log(1, 2, 3);
   ASSERT_EQ(mkfifo(kLog, 0644), 0);
   LogFeeder feeder(a.log, a.log.size());  // all of it, then the pipe stays open
@@ -81,8 +79,10 @@ TEST_F(SignalTest, DISABLED_SignalWhileTheLogStallsEndsTheRun) {
   bool ended = false;
   for (int i = 0; i < 100 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ended = waitpid(run.pid, nullptr, WNOHANG | WNOWAIT) == run.pid ||
-            kill(run.pid, 0) != 0;
+    // Ended means a zombie waiting to be reaped: waitid can look without
+    // reaping it (waitpid cannot), and kill(pid, 0) still succeeds on it.
+    siginfo_t info{};
+    ended = waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
   }
   EXPECT_TRUE(ended) << "still waiting for the log 2 s after SIGTERM";
   feeder.resume();  // the log ends
