@@ -26,6 +26,14 @@ declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_vie
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF >/dev/null
+if [ $# -eq 0 ]; then
+  # The help reader's own target lives with the help tests; run it while it exists.
+  present=()
+  for name in "${targets[@]}"; do
+    if ninja -C "$build" -t targets all | grep -q "^$name:"; then present+=("$name"); fi
+  done
+  targets=("${present[@]}")
+fi
 cmake --build "$build" --target "${targets[@]}"
 # The targets change into a scratch directory of their own: absolute paths.
 build=$(cd "$build" && pwd)
