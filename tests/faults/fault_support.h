@@ -178,6 +178,16 @@ inline int as_ordinary_user(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+// Polls until the file exists and is not empty (false after `timeout_ms`).
+inline bool wait_for_content(const fs::path& path, int timeout_ms = 20000) {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) > 0 && !ec) return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 // The real gleanrol of this build, started headless (standard output and
 // error to files, no terminal) in `dir` with `node` and "f".
 struct Spawned {

@@ -42,7 +42,9 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
     const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
     feeder.start(dir_ / kLog);
     ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time to work through it
+    // The first import line goes out at once; then time to work through the rest.
+    ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(kill(run.pid, sig), 0);
     feeder.resume();
     EXPECT_EQ(run.wait(), 128 + sig) << read_bytes(dir_ / "console.txt");
@@ -74,6 +76,7 @@ TEST_F(SignalTest, SignalWhileTheLogStallsEndsTheRun) {
   const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
   feeder.start(dir_ / kLog);
   ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
+  ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
   bool ended = false;

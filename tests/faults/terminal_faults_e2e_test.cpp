@@ -72,7 +72,7 @@ TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
   TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH}, options());
   feeder.start(dir_ / "c/WC30/ACTIVITY.001");
   ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out")) << s.text();
   const pid_t pid = std::atoi(read_bytes("gleanrol.pid").c_str());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
