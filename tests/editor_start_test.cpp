@@ -258,7 +258,7 @@ TEST_F(StartTest, ErrorExitMessages) {
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, c.status);
     }
-    EXPECT_EQ(read_all(out), c.out);
+    EXPECT_EQ(stream_bytes(out), c.out);
     fclose(out);
   }
 }

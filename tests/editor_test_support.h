@@ -20,6 +20,7 @@
 #include "common/window/kit.h"
 #include "common/window/scripted_display.h"
 #include "editor/editor.h"
+#include "tests/temp_dir.h"
 
 namespace glean {
 
@@ -31,26 +32,6 @@ constexpr int kPreviewScreenCol = 41;
 
 // Edit lengths of the fifteen fields, in screen order.
 constexpr int kFieldWidths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
-
-inline std::string read_all(FILE* f) {
-  std::string s;
-  fflush(f);
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-inline std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline std::string record_bytes(const NodeConfig& config) {
   return {reinterpret_cast<const char*>(&config), sizeof config};
@@ -113,8 +94,8 @@ class EditorRun : public ::testing::Test {
   }
   int run() { return run(display); }
 
-  std::string out_text() { return read_all(out_); }
-  std::string err_text() { return read_all(err_); }
+  std::string out_text() { return stream_bytes(out_); }
+  std::string err_text() { return stream_bytes(err_); }
   Kit& kit() { return *kit_; }
 
   // The node prompt answered.
