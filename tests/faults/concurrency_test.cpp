@@ -49,13 +49,13 @@ class ConcurrencyTest : public BoardTest {
       runs.push_back(spawn_gleanrol(dir_, node_id(node), dir_ / ("console." + node_id(node)), &gate));
     gate.release();
     for (size_t i = 0; i < runs.size(); ++i)
-      EXPECT_EQ(runs[i].wait(), 0) << read_bytes(dir_ / ("console." + node_id(static_cast<int>(i) + 1)));
+      EXPECT_EQ(runs[i].wait(), 0) << file_bytes(dir_ / ("console." + node_id(static_cast<int>(i) + 1)));
   }
 
   // gleanrol.out, after `prefix`, split into its lines by node (the two digits
   // after "Node"); every line must be one of the lines some node writes.
   void expect_import_file(const std::string& prefix) {
-    const std::string import = read_bytes("gleanrol.out");
+    const std::string import = file_bytes("gleanrol.out");
     size_t expected_size = prefix.size();
     for (const ActivityLog& a : logs_) expected_size += a.import().size();
     ASSERT_EQ(import.size(), expected_size) << "the sum of every node's transfers";
@@ -82,7 +82,7 @@ class ConcurrencyTest : public BoardTest {
   void expect_bulletins() {
     const size_t transfers = kCallers * kPerCaller;
     for (int node = 1; node <= kNodes; ++node) {
-      const std::string bulletin = read_bytes(drive_ / "WC30" / "DISP" / bulletin_name(node));
+      const std::string bulletin = file_bytes(drive_ / "WC30" / "DISP" / bulletin_name(node));
       EXPECT_EQ(count_lines(bulletin), 25 * (transfers / 18 + 1) - 1) << bulletin_name(node);
     }
   }
@@ -123,7 +123,7 @@ TEST_F(ConcurrencyTest, EndOfFileByteRemovalLosesNoOtherNodesLine) {
   const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002");
   EXPECT_EQ(other.wait(), 0);
   EXPECT_EQ(held.wait(), 0);
-  const std::string import = read_bytes("gleanrol.out");
+  const std::string import = file_bytes("gleanrol.out");
   EXPECT_EQ(import.size(), earlier.size() + logs_[0].import().size() + logs_[1].import().size());
   EXPECT_EQ(import.find('\x1A'), std::string::npos);
 }

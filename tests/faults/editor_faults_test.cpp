@@ -49,8 +49,8 @@ Outcome run_gleanset(const std::function<void(ScriptedDisplay&)>& script) {
     for (const std::string& t : display.error_texts) std::fprintf(report, "%s\n", t.c_str());
     return code;
   });
-  o.console = read_stream(console);
-  const std::string lines = read_stream(report);
+  o.console = stream_bytes(console);
+  const std::string lines = stream_bytes(report);
   std::fclose(console);
   std::fclose(report);
   int saved = 0;
@@ -142,7 +142,7 @@ TEST_F(EditorFaults, NodeFileThatCannotBeOpenedEndsWithStatus1) {
     EXPECT_EQ(o.stops, 1) << "the terminal is restored";
     EXPECT_EQ(fs::symlink_status("GLEANSET.007").type(), before.type());
     if (fs::is_regular_file("GLEANSET.007")) {
-      EXPECT_EQ(read_bytes("GLEANSET.007"), saved_bytes);
+      EXPECT_EQ(file_bytes("GLEANSET.007"), saved_bytes);
     }
   }
 }
@@ -185,7 +185,7 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     EXPECT_EQ(o.status, 0);
     ASSERT_EQ(o.boxes.size(), 1u);
     EXPECT_EQ(o.boxes[0], c.message);
-    EXPECT_EQ(read_bytes("GLEANSET.007"), "") << "Esc saved nothing";
+    EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "Esc saved nothing";
     EXPECT_FALSE(fs::exists(drive_ / "WC30" / "DISP" / "NEW.BBS"));
   }
 }

@@ -16,9 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,35 +24,13 @@
 
 #include "common/fixed_text.h"
 #include "common/node_config.h"
+#include "tests/temp_dir.h"
 
 namespace glean::faults {
 
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-inline std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Everything written to a FILE* so far (tmpfile), from its start.
-inline std::string read_stream(FILE* f) {
-  std::fflush(f);
-  std::string s;
-  const long end = std::ftell(f);
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fseek(f, end, SEEK_SET);
-  return s;
-}
 
 inline size_t count_lines(std::string_view bytes) {
   size_t n = 0;
@@ -111,7 +87,7 @@ inline NodeConfig board_record(std::string_view node_id) {
 }
 
 inline void write_record(const fs::path& path, const NodeConfig& c) {
-  write_bytes(path, {reinterpret_cast<const char*>(&c), sizeof c});
+  write_bytes(path.string(), {reinterpret_cast<const char*>(&c), sizeof c});
 }
 
 // A fresh board directory, the current directory while the test runs, with

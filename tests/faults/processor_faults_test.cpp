@@ -51,8 +51,8 @@ Outcome run_gleanrol() {
     for (const std::string& t : display.error_texts) std::fprintf(boxes, "%s\n", t.c_str());
     return code;
   });
-  o.console = read_stream(console);
-  o.boxes = read_stream(boxes);
+  o.console = stream_bytes(console);
+  o.boxes = stream_bytes(boxes);
   std::fclose(console);
   std::fclose(boxes);
   return o;
@@ -78,7 +78,7 @@ class ProcessorFaults : public BoardTest {
   // A report file with every transfer of the log on one finished page.
   void expect_whole_report(const char* path) {
     SCOPED_TRACE(path);
-    const std::string bytes = read_bytes(path);
+    const std::string bytes = file_bytes(path);
     EXPECT_EQ(count_lines(bytes), kPageLines);
     for (const std::string& line : log_.import_lines)
       EXPECT_NE(bytes.find(line.substr(line.find("A01"), 12)), std::string::npos);
@@ -86,11 +86,11 @@ class ProcessorFaults : public BoardTest {
   // A report page without a single transfer on it.
   void expect_empty_report(const char* path) {
     SCOPED_TRACE(path);
-    const std::string bytes = read_bytes(path);
+    const std::string bytes = file_bytes(path);
     EXPECT_EQ(count_lines(bytes), kPageLines);
     EXPECT_EQ(bytes.find("A01"), std::string::npos);
   }
-  void expect_whole_import() { EXPECT_EQ(read_bytes("gleanrol.out"), log_.import()); }
+  void expect_whole_import() { EXPECT_EQ(file_bytes("gleanrol.out"), log_.import()); }
 
   ActivityLog log_;
   NodeConfig record_;
@@ -138,7 +138,7 @@ const Case kCases[] = {
      {"fputs returned EOF\n", "gleanrol.out: Permission denied"},
      nullptr,
      [](ProcessorFaults& t) {
-       EXPECT_EQ(read_bytes("gleanrol.out"), "\"old\"\r\n");
+       EXPECT_EQ(file_bytes("gleanrol.out"), "\"old\"\r\n");
        t.expect_empty_report(kBulletin);
      }},
     {"board directory read-only, no import file yet",
@@ -157,7 +157,7 @@ const Case kCases[] = {
      {"Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS"},
      nullptr,
      [](ProcessorFaults& t) {
-       EXPECT_EQ(read_bytes(kBulletin), "old\r\n");
+       EXPECT_EQ(file_bytes(kBulletin), "old\r\n");
        t.expect_whole_import();
        t.expect_whole_report(kHello);
      }},
@@ -182,7 +182,7 @@ const Case kCases[] = {
      {"ACTIVITY.001: Is a directory"},
      "Cannot get info for file!",
      [](ProcessorFaults& t) {
-       EXPECT_EQ(read_bytes("gleanrol.out"), "");
+       EXPECT_EQ(file_bytes("gleanrol.out"), "");
        t.expect_empty_report(kBulletin);
      }},
     {"activity log unreadable",
@@ -208,7 +208,7 @@ const Case kCases[] = {
      {"ACTIVITY.001: No such file or directory", "Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS",
       "Could not open Hello File C:\\WC30\\DISP\\HELLO9.BBS"},
      "Cannot get info for file!",
-     [](ProcessorFaults&) { EXPECT_EQ(read_bytes("gleanrol.out"), ""); }},
+     [](ProcessorFaults&) { EXPECT_EQ(file_bytes("gleanrol.out"), ""); }},
     {"import file is a directory",
      [](ProcessorFaults&) { fs::create_directory("gleanrol.out"); },
      {"fputs returned EOF\n", "gleanrol.out: Is a directory"},

@@ -47,11 +47,11 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(kill(run.pid, sig), 0);
     feeder.resume();
-    EXPECT_EQ(run.wait(), 128 + sig) << read_bytes(dir_ / "console.txt");
+    EXPECT_EQ(run.wait(), 128 + sig) << file_bytes(dir_ / "console.txt");
 
     // Whole lines, exactly the transfers read before the signal (and the one
     // line in hand when it came).
-    const std::string import = read_bytes("gleanrol.out");
+    const std::string import = file_bytes("gleanrol.out");
     const size_t k = count_lines(import);
     EXPECT_GE(k, 1u);
     EXPECT_LE(k, transfers_in_first_part + 1);
@@ -59,10 +59,10 @@ TEST_F(SignalTest, SignalMidRunKeepsEveryImportLineWhole) {
     for (size_t i = 0; i < k && i < a.import_lines.size(); ++i) expected += a.import_lines[i];
     EXPECT_EQ(import, expected);
     // The report pages hold the same transfers, the last page left open.
-    const std::string bulletin = read_bytes("c/WC30/DISP/BULL99.BBS");
+    const std::string bulletin = file_bytes("c/WC30/DISP/BULL99.BBS");
     EXPECT_EQ(count_lines(bulletin), 25 * (k / 18) + 5 + k % 18);
     EXPECT_EQ(bulletin.substr(bulletin.size() - 2), "\r\n");
-    EXPECT_EQ(read_bytes("c/WC30/DISP/HELLO9.BBS"), bulletin);
+    EXPECT_EQ(file_bytes("c/WC30/DISP/HELLO9.BBS"), bulletin);
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(SignalTest, SignalWhileTheLogStallsEndsTheRun) {
   EXPECT_TRUE(ended) << "still waiting for the log 2 s after SIGTERM";
   feeder.resume();  // the log ends
   EXPECT_EQ(run.wait(), 128 + SIGTERM);
-  EXPECT_EQ(read_bytes("gleanrol.out"), a.import());
+  EXPECT_EQ(file_bytes("gleanrol.out"), a.import());
 }
 
 }  // namespace

@@ -73,13 +73,13 @@ TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
   feeder.start(dir_ / "c/WC30/ACTIVITY.001");
   ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
   ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out")) << s.text();
-  const pid_t pid = std::atoi(read_bytes("gleanrol.pid").c_str());
+  const pid_t pid = std::atoi(file_bytes("gleanrol.pid").c_str());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   feeder.resume();
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   expect_restored(s, {});
-  const std::string import = read_bytes("gleanrol.out");
+  const std::string import = file_bytes("gleanrol.out");
   const size_t k = count_lines(import);
   EXPECT_GE(k, 1u);
   std::string expected;
