@@ -28,9 +28,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF >/dev/null
 if [ $# -eq 0 ]; then
   # The help reader's own target lives with the help tests; run it while it exists.
+  # The list is taken whole first: grep -q on a pipe would end ninja with
+  # SIGPIPE, which pipefail counts as a failure, dropping targets at random.
+  known=$(ninja -C "$build" -t targets all)
   present=()
   for name in "${targets[@]}"; do
-    if ninja -C "$build" -t targets all | grep -q "^$name:"; then present+=("$name"); fi
+    if grep -q "^$name:" <<<"$known"; then present+=("$name"); fi
   done
   targets=("${present[@]}")
 fi
