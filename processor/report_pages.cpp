@@ -146,7 +146,8 @@ void ReportPages::write_detail_line(TransferRecord& r) {
     line_.clear();
     line_.left(detail_colour_, 4).add(kIndent);
     // From here to the node id the values come from the log: an '@' there
-    // would start an @-code when the board shows the file.
+    // would start an @-code when the board shows the file, a control byte
+    // would reach the caller's terminal.
     const size_t from_log = line_.size();
     line_.add_field(r.first_name).add(' ').add_field(r.last_name);
     line_.blanks(line_.size() - from_log < 20 ? 20 - (line_.size() - from_log) : 0);
@@ -156,7 +157,7 @@ void ReportPages::write_detail_line(TransferRecord& r) {
     line_.left_field<14>(r.protocol).add(' ');
     line_.left_field<5>(r.connect_speed).add(' ');
     line_.left_field<10>(r.security).add(' ');
-    line_.replace_since(from_log, '@', '?');
+    line_.show_since(from_log);
     line_.left(node_id_, 3).add(kColourEnd);
     for (File& f : files_) {
       if (!f.on) continue;

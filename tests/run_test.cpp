@@ -67,6 +67,13 @@ const RunCase kRuns[] = {
          "14:07 * File [@CLS@.ZIP] downloaded via Z@modem (CPS = 1@0)\r\n",
      "\"J@ne\",\"D@e\",\"@CLS@.ZIP\",\"03-15-96\",\"\",\"\",\"D\",\"1@0\",\"Z@modem\",\"14400\"\n",
      {{"J?ne D?e", "?CLS?.ZIP", "D", "1?0", "Z?modem", "14400", "?0F?"}}},
+    {"control bytes from the log are '?' in a display file, CP437 graphics stay, the import "
+     "file keeps every byte",
+     std::string("14:05 J\x1b" "co\a D\b\x7f\x0c\x82 [NO\rRM\x01\xdb] at 14400 bps on Node 1, 03-15-96\r\n") +
+         "14:07 * File [A\x1b[5m.ZIP] downloaded via Z\tmo\x1b" "dem (CPS = 1\x1f""0)\r\n",
+     "\"J\x1b" "co\a\",\"D\b\x7f\x0c\x82\",\"A\x1b[5m.ZIP\",\"03-15-96\",\"\",\"\",\"D\",\"1\x1f"
+     "0\",\"Z\tmo\x1b" "dem\",\"14400\"\n",
+     {{"J?co? D???\x82", "A?[5m.ZIP", "D", "1?0", "Z?mo?dem", "14400", "NO?RM?\xdb"}}},
     {"long values push the line to the right",
      std::string("14:05 Bartholomew Featherstonehaugh [NORMAL] at 14400 bps on Node 1, 03-15-96\r\n") +
          "14:07 * File [A.ZIP] downloaded via Zmodem/MobyTurbo (CPS = 2000)\r\n",

@@ -200,11 +200,22 @@ void WindowStack::put(std::string_view text) {
         }
         break;
       default:
-        if (w.cur_col >= w.width()) newline(w);  // the wrap left pending
-        set_cell(w.top + w.cur_row, w.left + w.cur_col, ch, w.text_attr);
-        ++w.cur_col;
+        put_char(w, ch);
     }
   }
+  sync_cursor();
+}
+
+void WindowStack::put_char(Window& w, uint8_t ch) {
+  if (w.cur_col >= w.width()) newline(w);  // the wrap left pending
+  set_cell(w.top + w.cur_row, w.left + w.cur_col, ch, w.text_attr);
+  ++w.cur_col;
+}
+
+void WindowStack::put_text(std::string_view text) {
+  if (stack_.empty()) return;
+  Window& w = stack_.back();
+  for (const char ch : text) put_char(w, static_cast<uint8_t>(ch));
   sync_cursor();
 }
 

@@ -88,6 +88,11 @@ class WindowStack {
   // multiple of 8), BS and BEL act, ESC 'A' attr switches the text attribute;
   // wraps at the right edge and scrolls the interior.
   void put(std::string_view text);
+  // Text at the window cursor as put() writes it, wrapping and scrolling, but
+  // every byte is a character: none acts as a control. For values that come
+  // from outside (a caller's name), which must not move the cursor, beep or
+  // switch the colour.
+  void put_text(std::string_view text);
   // Formatted output (printf semantics), at most 255 characters, through put().
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_text_attr(uint8_t attr);
@@ -114,6 +119,7 @@ class WindowStack {
   void draw_frame(const Window& w);
   void sync_cursor();
   void newline(Window& w);
+  void put_char(Window& w, uint8_t ch);  // a character at the cursor, wrapping first
   void scroll(Window& w);
 
   Screen& screen_;
