@@ -1,6 +1,7 @@
 #include "common/dos_text.h"
 
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +224,44 @@ DosLineWriter::DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size)
 
 DosLineWriter::~DosLineWriter() { close(); }
 
+DosLineWriter& DosLineWriter::operator=(DosLineWriter&& other) noexcept {
+  if (this == &other) return *this;
+  close();  // the thread (if any) ends before the file is closed
+  fd_ = std::move(other.fd_);
+  name_ = std::move(other.name_);
+  behind_ = std::move(other.behind_);
+  buffer_ = std::move(other.buffer_);
+  spare_ = std::move(other.spare_);
+  capacity_ = std::exchange(other.capacity_, 0);
+  used_ = std::exchange(other.used_, 0);
+  probed_ = other.probed_;
+  error_ = other.error_;
+  return *this;
+}
+
+void DosLineWriter::write_behind() {
+  if (behind_ || !fd_.is_open()) return;
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  auto behind = std::make_unique<WriteBehind>(fd_.get());
+  if (!behind->started()) return;
+  spare_.reset(new char[capacity_]);
+  behind_ = std::move(behind);
+}
+
+bool DosLineWriter::hand_off() {
+  if (!behind_) return flush();
+  if (error_) return false;
+  if (used_ == 0) return true;
+  if (const int error = behind_->submit(buffer_.get(), used_)) {
+    error_ = error;
+    return false;
+  }
+  std::swap(buffer_, spare_);
+  used_ = 0;
+  return true;
+}
+
 size_t DosLineWriter::translate(std::string_view lines, char* out) const {
   char* o = out;
   const char* p = lines.data();
@@ -241,24 +280,15 @@ size_t DosLineWriter::translate(std::string_view lines, char* out) const {
 }
 
 bool DosLineWriter::write_out(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_.get(), data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
+  error_ = write_all(fd_.get(), data, size);
+  return error_ == 0;
 }
 
 bool DosLineWriter::write(std::string_view lines) {
   if (error_ || !fd_.is_open()) return false;
   // Worst case: every byte a line end.
   const size_t worst = lines.size() * 2;
-  if (used_ + worst > capacity_ && !flush()) return false;
+  if (used_ + worst > capacity_ && !hand_off()) return false;
   if (worst > capacity_) {
     std::string big(worst, '\0');
     big.resize(translate(lines, big.data()));
@@ -275,7 +305,7 @@ bool DosLineWriter::write(std::string_view lines) {
 bool DosLineWriter::write_line(std::string_view line) {
   if (error_ || !fd_.is_open()) return false;
   const size_t size = line.size() + 2;
-  if (used_ + size > capacity_ && !flush()) return false;
+  if (used_ + size > capacity_ && !hand_off()) return false;
   if (size > capacity_) {
     std::string big(line);
     big += "\r\n";
@@ -293,6 +323,11 @@ bool DosLineWriter::write_line(std::string_view line) {
 }
 
 bool DosLineWriter::flush() {
+  if (behind_) {
+    if (!hand_off()) return false;
+    if (const int error = behind_->wait()) error_ = error;
+    return error_ == 0;
+  }
   if (error_) return false;
   if (used_ == 0) return true;
   const size_t size = used_;
@@ -303,6 +338,7 @@ bool DosLineWriter::flush() {
 bool DosLineWriter::close() {
   if (!fd_.is_open()) return !error_;
   flush();
+  behind_.reset();  // nothing in flight now; the thread ends before the file closes
   const int close_error = fd_.close();
   if (!error_) error_ = close_error;
   return !error_;

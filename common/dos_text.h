@@ -11,7 +11,8 @@
 // DosLineWriter writes text lines with CR LF line ends. It buffers whole lines
 // only and hands the kernel complete lines in every write, so several
 // processes appending to one file (opened O_APPEND) never tear or interleave a
-// line.
+// line. A writer may hand its full buffers to a thread of its own
+// (write_behind) and fill a second one meanwhile.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "common/unique_fd.h"
+#include "common/write_behind.h"
 
 namespace glean {
 
@@ -91,7 +93,7 @@ class DosLineWriter {
   // line; later lines are gathered up to `buffer_size` bytes.
   DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size = kDefaultBuffer);
   DosLineWriter(DosLineWriter&&) noexcept = default;
-  DosLineWriter& operator=(DosLineWriter&&) noexcept = default;
+  DosLineWriter& operator=(DosLineWriter&& other) noexcept;
   // Flushes and closes; errors are lost here (call close() to see them).
   ~DosLineWriter();
 
@@ -106,7 +108,13 @@ class DosLineWriter {
   // made of values from a DOS text line, say): written with CR LF, without
   // looking for line ends inside it. False as for write().
   bool write_line(std::string_view line);
-  // Hands every gathered line to the kernel.
+  // From now on a full buffer is written by a thread of this writer's own
+  // while the next one fills, for a regular file (a pipe or a device may make
+  // a write wait, and a signal must then reach it). Otherwise, or when no
+  // thread can be made, nothing changes. A failure of such a write is seen by
+  // the next write, flush() or close(), as a failure of a buffered write is.
+  void write_behind();
+  // Hands every gathered line to the kernel (and waits for a write in flight).
   bool flush();
   // Flushes and closes; false when any write, the flush or the close failed.
   bool close();
@@ -117,11 +125,15 @@ class DosLineWriter {
 
  private:
   bool write_out(const char* data, size_t size);
+  // Makes room: the full buffer goes to the kernel, or to the thread.
+  bool hand_off();
   size_t translate(std::string_view lines, char* out) const;
 
   UniqueFd fd_;
   std::string name_;
+  std::unique_ptr<WriteBehind> behind_;
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> spare_;  // filled while the thread writes buffer_'s twin
   size_t capacity_ = 0;
   size_t used_ = 0;
   bool probed_ = false;
