@@ -129,6 +129,52 @@ bool DosLineReader::has_pair(std::string_view line) const {
   return pairs_at_[last_word] & tail;
 }
 
+namespace {
+
+// The first set bit of `map` at or after `from` and below `limit`, or `limit`.
+size_t next_bit(const uint64_t* map, size_t from, size_t limit) {
+  size_t w = from / kChunk;
+  uint64_t word = map[w] & (~uint64_t{0} << (from % kChunk));
+  while (!word) {
+    if ((w + 1) * kChunk >= limit) return limit;
+    word = map[++w];
+  }
+  const size_t at = w * kChunk + static_cast<size_t>(__builtin_ctzll(word));
+  return at < limit ? at : limit;
+}
+
+}  // namespace
+
+// Passes over the whole lines ahead that hold no watched pair, up to the line
+// of the next pair or the end of the data read; a line too long for one
+// piece stops it (next() cuts it up). The number of lines passed over.
+uint64_t DosLineReader::pass_plain_lines() {
+  const size_t end = end_ - buffer_.get();
+  size_t at = begin_ - buffer_.get();
+  const size_t pair = next_bit(pairs_at_.get(), at, end);
+  uint64_t passed = 0;
+  for (;;) {
+    const size_t lf = next_bit(line_ends_.get(), at, pair);
+    // A line of up to 499 bytes with its LF is one piece whether or not a CR
+    // goes before the LF.
+    if (lf == pair || lf - at + 1 > kMaxLine) break;
+    ++passed;
+    at = lf + 1;
+  }
+  begin_ = buffer_.get() + at;
+  return passed;
+}
+
+bool DosLineReader::next_watched(std::string_view& line, uint64_t& passed) {
+  passed = 0;
+  for (;;) {
+    if (!pairs_.empty()) passed += pass_plain_lines();
+    if (!next(line)) return false;
+    if (has_pair(line)) return true;
+    ++passed;
+  }
+}
+
 // The first LF in [from, from + reach), or nullptr.
 char* DosLineReader::find_line_end(char* from, size_t reach) const {
   const size_t start = from - buffer_.get();

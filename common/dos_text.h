@@ -61,12 +61,19 @@ class DosLineReader {
   // Whether one of the watched pairs starts inside `line`, a view handed out
   // by the last call of next(). Always true when no pairs are watched.
   bool has_pair(std::string_view line) const;
+  // The next line that holds a watched pair (as has_pair() tells), passing
+  // over the others; `passed` is set to the number of lines (pieces, as next()
+  // would have handed them out) passed over, also when the file ends (false).
+  // Lines without a pair are counted from the line-end map without being
+  // handed out one by one.
+  bool next_watched(std::string_view& line, uint64_t& passed);
 
  private:
   bool refill();
   bool read_block();
   void map_line_ends();
   char* find_line_end(char* from, size_t reach) const;
+  uint64_t pass_plain_lines();
 
   int fd_;
   size_t capacity_;

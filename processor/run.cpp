@@ -132,14 +132,20 @@ void ProcessorRun::read_loop() {
                          [] { return pending_signal() != 0; });
     reader.watch_pairs(classification_pairs());
     std::string_view line;
-    while (reader.next(line)) {
-      ++records_;
+    uint64_t passed = 0;  // lines of no interest before this one: counted only
+    uint64_t next_tick = kTickEvery;
+    while (reader.next_watched(line, passed)) {
+      records_ += passed + 1;
       // A line is a C string to the rules: it ends at a NUL byte.
       if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      if (reader.has_pair(line)) handle(classify_padded_line(line), line);
-      if (records_ % kTickEvery == 0) echo_.tick();
+      handle(classify_padded_line(line), line);
+      if (records_ >= next_tick) {
+        echo_.tick();
+        next_tick = records_ + kTickEvery;
+      }
       if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     }
+    records_ += passed;
     // A signal during a read (or after the last line) ends the run as one
     // between lines does: the last page stays unfinished.
     if (const int sig = pending_signal()) throw ProgramExit{128 + sig};

@@ -135,6 +135,56 @@ TEST(DosLineReaderTest, WatchedPairsAreFoundInTheirLines) {
   EXPECT_GT(marked, 100);
 }
 
+// Passing over the lines without a pair hands out exactly the lines that
+// next() and has_pair() would, and counts every piece passed over: long lines,
+// CR LF and LF, empty lines, a last line without its end, small blocks.
+TEST(DosLineReaderTest, NextWatchedPassesOverExactlyTheLinesWithoutAPair) {
+  uint64_t state = 99;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string pairs = "lyDaFibp";
+  for (int round = 0; round < 8; ++round) {
+    std::string bytes;
+    while (bytes.size() < 40000) {
+      const size_t length = next() % 13 == 0 ? 490 + next() % 30 : next() % 90;
+      const char* alphabet = next() % 2 ? "lyDaFibpxx  " : "xxxxxxxxxyax    ";
+      for (size_t i = 0; i < length; ++i) bytes += alphabet[next() % 12];
+      bytes += next() % 2 ? "\r\n" : "\n";
+    }
+    if (round % 2) bytes += "Fi, no line end";
+    TempDir dir;
+    write_bytes(dir / "log", bytes);
+    UniqueFd a(open((dir / "log").c_str(), O_RDONLY));
+    UniqueFd b(open((dir / "log").c_str(), O_RDONLY));
+    const size_t block = round < 4 ? 2100 + 333 * round : DosLineReader::kDefaultBlock;
+    DosLineReader each(a.get(), block), watched(b.get(), block);
+    each.watch_pairs(pairs);
+    watched.watch_pairs(pairs);
+    std::string_view line, found;
+    uint64_t expected_passed = 0, passed = 0, lines = 0, plain = 0;
+    while (each.next(line)) {
+      ++lines;
+      if (!each.has_pair(line)) {
+        ++expected_passed;
+        ++plain;
+        continue;
+      }
+      ASSERT_TRUE(watched.next_watched(found, passed));
+      ASSERT_EQ(found, line);
+      ASSERT_EQ(passed, expected_passed);
+      expected_passed = 0;
+    }
+    EXPECT_FALSE(watched.next_watched(found, passed));
+    EXPECT_EQ(passed, expected_passed);
+    EXPECT_GT(plain, lines / 4);
+    EXPECT_GT(lines - plain, lines / 4);
+  }
+}
+
 TEST(DosLineReaderTest, ToldWhetherANulWasSeen) {
   for (const auto& [bytes, nul] :
        std::vector<std::pair<std::string, bool>>{{"abc\n", false}, {std::string("a\0\n", 3), true}}) {
