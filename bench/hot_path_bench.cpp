@@ -1,12 +1,19 @@
 // The processor's per-line work, line kind by line kind, on lines from the
-// log generator's patterns.
+// log generator's patterns, and a whole transfer as the run makes it.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/fixed_text.h"
+#include "common/node_config.h"
+#include "common/window/console.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
+#include "processor/report_pages.h"
 #include "processor/transfers.h"
 
 namespace glean {
@@ -73,6 +80,43 @@ void BM_ImportLine(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(build_import_line(r, out));
 }
 BENCHMARK(BM_ImportLine);
+
+// A whole transfer, as the run makes it for a download line: classify, parse,
+// build and append the import line, write the detail line to both display
+// files (with a page break every 18th). The files are /dev/null: what is
+// measured is the program's own work, not the kernel's copying into files
+// (the floor that bench/compare.sh measures with cat).
+void BM_WholeTransfer(benchmark::State& state) {
+  setenv("GLEAN_DRIVE_C", "/dev", 1);
+  NodeConfig config = default_node_config("001");
+  set_field(config.sysop_first_name, "Glean");
+  set_field(config.sysop_last_name, "Roller");
+  set_field(config.bulletin_path, "C:\\NULL");
+  set_field(config.hello_path, "C:\\NULL");
+  set_field(config.create_bulletin, "Y");
+  set_field(config.create_hello, "Y");
+  Console console;
+  ReportPages pages(config, "03/15/96");
+  pages.open_report_files(console);
+  if (!pages.all_opened()) state.SkipWithError("cannot open /dev/null as C:\\NULL");
+  DosLineWriter import(UniqueFd(::open("/dev/null", O_WRONLY)), "gleanrol.out");
+  const std::vector<std::string> lines = padded_lines();
+  const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());
+  TransferRecord current, report;
+  parse_sign_on(kLines[0], current);
+  parse_connection(kLines[1], current);
+  char out[kImportLineMax];
+  for (auto _ : state) {
+    if (classify_padded_line(line) == LineKind::download && parse_download(line, current)) {
+      const size_t size = build_import_line(current, out);
+      if (import.write_line(std::string_view(out, size - 1))) {
+        report = current;
+        pages.write_detail_line(report);
+      }
+    }
+  }
+}
+BENCHMARK(BM_WholeTransfer);
 
 }  // namespace
 }  // namespace glean

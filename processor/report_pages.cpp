@@ -7,6 +7,7 @@
 #include "common/dos_path.h"
 #include "common/fixed_text.h"
 #include "common/window/console.h"
+#include "processor/detail_line.h"
 
 namespace glean {
 namespace {
@@ -147,28 +148,14 @@ void ReportPages::write_detail_line(TransferRecord& r) {
   if (++colour_turn_ == 3) colour_turn_ = 0;
 
   if (any_on()) {
-    line_.clear();
-    line_.left(detail_colour_, 4).add(kIndent);
-    // From here to the node id the values come from the log: an '@' there
-    // would start an @-code when the board shows the file, a control byte
-    // would reach the caller's terminal.
-    const size_t from_log = line_.size();
-    line_.add_field(r.first_name).add(' ').add_field(r.last_name);
-    line_.blanks(line_.size() - from_log < 20 ? 20 - (line_.size() - from_log) : 0);
-    line_.left_field<12>(r.file_name).add(' ');
-    line_.right_field<1>(r.direction).add(' ');
-    line_.right_field<5>(r.cps).add(' ');
-    line_.left_field<14>(r.protocol).add(' ');
-    line_.left_field<5>(r.connect_speed).add(' ');
-    line_.left_field<10>(r.security).add(' ');
-    line_.show_since(from_log);
-    line_.left(node_id_, 3).add(kColourEnd);
+    char line[kDetailLineRoom];
+    const std::string_view text(line, format_detail_line(r, detail_colour_, node_id_, line));
     for (File& f : files_) {
       if (!f.on) continue;
       if (plain_detail_)
-        f.writer.write_line(line_.view());
+        f.writer.write_line(text);
       else
-        f.writer.write(std::string(line_.view()) + "\n");
+        f.writer.write(std::string(text) + "\n");
     }
   }
 
