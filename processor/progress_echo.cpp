@@ -1,85 +1,68 @@
 #include "processor/progress_echo.h"
 
-#include <cstring>
-
 #include "common/window/kit.h"
+#include "processor/small_copy.h"
 
 namespace glean {
 namespace {
 
 // Every echo line ends with the "\n" of its format and its values act as no
 // output code, so drawing always starts at the start of a row in the same
-// colour. Then text holding at least as many line ends as the window has rows
-// leaves the window the same whatever came before it: every row then shown
-// was written (or blanked by a scroll) by that text, from its first column. A
-// window has fewer rows than the screen (kKeepLines).
+// colour. Then lines holding at least as many line ends as the window has
+// rows leave the window the same whatever came before them: every row then
+// shown was written (or blanked by a scroll) by those lines, from its first
+// column. A window has fewer rows than the screen (kKeepLines).
 constexpr int64_t kDrawIntervalMs = 33;
 
 }  // namespace
 
 static_assert(ProgressEcho::kKeepLines >= kScreenRows);
 
-
 ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) {}
 
 void ProgressEcho::add(const EchoFormat& format, std::string_view value,
                        std::string_view value2) {
-  const size_t size = format.before.size() + value.size() + format.between.size() +
-                      value2.size() + format.after.size();
-  if (size_ + size > kCapacity) draw();
-  if (size > kCapacity) return;  // cannot happen: values are short fields
-  Line& line = lines_[line_count_++];
-  append(format.before);
-  line.value_from[0] = static_cast<uint16_t>(size_);
-  append(value);
-  line.value_to[0] = static_cast<uint16_t>(size_);
-  append(format.between);
-  line.value_from[1] = static_cast<uint16_t>(size_);
-  append(value2);
-  line.value_to[1] = static_cast<uint16_t>(size_);
-  append(format.after);
-  line.end = static_cast<uint16_t>(size_);
-  if (line_count_ == kMaxLines) trim();
-}
-
-// Drops the oldest lines, keeping the last kKeepLines.
-void ProgressEcho::trim() {
-  const uint16_t cut = lines_[line_count_ - kKeepLines - 1].end;
-  size_ -= cut;
-  std::memmove(pending_, pending_ + cut, size_);
-  for (size_t i = 0; i < kKeepLines; ++i) {
-    Line line = lines_[line_count_ - kKeepLines + i];
-    for (int v = 0; v < 2; ++v) {
-      line.value_from[v] -= cut;
-      line.value_to[v] -= cut;
-    }
-    line.end -= cut;
-    lines_[i] = line;
+  if (value.size() > kValueRoom || value2.size() > kValueRoom) {
+    // Not a field of a record: drawn at once, after the lines before it.
+    draw();
+    draw_line(format, value, value2);
+    return;
   }
-  line_count_ = kKeepLines;
+  Line& line = lines_[(first_ + count_) % kKeepLines];
+  if (count_ < kKeepLines)
+    ++count_;
+  else
+    first_ = (first_ + 1) % kKeepLines;  // the oldest line is dropped
+  line.format = format;
+  copy_small(line.values[0], value.data(), value.size());
+  copy_small(line.values[1], value2.data(), value2.size());
+  line.sizes[0] = static_cast<uint8_t>(value.size());
+  line.sizes[1] = static_cast<uint8_t>(value2.size());
 }
 
 void ProgressEcho::tick() {
-  if (size_ == 0) return;
+  if (count_ == 0) return;
   if (kit_.display.now_ms() - last_draw_ms_ >= kDrawIntervalMs) draw();
 }
 
-void ProgressEcho::draw() {
+void ProgressEcho::draw_line(const EchoFormat& format, std::string_view value,
+                             std::string_view value2) {
   WindowStack& windows = kit_.windows;
-  size_t at = 0;
-  for (size_t i = 0; i < line_count_; ++i) {
-    const Line& line = lines_[i];
-    for (int v = 0; v < 2; ++v) {
-      windows.put(std::string_view(pending_ + at, line.value_from[v] - at));
-      windows.put_text(std::string_view(pending_ + line.value_from[v],
-                                        line.value_to[v] - line.value_from[v]));
-      at = line.value_to[v];
-    }
-    windows.put(std::string_view(pending_ + at, line.end - at));
-    at = line.end;
+  windows.put(format.before);
+  windows.put_text(value);
+  windows.put(format.between);
+  windows.put_text(value2);
+  windows.put(format.after);
+}
+
+void ProgressEcho::draw() {
+  for (size_t i = 0; i < count_; ++i) {
+    const Line& line = lines_[(first_ + i) % kKeepLines];
+    draw_line(line.format, std::string_view(line.values[0], line.sizes[0]),
+              std::string_view(line.values[1], line.sizes[1]));
   }
-  size_ = 0;
-  line_count_ = 0;
+  first_ = 0;
+  count_ = 0;
   last_draw_ms_ = kit_.display.now_ms();
   kit_.refresh(true);
 }
