@@ -11,7 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #endif
 
@@ -61,9 +61,59 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLEAN_MAP_AVX2 1
+// The same maps 32 bytes at a time, for processors with AVX2 (most of those
+// a board runs on today); chosen at run time.
+template <size_t kPairs>
+__attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t words,
+                                                     const char* pairs, uint64_t* ends,
+                                                     uint64_t* found) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  __m256i a[kPairs + 1], b[kPairs + 1];
+  for (size_t j = 0; j < kPairs; ++j) {
+    a[j] = _mm256_set1_epi8(pairs[2 * j]);
+    b[j] = _mm256_set1_epi8(pairs[2 * j + 1]);
+  }
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t end_bits = 0, pair_bits = 0;
+    for (int k = 0; k < 2; ++k) {
+      const char* p = data + w * kChunk + 32 * k;
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      end_bits |= static_cast<uint64_t>(static_cast<uint32_t>(
+                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf))))
+                  << (32 * k);
+      if constexpr (kPairs > 0) {
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        __m256i any =
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, a[0]), _mm256_cmpeq_epi8(next, b[0]));
+        for (size_t j = 1; j < kPairs; ++j)
+          any = _mm256_or_si256(
+              any, _mm256_and_si256(_mm256_cmpeq_epi8(here, a[j]), _mm256_cmpeq_epi8(next, b[j])));
+        pair_bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(any)))
+                     << (32 * k);
+      }
+    }
+    ends[w] = end_bits;
+    found[w] = pair_bits;
+  }
+}
+
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
 template <size_t... Ks>
 void map_chunks_by_count(size_t count, const char* data, size_t words, const char* pairs,
                          uint64_t* ends, uint64_t* found, std::index_sequence<Ks...>) {
+#if defined(GLEAN_MAP_AVX2)
+  if (has_avx2()) {
+    ((count == Ks ? map_chunks_avx2<Ks>(data, words, pairs, ends, found) : void()), ...);
+    return;
+  }
+#endif
   ((count == Ks ? map_chunks<Ks>(data, words, pairs, ends, found) : void()), ...);
 }
 #endif
