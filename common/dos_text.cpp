@@ -179,6 +179,25 @@ bool DosLineReader::has_pair(std::string_view line) const {
   return pairs_at_[last_word] & tail;
 }
 
+size_t DosLineReader::pair_starts(std::string_view line, uint16_t* offsets, size_t max) const {
+  if (line.empty()) return 0;
+  const size_t start = line.data() - buffer_.get();
+  const size_t last = start + line.size() - 1;
+  const size_t first_word = start / kChunk, last_word = last / kChunk;
+  size_t count = 0;
+  for (size_t w = first_word; w <= last_word; ++w) {
+    uint64_t bits = pairs_at_[w];
+    if (w == first_word) bits &= ~uint64_t{0} << (start % kChunk);
+    if (w == last_word) bits &= ~uint64_t{0} >> (kChunk - 1 - last % kChunk);
+    for (; bits; bits &= bits - 1) {
+      if (count == max) return kManyPairs;
+      offsets[count++] =
+          static_cast<uint16_t>(w * kChunk + static_cast<size_t>(__builtin_ctzll(bits)) - start);
+    }
+  }
+  return count;
+}
+
 namespace {
 
 // The first set bit of `map` at or after `from` and below `limit`, or `limit`.

@@ -61,6 +61,11 @@ class DosLineReader {
   // Whether one of the watched pairs starts inside `line`, a view handed out
   // by the last call of next(). Always true when no pairs are watched.
   bool has_pair(std::string_view line) const;
+  // Where watched pairs start in `line` (a view handed out by the last call
+  // of next()): their offsets into the line, in order, up to `max` of them.
+  // Their count, or kManyPairs when there are more than `max`.
+  static constexpr size_t kManyPairs = SIZE_MAX;
+  size_t pair_starts(std::string_view line, uint16_t* offsets, size_t max) const;
   // The next line that holds a watched pair (as has_pair() tells), passing
   // over the others; `passed` is set to the number of lines (pieces, as next()
   // would have handed them out) passed over, also when the file ends (false).

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kPauseTicks = 51;
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
+constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
 
 class ProcessorRun {
  public:
@@ -138,7 +139,13 @@ void ProcessorRun::read_loop() {
       records_ += passed + 1;
       // A line is a C string to the rules: it ends at a NUL byte.
       if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      handle(classify_padded_line(line), line);
+      // Where the reader saw the classification pairs: the first look at the
+      // line checks only there (a line with many looks at the whole line).
+      uint16_t starts[kPairLooks];
+      const size_t count = reader.pair_starts(line, starts, kPairLooks);
+      handle(count == DosLineReader::kManyPairs ? classify_padded_line(line)
+                                                : classify_padded_line(line, starts, count),
+             line);
       if (records_ >= next_tick) {
         echo_.tick();
         next_tick = records_ + kTickEvery;
