@@ -214,30 +214,42 @@ size_t next_bit(const uint64_t* map, size_t from, size_t limit) {
 
 }  // namespace
 
-// Passes over the whole lines ahead that hold no watched pair, up to the line
-// of the next pair or the end of the data read; a line too long for one
-// piece stops it (next() cuts it up). The number of lines passed over.
-uint64_t DosLineReader::pass_plain_lines() {
-  const size_t end = end_ - buffer_.get();
-  size_t at = begin_ - buffer_.get();
+// Passes over the whole lines ahead that hold no watched pair and hands out
+// the next one that does, all from the maps; false when it comes to a line
+// that next() must cut up (too long for one piece, or not complete in the
+// data read so far) before finding one. `passed` counts the lines passed over.
+bool DosLineReader::next_pair_line(std::string_view& line, uint64_t& passed) {
+  char* const buffer = buffer_.get();
+  const size_t end = end_ - buffer;
+  size_t at = begin_ - buffer;
   const size_t pair = next_bit(pairs_at_.get(), at, end);
-  uint64_t passed = 0;
   for (;;) {
-    const size_t lf = next_bit(line_ends_.get(), at, pair);
-    // A line of up to 499 bytes with its LF is one piece whether or not a CR
-    // goes before the LF.
-    if (lf == pair || lf - at + 1 > kMaxLine) break;
-    ++passed;
-    at = lf + 1;
+    const size_t reach = std::min(end, at + kMaxLine + 2);
+    const size_t lf = next_bit(line_ends_.get(), at, reach);
+    if (lf == reach) break;
+    const size_t content = lf - at;
+    const bool cr = content > 0 && buffer[lf - 1] == '\r';
+    const size_t size = content - cr + 1;
+    if (size > kMaxLine) break;
+    if (pair >= at + size) {
+      ++passed;
+      at = lf + 1;
+      continue;
+    }
+    // CR LF becomes LF: the LF moves onto the CR, in place.
+    if (cr) buffer[lf - 1] = '\n';
+    line = std::string_view(buffer + at, size);
+    begin_ = buffer + lf + 1;
+    return true;
   }
-  begin_ = buffer_.get() + at;
-  return passed;
+  begin_ = buffer + at;
+  return false;
 }
 
 bool DosLineReader::next_watched(std::string_view& line, uint64_t& passed) {
   passed = 0;
   for (;;) {
-    if (!pairs_.empty()) passed += pass_plain_lines();
+    if (!pairs_.empty() && next_pair_line(line, passed)) return true;
     if (!next(line)) return false;
     if (has_pair(line)) return true;
     ++passed;

@@ -78,7 +78,7 @@ class DosLineReader {
   bool read_block();
   void map_line_ends();
   char* find_line_end(char* from, size_t reach) const;
-  uint64_t pass_plain_lines();
+  bool next_pair_line(std::string_view& line, uint64_t& passed);
 
   int fd_;
   size_t capacity_;
