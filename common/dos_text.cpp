@@ -159,8 +159,9 @@ void DosLineReader::map_line_ends() {
 }
 
 void DosLineReader::watch_pairs(std::string_view pairs) {
-  pairs_ = pairs.substr(0, 2 * kMaxPairs);
-  pairs_.resize(pairs_.size() / 2 * 2);
+  pairs_.clear();
+  for (size_t j = 0; j + 1 < pairs.size() && pairs_.size() < 2 * kMaxPairs; j += 2)
+    if (pairs[j] != '\r' && pairs[j] != '\n') pairs_.append(pairs.substr(j, 2));
   if (end_ > buffer_.get()) map_line_ends();
 }
 
@@ -228,14 +229,16 @@ bool DosLineReader::next_pair_line(std::string_view& line, uint64_t& passed) {
     const size_t lf = next_bit(line_ends_.get(), at, reach);
     if (lf == reach) break;
     const size_t content = lf - at;
-    const bool cr = content > 0 && buffer[lf - 1] == '\r';
-    const size_t size = content - cr + 1;
-    if (size > kMaxLine) break;
-    if (pair >= at + size) {
+    // Only a line near the limit needs its bytes looked at to know whether it
+    // is one piece; no watched pair starts at a CR or LF.
+    if (content + 1 > kMaxLine && content - (buffer[lf - 1] == '\r') + 1 > kMaxLine) break;
+    if (pair > lf) {
       ++passed;
       at = lf + 1;
       continue;
     }
+    const bool cr = content > 0 && buffer[lf - 1] == '\r';
+    const size_t size = content - cr + 1;
     // CR LF becomes LF: the LF moves onto the CR, in place.
     if (cr) buffer[lf - 1] = '\n';
     line = std::string_view(buffer + at, size);

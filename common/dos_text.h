@@ -55,7 +55,8 @@ class DosLineReader {
   // Pairs of neighbouring characters to watch for, given one after the other
   // ("lyDa" watches "ly" and "Da"; at most kMaxPairs). Each block is searched
   // for them in the same pass that finds its line ends, so a caller can pass
-  // over most lines without looking at them.
+  // over most lines without looking at them. A pair that starts with a CR or
+  // a LF is not watched (it would start at a line's end).
   static constexpr size_t kMaxPairs = 8;
   void watch_pairs(std::string_view pairs);
   // Whether one of the watched pairs starts inside `line`, a view handed out

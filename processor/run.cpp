@@ -18,6 +18,7 @@
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
 #include "processor/import_file.h"
+#include "processor/detail_lines_behind.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
 #include "processor/screens.h"
@@ -63,8 +64,8 @@ class ProcessorRun {
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
+  DetailLinesBehind details_{pages_};  // after pages_: ends first
   TransferRecord current_;
-  TransferRecord report_;
   ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
@@ -163,6 +164,7 @@ void ProcessorRun::read_loop() {
     }
   }
   echo_.draw();
+  details_.drain();
   pages_.finish_pages();
 }
 
@@ -209,8 +211,7 @@ void ProcessorRun::finish_transfer(const EchoFormat& echo) {
     failed_ = true;
     return;
   }
-  report_ = current_;
-  pages_.write_detail_line(report_);
+  details_.add(current_);
 }
 
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
@@ -232,6 +233,7 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
+  details_.drain();  // every transfer written so far gets its detail line
   report_output(pages_.bulletin());
   report_output(pages_.hello());
   config_file_.close();

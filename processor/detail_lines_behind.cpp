@@ -1,0 +1,95 @@
+#include "processor/detail_lines_behind.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <system_error>
+#include <utility>
+
+namespace glean {
+
+DetailLinesBehind::DetailLinesBehind(ReportPages& pages)
+    : pages_(pages), filling_(new Batch), spare_(new Batch) {
+  // Every signal blocked in the worker: the run's own thread handles them.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    thread_ = std::thread(&DetailLinesBehind::serve, this);
+  } catch (const std::system_error&) {
+    // No thread: add() writes each line itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+DetailLinesBehind::~DetailLinesBehind() {
+  if (!thread_.joinable()) return;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+  }
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void DetailLinesBehind::add(const TransferRecord& report) {
+  if (!thread_.joinable()) {
+    TransferRecord copy = report;
+    pages_.write_detail_line(copy);
+    return;
+  }
+  filling_->records[filling_->count++] = report;
+  if (filling_->count == kBatch) hand_over();
+}
+
+void DetailLinesBehind::hand_over() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    in_flight_ = filling_.get();
+  }
+  changed_.notify_all();
+  std::swap(filling_, spare_);
+  filling_->count = 0;
+}
+
+void DetailLinesBehind::drain() {
+  if (!thread_.joinable()) return;
+  if (filling_->count > 0) hand_over();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void DetailLinesBehind::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || in_flight_ != nullptr; });
+    if (in_flight_ == nullptr) return;
+    Batch* batch = in_flight_;
+    const bool failed = failure_ != nullptr || broken_;
+    lock.unlock();
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        for (size_t i = 0; i < batch->count; ++i) pages_.write_detail_line(batch->records[i]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    lock.lock();
+    if (failure) {
+      failure_ = failure;
+      broken_ = true;
+    }
+    in_flight_ = nullptr;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace glean
