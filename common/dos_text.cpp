@@ -213,6 +213,34 @@ size_t next_bit(const uint64_t* map, size_t from, size_t limit) {
   return at < limit ? at : limit;
 }
 
+// The last set bit of `map` at or after `from` and below `before`, or `before`
+// when there is none.
+size_t last_bit(const uint64_t* map, size_t from, size_t before) {
+  if (before <= from) return before;
+  size_t w = (before - 1) / kChunk;
+  uint64_t word = map[w] & (~uint64_t{0} >> (kChunk - 1 - (before - 1) % kChunk));
+  const size_t first_word = from / kChunk;
+  for (;;) {
+    if (w == first_word) word &= ~uint64_t{0} << (from % kChunk);
+    if (word) return w * kChunk + kChunk - 1 - static_cast<size_t>(__builtin_clzll(word));
+    if (w == first_word) return before;
+    word = map[--w];
+  }
+}
+
+// The number of set bits of `map` in [from, to].
+uint64_t bits_between(const uint64_t* map, size_t from, size_t to) {
+  const size_t first_word = from / kChunk, last_word = to / kChunk;
+  uint64_t count = 0;
+  for (size_t w = first_word; w <= last_word; ++w) {
+    uint64_t word = map[w];
+    if (w == first_word) word &= ~uint64_t{0} << (from % kChunk);
+    if (w == last_word) word &= ~uint64_t{0} >> (kChunk - 1 - to % kChunk);
+    count += static_cast<uint64_t>(__builtin_popcountll(word));
+  }
+  return count;
+}
+
 }  // namespace
 
 // Passes over the whole lines ahead that hold no watched pair and hands out
@@ -224,6 +252,12 @@ bool DosLineReader::next_pair_line(std::string_view& line, uint64_t& passed) {
   const size_t end = end_ - buffer;
   size_t at = begin_ - buffer;
   const size_t pair = next_bit(pairs_at_.get(), at, end);
+  // The lines before the pair's, at once when they are short enough that
+  // each is surely one piece: their line ends counted.
+  if (const size_t lf = last_bit(line_ends_.get(), at, pair); lf != pair && lf - at < kMaxLine) {
+    passed += bits_between(line_ends_.get(), at, lf);
+    at = lf + 1;
+  }
   for (;;) {
     const size_t reach = std::min(end, at + kMaxLine + 2);
     const size_t lf = next_bit(line_ends_.get(), at, reach);
