@@ -236,7 +236,8 @@ uint64_t bits_between(const uint64_t* map, size_t from, size_t to) {
     uint64_t word = map[w];
     if (w == first_word) word &= ~uint64_t{0} << (from % kChunk);
     if (w == last_word) word &= ~uint64_t{0} >> (kChunk - 1 - to % kChunk);
-    count += static_cast<uint64_t>(__builtin_popcountll(word));
+    // Few bits are set (a few line ends): cleared one by one.
+    for (; word; word &= word - 1) ++count;
   }
   return count;
 }

@@ -177,10 +177,10 @@ void ProcessorRun::handle(LineKind kind, std::string_view line) {
     case LineKind::connection:
       return parse_connection(line, current_);
     case LineKind::download:
-      if (parse_download(line, current_)) finish_transfer(kDownloadEcho);
+      if (parse_download_padded(line, current_)) finish_transfer(kDownloadEcho);
       return;
     case LineKind::upload:
-      parse_upload(line, current_);
+      parse_upload_padded(line, current_);
       return finish_transfer(kUploadEcho);
   }
 }

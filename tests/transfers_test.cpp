@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/record_fields.h"
 
 namespace glean {
@@ -64,19 +66,28 @@ const Case kUploads[] = {
      "U", " 9600", ""},
 };
 
+// Each case twice: as a plain string, and as the line reader hands lines out
+// (bytes after the line may be read; here they would complete every marker).
 void check(const Case& c, bool download) {
   SCOPED_TRACE(c.name);
-  TransferRecord r = record_of(kCaller);
-  if (download)
-    EXPECT_EQ(parse_download(c.line, r), c.transfer);
-  else
-    parse_upload(c.line, r);
-  RecordTexts expected = kCaller;
-  expected[2] = c.file;
-  expected[6] = c.direction;
-  expected[7] = c.cps;
-  expected[8] = c.protocol;
-  EXPECT_EQ(texts(r), expected);
+  const std::string padded = std::string(c.line) + "[]() via (CPS canceled  locally  LOCALLY" +
+                             std::string(64, '=');
+  const std::string_view line = std::string_view(padded).substr(0, std::strlen(c.line));
+  for (const bool reader_line : {false, true}) {
+    SCOPED_TRACE(reader_line ? "padded" : "plain");
+    TransferRecord r = record_of(kCaller);
+    if (download)
+      EXPECT_EQ(reader_line ? parse_download_padded(line, r) : parse_download(c.line, r),
+                c.transfer);
+    else
+      reader_line ? parse_upload_padded(line, r) : parse_upload(c.line, r);
+    RecordTexts expected = kCaller;
+    expected[2] = c.file;
+    expected[6] = c.direction;
+    expected[7] = c.cps;
+    expected[8] = c.protocol;
+    EXPECT_EQ(texts(r), expected);
+  }
 }
 
 TEST(TransferTest, Downloads) {
