@@ -67,7 +67,9 @@ BENCHMARK(BM_SignOn);
 
 void BM_Download(benchmark::State& state) {
   TransferRecord r;
-  for (auto _ : state) benchmark::DoNotOptimize(parse_download(kLines[2], r));
+  const std::vector<std::string> lines = padded_lines();
+  const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());
+  for (auto _ : state) benchmark::DoNotOptimize(parse_download_padded(line, r));
 }
 BENCHMARK(BM_Download);
 
@@ -85,7 +87,8 @@ BENCHMARK(BM_ImportLine);
 // build and append the import line, write the detail line to both display
 // files (with a page break every 18th). The files are /dev/null: what is
 // measured is the program's own work, not the kernel's copying into files
-// (the floor that bench/compare.sh measures with cat).
+// (the floor that bench/compare.sh measures with cat). All of it on one
+// thread: in the run the detail line is made by a second one.
 void BM_WholeTransfer(benchmark::State& state) {
   setenv("GLEAN_DRIVE_C", "/dev", 1);
   NodeConfig config = default_node_config("001");
@@ -107,7 +110,7 @@ void BM_WholeTransfer(benchmark::State& state) {
   parse_connection(kLines[1], current);
   char out[kImportLineMax];
   for (auto _ : state) {
-    if (classify_padded_line(line) == LineKind::download && parse_download(line, current)) {
+    if (classify_padded_line(line) == LineKind::download && parse_download_padded(line, current)) {
       const size_t size = build_import_line(current, out);
       if (import.write_line(std::string_view(out, size - 1))) {
         report = current;
