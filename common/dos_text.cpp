@@ -453,12 +453,14 @@ bool DosLineWriter::write(std::string_view lines) {
   if (error_ || !fd_.is_open()) return false;
   // Worst case: every byte a line end.
   const size_t worst = lines.size() * 2;
-  if (used_ + worst > capacity_ && !hand_off()) return false;
   if (worst > capacity_) {
+    // Written here, after everything before it has reached the kernel.
+    if (!flush()) return false;
     std::string big(worst, '\0');
     big.resize(translate(lines, big.data()));
     return write_out(big.data(), big.size());
   }
+  if (used_ + worst > capacity_ && !hand_off()) return false;
   used_ += translate(lines, buffer_.get() + used_);
   if (!probed_) {
     probed_ = true;
@@ -470,12 +472,14 @@ bool DosLineWriter::write(std::string_view lines) {
 bool DosLineWriter::write_line(std::string_view line) {
   if (error_ || !fd_.is_open()) return false;
   const size_t size = line.size() + 2;
-  if (used_ + size > capacity_ && !hand_off()) return false;
   if (size > capacity_) {
+    // Written here, after everything before it has reached the kernel.
+    if (!flush()) return false;
     std::string big(line);
     big += "\r\n";
     return write_out(big.data(), big.size());
   }
+  if (used_ + size > capacity_ && !hand_off()) return false;
   std::memcpy(buffer_.get() + used_, line.data(), line.size());
   buffer_[used_ + line.size()] = '\r';
   buffer_[used_ + line.size() + 1] = '\n';

@@ -75,8 +75,7 @@ void ReportPages::open_report_files(Console& console) {
     }
     files_[i].writer = DosLineWriter(std::move(fd), path.path);
     // The display files take most of a long run's output bytes: written while
-    // the log is processed on. (The import file stays with the run's own
-    // thread: each transfer's append is seen to succeed or fail there.)
+    // the log is processed on.
     files_[i].writer.write_behind();
     files_[i].on = true;
   }

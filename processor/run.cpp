@@ -101,6 +101,10 @@ void ProcessorRun::start_up() {
   if (!pages_.all_opened()) failed_ = true;
   open_activity_log();
   import_ = open_import_file(import_open_error_);
+  // Full buffers of import lines are written by a thread of their own (a
+  // regular file only), as the display files' are: whole lines in each write,
+  // a failure seen by a later append or at the close, as with any buffer.
+  import_.write_behind();
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());

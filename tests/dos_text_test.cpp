@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdint>
@@ -286,6 +287,53 @@ TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
   EXPECT_EQ(writer.error(), EPIPE);
   EXPECT_FALSE(writer.write("more\n"));
   EXPECT_FALSE(writer.close());
+}
+
+// With its buffers written by a thread: the same bytes, in whole lines, over
+// many hand-overs of a small buffer and lines longer than it.
+TEST_F(DosLineWriterTest, WriteBehindWritesTheSameBytes) {
+  DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path, 64);
+  writer.write_behind();
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
+    if (i % 3 == 0) {
+      ASSERT_TRUE(writer.write(line + "\n"));
+    } else {
+      ASSERT_TRUE(writer.write_line(line));
+    }
+    expected += line + "\r\n";
+    if (i % 1000 == 999) {
+      ASSERT_TRUE(writer.flush());
+      EXPECT_EQ(file_bytes(path), expected) << "a flush waits for the thread";
+    }
+  }
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(file_bytes(path), expected);
+}
+
+// A write the thread makes fails (the file-size limit, with SIGXFSZ ignored):
+// a later write or the close reports it, and the writer takes nothing more.
+TEST_F(DosLineWriterTest, WriteBehindFailureIsReportedAndSticks) {
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = before;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool refused = false;
+  {
+    DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path,
+                         256);
+    writer.write_behind();
+    for (int i = 0; i < 1000 && !refused; ++i) refused = !writer.write_line("a line of the import file");
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(writer.error(), EFBIG);
+    EXPECT_FALSE(writer.write_line("after the failure"));
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(refused) << "an append after the failed write is refused";
 }
 
 TEST(DosLineWriterWithoutFileTest, TakesNothing) {
