@@ -1,7 +1,12 @@
 #include "editor/config_form.h"
 
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/run_files.h"
 
 #include "common/window/form.h"
 #include "editor/colour_codes.h"
@@ -92,6 +97,20 @@ int check_yes_no(Editor& ed, std::string_view text, char* slot) {
   return 0;
 }
 
+// A report path that names one of the node's own files (its activity log as
+// the record gives it, the import file, the record itself) would be emptied
+// by the processor's first overlay: refused, saying which file it is.
+int refuse_run_file(Editor& ed, std::string_view text, std::string_view label) {
+  const std::vector<RunFile> files =
+      node_run_files(ed.config, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1,
+                     ed.file.path());
+  const RunFile* own = run_file_named(text, files);
+  if (own == nullptr) return 0;
+  std::string message(" ");
+  message.append(label).append(" is ").append(role_text(own->role)).append(" ");
+  return refuse(ed, message);
+}
+
 void define_fields(Editor& ed, Form& form) {
   for (size_t row = 0; row < std::size(kRows); ++row) {
     const FormRow& r = kRows[row];
@@ -169,6 +188,7 @@ int check_create_bulletin(Editor& ed, std::string_view text) {
 int check_hello_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_hello)) return 0;
   if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
+  if (refuse_run_file(ed, text, "Hello File")) return 1;
   if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
   return 0;
 }
@@ -176,6 +196,7 @@ int check_hello_path(Editor& ed, std::string_view text) {
 int check_bulletin_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_bulletin)) return 0;
   if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
+  if (refuse_run_file(ed, text, "Bulletin File")) return 1;
   if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
   return 0;
 }

@@ -1,5 +1,7 @@
 // gleanset: the configuration editor. Arguments are ignored.
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
@@ -14,7 +16,14 @@ int main() {
     return 1;
   }
   install_signal_handlers();
-  const auto display = make_display();
-  Kit kit(*display);
-  return run_gleanset(kit);
+  ignore_output_signals();
+  try {
+    const auto display = make_display();
+    Kit kit(*display);
+    return run_gleanset(kit);
+  } catch (const std::bad_alloc&) {
+    // The display could not be made: nothing to restore yet.
+    std::fputs("\nMemory allocation error\n", stdout);
+    return 3;
+  }
 }
