@@ -15,8 +15,8 @@
 #include "common/run_files.h"
 #include "common/window/console_text.h"
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "processor/arguments.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
@@ -111,7 +111,12 @@ int ProcessorRun::run() {
 
 void ProcessorRun::start_up() {
   screens_.setup_screen();
-  config_file_ = read_node_config(kit_.console, args_.node_id, config_);
+  ReadNodeFile record = read_node_config(args_.node_id, config_);
+  if (!record.ok()) {
+    kit_.console.printf("Unable to open %s\n", record.name.c_str());
+    throw ProgramExit{1};
+  }
+  config_file_ = std::move(record.file);
   // The log and the import file are opened before the report files, so that
   // a report path naming one of them (or the record) is found out before an
   // overlay empties it. The log's failure is told in its usual place.
@@ -179,7 +184,9 @@ void ProcessorRun::open_report_files() {
 
 void ProcessorRun::read_loop() {
   if (log_.is_open()) {
-    DosLineReader reader(log_.get());
+    // A signal ends a read of a stalled log (a pipe) at once.
+    DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
+                         [] { return pending_signal() != 0; });
     reader.watch_pairs(classification_pairs());
     std::string_view line;
     while (reader.next(line)) {
