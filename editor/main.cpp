@@ -6,11 +6,16 @@
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
 #include "common/window/kit.h"
+#include "common/process/out_of_memory.h"
 #include "common/process/signals.h"
 #include "editor/editor.h"
 
 int main() {
   using namespace glean;
+  if (!glean::keep_memory_for_errors()) {
+    std::fputs("\nMemory allocation error\n", stdout);
+    return 3;
+  }
   if (!terminal_available()) {
     std::fputs("gleanset: needs a terminal; run it in an interactive terminal window\n", stderr);
     return 1;

@@ -7,10 +7,15 @@
 #include "common/window/display_factory.h"
 #include "common/window/kit.h"
 #include "common/process/program_exit.h"
+#include "common/process/out_of_memory.h"
 #include "common/process/signals.h"
 #include "processor/run.h"
 
 int main(int argc, char** argv) {
+  if (!glean::keep_memory_for_errors()) {
+    std::fputs("\nMemory allocation error\n", stdout);
+    return 3;
+  }
   glean::install_signal_handlers();
   glean::ignore_output_signals();
   std::unique_ptr<glean::Display> display;
