@@ -175,6 +175,22 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
        },
        7,
        "C:\\WC30\\DISP\\NEW.BBS", " Could not open Bulletin File "},
+      // A report path that is one of the node's own files: the processor's
+      // first overlay would empty it.
+      {"bulletin is the activity log",
+       [](EditorFaults& t) { write_bytes(t.drive_ / "WC30" / "ACTIVITY.007", "log\r\n"); }, 7,
+       "C:\\WC30\\ACTIVITY.007", " Bulletin File is the activity log "},
+      {"bulletin is the import file, in another letter case",
+       [](EditorFaults&) { write_bytes("gleanrol.out", "\"old\"\r\n"); }, 7, "GLEANROL.OUT",
+       " Bulletin File is the import file "},
+      {"bulletin is the node record", [](EditorFaults&) {}, 7, "GLEANSET.007",
+       " Bulletin File is the node record "},
+      {"hello screen is a link to the activity log",
+       [](EditorFaults& t) {
+         write_bytes(t.drive_ / "WC30" / "ACTIVITY.007", "log\r\n");
+         fs::create_symlink("../ACTIVITY.007", t.drive_ / "WC30" / "DISP" / "LOG.BBS");
+       },
+       5, "C:\\WC30\\DISP\\LOG.BBS", " Hello File is the activity log "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
