@@ -81,7 +81,10 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
     if (i == kHello && files_[kBulletin].on && files_[kBulletin].id && path.ok() &&
         file_id(path.path) == files_[kBulletin].id)
       continue;
-    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | mode));
+    // Not waiting at the open for a reader of a FIFO that may never come: that
+    // fails as any other open does. Writes then wait as usual.
+    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | mode));
+    if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (!fd.is_open()) {
       console.printf(file.failure, one_line(stored).c_str());
       all_opened_ = false;

@@ -223,6 +223,14 @@ const Case kCases[] = {
      {"fputs returned EOF\n", "gleanrol.out: Is a directory"},
      nullptr,
      [](ProcessorFaults& t) { t.expect_empty_report(kBulletin); }},
+    {"bulletin is a FIFO that nobody reads",
+     [](ProcessorFaults&) { ASSERT_EQ(mkfifo(kBulletin, 0666), 0); },
+     {"Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS"},
+     nullptr,
+     [](ProcessorFaults& t) {
+       t.expect_whole_import();
+       t.expect_whole_report(kHello);
+     }},
     {"bulletin path is a directory",
      [](ProcessorFaults&) { fs::create_directory(kBulletin); },
      {"Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS"},
