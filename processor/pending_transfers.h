@@ -31,7 +31,8 @@ class PendingTransfers {
 
   // Hands each waiting transfer, oldest first, to `written` when its line is
   // within the `in_file` bytes that reached the file, else (once the writer
-  // has `failed` and no more will come) to `lost`.
+  // has `failed` and no more will come) to `lost`. The record handed on is
+  // the queue's own, which `written` may change (no copy on the hot path).
   template <class Written, class Lost>
   void settle(uint64_t in_file, bool failed, Written&& written, Lost&& lost) {
     while (count_ > 0) {

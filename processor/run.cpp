@@ -77,8 +77,7 @@ class ProcessorRun {
   int import_open_error_ = 0;
   ReportPages pages_;
   TransferRecord current_;
-  TransferRecord report_;
-  PendingTransfers pending_;
+  PendingTransfers pending_;  // report records waiting for their import lines
   ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
@@ -265,10 +264,8 @@ void ProcessorRun::finish_transfer(const EchoFormat& echo) {
 void ProcessorRun::settle_transfers() {
   pending_.settle(
       import_.in_file(), import_.failed() || !import_.is_open(),
-      [this](const TransferRecord& written) {
-        report_ = written;
-        pages_.write_detail_line(report_);
-      },
+      // The report record: the queue's copy of the current record.
+      [this](TransferRecord& report) { pages_.write_detail_line(report); },
       [this](const TransferRecord&) { lose_transfer(); });
 }
 
