@@ -2,6 +2,9 @@
 
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +227,12 @@ DosLineWriter::DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size)
       capacity_(buffer_size) {
   struct stat st;
   regular_ = fd_.is_open() && fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+  // An output that can block (a pipe, a FIFO) is written without blocking;
+  // its waits are wait_writable()'s, which a stop can end.
+  if (fd_.is_open() && !regular_) {
+    const int flags = fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0) fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
+  }
 }
 
 DosLineWriter::~DosLineWriter() { close(); }
@@ -245,31 +254,41 @@ size_t DosLineWriter::translate(std::string_view lines, char* out) const {
   return o - out;
 }
 
-// Once the program is to end, an output that can block (a pipe or FIFO whose
-// reader went away or stopped reading) is written only as far as it takes
-// data without waiting. A regular file never waits on a reader and is always
-// written out.
-bool DosLineWriter::may_write() {
-  if (regular_ || stop_ == nullptr || !stop_()) return true;
-  const int flags = fcntl(fd_.get(), F_GETFL);
-  return flags >= 0 && ((flags & O_NONBLOCK) || fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK) == 0);
+// Waits until an output that can block takes data; false when the stop test
+// says to end, now or during the wait. Signals are held back from the look at
+// the stop test until ppoll() waits, so one that comes in between still ends
+// the wait. A regular file never waits on a reader and is always written out.
+bool DosLineWriter::wait_writable() {
+  if (regular_) return true;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  bool writable = false;
+  for (;;) {
+    if (stop_ && stop_()) break;
+    pollfd p{fd_.get(), POLLOUT, 0};
+    const int ready = ppoll(&p, 1, nullptr, &before);
+    // Ready, or an error that the write itself will report.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
+      writable = true;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return writable;
 }
 
 bool DosLineWriter::write_out(const char* data, size_t size) {
   const char* const start = data;
   const size_t total = size;
   while (size > 0) {
-    if (!may_write()) {
+    if (!wait_writable()) {
       error_ = EINTR;
       break;
     }
     const ssize_t n = ::write(fd_.get(), data, size);
-    // A signal: may_write() looks at whether it ends the program.
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      error_ = EINTR;  // the output would have to be waited on
-      break;
-    }
+    // A signal, or an output full for now: wait_writable() waits on.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) {
       error_ = n < 0 ? errno : EIO;
       break;

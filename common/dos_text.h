@@ -113,8 +113,8 @@ class DosLineWriter {
   bool flush();
   // A test for the program's end (a signal is pending). Once it says so, the
   // writer no longer waits on an output that can block (a pipe or FIFO
-  // without a reader): a blocked write ends, and a later one is tried only
-  // where it need not wait; either way the writer fails with EINTR.
+  // without a reader): a wait in progress ends, no new one begins, and the
+  // writer fails with EINTR. A regular file is always written out.
   void stop_when(bool (*stop)()) { stop_ = stop; }
   // Flushes and closes; false when any write, the flush or the close failed.
   bool close();
@@ -132,7 +132,7 @@ class DosLineWriter {
 
  private:
   bool write_out(const char* data, size_t size);
-  bool may_write();
+  bool wait_writable();
   void cut_torn_line(const char* data, size_t written);
   size_t translate(std::string_view lines, char* out) const;
 
