@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fixed_text.h"
 #include "common/run_files.h"
 
 #include "common/window/form.h"
@@ -39,6 +40,8 @@ struct FormRow {
   int16_t help_category;
   Check check;
 };
+
+constexpr size_t kLogPathRow = 3;  // "Activity Log Drive & Path"
 
 #define GLEAN_SLOT(name) [](NodeConfig& c) { return c.name; }, sizeof(NodeConfig::name)
 constexpr FormRow kRows[] = {
@@ -101,8 +104,12 @@ int check_yes_no(Editor& ed, std::string_view text, char* slot) {
 // the record gives it, the import file, the record itself) would be emptied
 // by the processor's first overlay: refused, saying which file it is.
 int refuse_run_file(Editor& ed, std::string_view text, std::string_view label) {
+  // The log as the form has it now: the record gets the pass's texts only
+  // when the pass ends.
+  NodeConfig edited = ed.config;
+  if (ed.form) set_field(edited.activity_log_path, ed.form->edit_text(kLogPathRow));
   const std::vector<RunFile> files =
-      node_run_files(ed.config, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1,
+      node_run_files(edited, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1,
                      ed.file.path());
   const RunFile* own = run_file_named(text, files);
   if (own == nullptr) return 0;
@@ -146,7 +153,15 @@ void edit_configuration(Editor& ed) {
     Form form(ed.kit, kFieldAttr, kFieldAttr);
     define_fields(ed, form);
     ed.save_requested = 0;
-    const FormEnd end = form.read();
+    ed.form = &form;
+    const FormEnd end = [&] {
+      // Not left pointing at a form that is gone, whichever way read() ends.
+      struct Clear {
+        Editor& ed;
+        ~Clear() { ed.form = nullptr; }
+      } clear{ed};
+      return form.read();
+    }();
     // Once F10 was pressed in a pass, the pass ends in a save however it ends.
     if (ed.save_requested == 1) {
       save_configuration(ed);

@@ -206,5 +206,27 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
   }
 }
 
+// The activity log path changed in the same pass: the bulletin path is
+// checked against the log the form names now, not the one the record held.
+TEST_F(EditorFaults, BulletinPathIsCheckedAgainstTheLogTypedInTheSamePass) {
+  write_bytes(drive_ / "WC30" / "DISP" / "ACTIVITY.007", "log\r\n");
+  const Outcome o = run_gleanset([](ScriptedDisplay& d) {
+    answer_node(d);
+    for (int i = 0; i < 3; ++i) d.press(key::tab);
+    d.press(key::ctrl_y);
+    d.press_text("C:\\WC30\\DISP");
+    for (int i = 3; i < 7; ++i) d.press(key::tab);
+    d.press(key::ctrl_y);
+    d.press_text("C:\\WC30\\DISP\\ACTIVITY.007");
+    d.press(key::tab);
+    d.press(' ');
+    d.press(key::esc);
+  });
+  EXPECT_EQ(o.status, 0);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0], " Bulletin File is the activity log ");
+  EXPECT_EQ(file_bytes(drive_ / "WC30" / "DISP" / "ACTIVITY.007"), "log\r\n");
+}
+
 }  // namespace
 }  // namespace glean::faults
