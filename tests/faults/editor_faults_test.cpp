@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,27 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "Esc saved nothing";
     EXPECT_FALSE(fs::exists(drive_ / "WC30" / "DISP" / "NEW.BBS"));
   }
+}
+
+// Memory that runs out in the middle of the editor (here: while it waits
+// for a key in the form) ends it through its error path: the message, status
+// 3, the terminal restored, nothing saved.
+TEST_F(EditorFaults, AllocationFailureEndsWithStatus3AndTheTerminalRestored) {
+  FILE* console = tmpfile();
+  ScriptedDisplay display;
+  int waits = 0;
+  display.on_wait([&](const Screen& s) {
+    for (int r = 0; r < kScreenRows; ++r)
+      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1) throw std::bad_alloc();
+  });
+  answer_node(display);
+  Kit kit(display, console, console);
+  const int status = glean::run_gleanset(kit);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(stream_bytes(console), "\nMemory allocation error\n");
+  EXPECT_EQ(display.stops, 1) << "the terminal is restored";
+  EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "nothing saved";
+  std::fclose(console);
 }
 
 // The activity log path changed in the same pass: the bulletin path is
