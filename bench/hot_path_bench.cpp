@@ -85,7 +85,7 @@ BENCHMARK(BM_ImportLine);
 
 // A whole transfer, as the run makes it for a download line: classify, parse,
 // build and append the import line, write the detail line to both display
-// files (with a page break every 18th). The files are /dev/null: what is
+// files (with a page break every 18th). The files are /dev/null and /dev/zero: what is
 // measured is the program's own work, not the kernel's copying into files
 // (the floor that bench/compare.sh measures with cat). All of it on one
 // thread: in the run the detail line is made by a second one.
@@ -95,13 +95,13 @@ void BM_WholeTransfer(benchmark::State& state) {
   set_field(config.sysop_first_name, "Glean");
   set_field(config.sysop_last_name, "Roller");
   set_field(config.bulletin_path, "C:\\NULL");
-  set_field(config.hello_path, "C:\\NULL");
+  set_field(config.hello_path, "C:\\ZERO");  // another file than the bulletin
   set_field(config.create_bulletin, "Y");
   set_field(config.create_hello, "Y");
   Console console;
   ReportPages pages(config, "03/15/96");
-  pages.open_report_files(console);
-  if (!pages.all_opened()) state.SkipWithError("cannot open /dev/null as C:\\NULL");
+  pages.open_report_files(console, {});
+  if (!pages.all_opened()) state.SkipWithError("cannot open /dev/null and /dev/zero as C:\\NULL, C:\\ZERO");
   DosLineWriter import(UniqueFd(::open("/dev/null", O_WRONLY)), "gleanrol.out");
   const std::vector<std::string> lines = padded_lines();
   const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());

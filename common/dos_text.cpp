@@ -1,6 +1,10 @@
 #include "common/dos_text.h"
 
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -385,7 +389,16 @@ DosLineWriter::DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size)
     : fd_(std::move(fd)),
       name_(std::move(name)),
       buffer_(new char[buffer_size]),
-      capacity_(buffer_size) {}
+      capacity_(buffer_size) {
+  struct stat st;
+  regular_ = fd_.is_open() && fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+  // An output that can block (a pipe, a FIFO) is written without blocking;
+  // its waits are wait_writable()'s, which a stop can end.
+  if (fd_.is_open() && !regular_) {
+    const int flags = fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0) fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
+  }
+}
 
 DosLineWriter::~DosLineWriter() { close(); }
 
@@ -393,6 +406,8 @@ DosLineWriter& DosLineWriter::operator=(DosLineWriter&& other) noexcept {
   if (this == &other) return *this;
   close();  // the thread (if any) ends before the file is closed
   fd_ = std::move(other.fd_);
+  regular_ = other.regular_;
+  stop_ = other.stop_;
   name_ = std::move(other.name_);
   behind_ = std::move(other.behind_);
   buffer_ = std::move(other.buffer_);
@@ -401,13 +416,15 @@ DosLineWriter& DosLineWriter::operator=(DosLineWriter&& other) noexcept {
   used_ = std::exchange(other.used_, 0);
   probed_ = other.probed_;
   error_ = other.error_;
+  accepted_ = other.accepted_;
+  in_file_ = other.in_file_;
   return *this;
 }
 
 void DosLineWriter::write_behind() {
-  if (behind_ || !fd_.is_open()) return;
-  struct stat st;
-  if (fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // Only a regular file: its writes never wait on a reader, so the stop test
+  // has nothing to end there.
+  if (behind_ || !fd_.is_open() || !regular_) return;
   auto behind = std::make_unique<WriteBehind>(fd_.get());
   if (!behind->started()) return;
   spare_.reset(new char[capacity_]);
@@ -418,13 +435,22 @@ bool DosLineWriter::hand_off() {
   if (!behind_) return flush();
   if (error_) return false;
   if (used_ == 0) return true;
-  if (const int error = behind_->submit(buffer_.get(), used_)) {
-    error_ = error;
-    return false;
-  }
+  settle(behind_->wait());
+  if (error_) return false;
+  behind_->submit(buffer_.get(), used_);
   std::swap(buffer_, spare_);
   used_ = 0;
   return true;
+}
+
+void DosLineWriter::settle(const WriteBehind::Done& done) {
+  if (done.size == 0) return;
+  if (done.error == 0) {
+    in_file_ += done.size;
+    return;
+  }
+  if (!error_) error_ = done.error;
+  cut_torn_line(done.data, done.written);
 }
 
 size_t DosLineWriter::translate(std::string_view lines, char* out) const {
@@ -444,9 +470,70 @@ size_t DosLineWriter::translate(std::string_view lines, char* out) const {
   return o - out;
 }
 
+// Waits until an output that can block takes data; false when the stop test
+// says to end, now or during the wait. Signals are held back from the look at
+// the stop test until ppoll() waits, so one that comes in between still ends
+// the wait. A regular file never waits on a reader and is always written out.
+bool DosLineWriter::wait_writable() {
+  if (regular_) return true;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  bool writable = false;
+  for (;;) {
+    if (stop_ && stop_()) break;
+    pollfd p{fd_.get(), POLLOUT, 0};
+    const int ready = ppoll(&p, 1, nullptr, &before);
+    // Ready, or an error that the write itself will report.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) {
+      writable = true;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return writable;
+}
+
 bool DosLineWriter::write_out(const char* data, size_t size) {
-  error_ = write_all(fd_.get(), data, size);
-  return error_ == 0;
+  const char* const start = data;
+  const size_t total = size;
+  while (size > 0) {
+    if (!wait_writable()) {
+      error_ = EINTR;
+      break;
+    }
+    const ssize_t n = ::write(fd_.get(), data, size);
+    // A signal, or an output full for now: wait_writable() waits on.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      break;
+    }
+    data += n;
+    size -= n;
+  }
+  if (size == 0) {
+    in_file_ += total;
+    return true;
+  }
+  cut_torn_line(start, total - size);
+  return false;
+}
+
+// The write stopped after `written` bytes of `data` (whole lines): the part of
+// a line it wrote is cut off again, so the file ends with a whole line. Only
+// when nothing was appended behind it since (another node's lines are never
+// cut); a pipe cannot be cut.
+void DosLineWriter::cut_torn_line(const char* data, size_t written) {
+  const size_t last_end = std::string_view(data, written).rfind('\n');
+  const size_t whole = last_end == std::string_view::npos ? 0 : last_end + 1;
+  in_file_ += whole;
+  const size_t torn = written - whole;
+  if (torn == 0 || !regular_) return;
+  const off_t end = lseek(fd_.get(), 0, SEEK_CUR);
+  struct stat st;
+  if (end >= static_cast<off_t>(torn) && fstat(fd_.get(), &st) == 0 && st.st_size == end)
+    (void)ftruncate(fd_.get(), end - static_cast<off_t>(torn));
 }
 
 bool DosLineWriter::write(std::string_view lines) {
@@ -458,10 +545,13 @@ bool DosLineWriter::write(std::string_view lines) {
     if (!flush()) return false;
     std::string big(worst, '\0');
     big.resize(translate(lines, big.data()));
+    accepted_ += big.size();
     return write_out(big.data(), big.size());
   }
   if (used_ + worst > capacity_ && !hand_off()) return false;
-  used_ += translate(lines, buffer_.get() + used_);
+  const size_t added = translate(lines, buffer_.get() + used_);
+  used_ += added;
+  accepted_ += added;
   if (!probed_) {
     probed_ = true;
     return flush();
@@ -475,11 +565,13 @@ bool DosLineWriter::write_line(std::string_view line) {
   if (size > capacity_) {
     // Written here, after everything before it has reached the kernel.
     if (!flush()) return false;
+    accepted_ += size;
     std::string big(line);
     big += "\r\n";
     return write_out(big.data(), big.size());
   }
   if (used_ + size > capacity_ && !hand_off()) return false;
+  accepted_ += size;
   std::memcpy(buffer_.get() + used_, line.data(), line.size());
   buffer_[used_ + line.size()] = '\r';
   buffer_[used_ + line.size() + 1] = '\n';
@@ -493,8 +585,8 @@ bool DosLineWriter::write_line(std::string_view line) {
 
 bool DosLineWriter::flush() {
   if (behind_) {
-    if (!hand_off()) return false;
-    if (const int error = behind_->wait()) error_ = error;
+    hand_off();
+    settle(behind_->wait());
     return error_ == 0;
   }
   if (error_) return false;

@@ -11,7 +11,10 @@
 // DosLineWriter writes text lines with CR LF line ends. It buffers whole lines
 // only and hands the kernel complete lines in every write, so several
 // processes appending to one file (opened O_APPEND) never tear or interleave a
-// line. A writer may hand its full buffers to a thread of its own
+// line. A write that fails part way (a full disk, a file-size limit) leaves
+// no half line behind in a regular file: what it wrote of its last line is
+// cut off again, so the file holds whole lines only and the next run
+// appends cleanly. A writer may hand its full buffers to a thread of its own
 // (write_behind) and fill a second one meanwhile.
 #include <cstddef>
 #include <cstdint>
@@ -129,6 +132,11 @@ class DosLineWriter {
   void write_behind();
   // Hands every gathered line to the kernel (and waits for a write in flight).
   bool flush();
+  // A test for the program's end (a signal is pending). Once it says so, the
+  // writer no longer waits on an output that can block (a pipe or FIFO
+  // without a reader): a wait in progress ends, no new one begins, and the
+  // writer fails with EINTR. A regular file is always written out.
+  void stop_when(bool (*stop)()) { stop_ = stop; }
   // Flushes and closes; false when any write, the flush or the close failed.
   bool close();
 
@@ -136,13 +144,26 @@ class DosLineWriter {
   // The errno of the first failure, 0 when none.
   int error() const { return error_; }
 
+  // Bytes of whole lines taken by write() and write_line() so far, and bytes
+  // of whole lines that are surely in the file (handed to the kernel and
+  // kept). The lines between the two are gathered (or in the thread's write),
+  // or were lost when the writer failed.
+  uint64_t accepted() const { return accepted_; }
+  uint64_t in_file() const { return in_file_; }
+
  private:
   bool write_out(const char* data, size_t size);
+  bool wait_writable();
+  void cut_torn_line(const char* data, size_t written);
   // Makes room: the full buffer goes to the kernel, or to the thread.
   bool hand_off();
+  // What the thread's last write did, taken into this writer's account.
+  void settle(const WriteBehind::Done& done);
   size_t translate(std::string_view lines, char* out) const;
 
   UniqueFd fd_;
+  bool regular_ = false;  // a regular file: writes never wait on a reader
+  bool (*stop_)() = nullptr;
   std::string name_;
   std::unique_ptr<WriteBehind> behind_;
   std::unique_ptr<char[]> buffer_;
@@ -151,6 +172,8 @@ class DosLineWriter {
   size_t used_ = 0;
   bool probed_ = false;
   int error_ = 0;
+  uint64_t accepted_ = 0;
+  uint64_t in_file_ = 0;
 };
 
 }  // namespace glean

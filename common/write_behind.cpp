@@ -6,16 +6,17 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace glean {
 
-int write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+int write_all(int fd, const char* data, size_t size, size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    data += n;
-    size -= n;
+    written += static_cast<size_t>(n);
   }
   return 0;
 }
@@ -38,49 +39,41 @@ WriteBehind::~WriteBehind() {
   if (!started()) return;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return data_ == nullptr; });
+    changed_.wait(lock, [this] { return !busy_; });
     stop_ = true;
   }
   changed_.notify_all();
   thread_.join();
 }
 
-int WriteBehind::wait() {
+WriteBehind::Done WriteBehind::wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return data_ == nullptr; });
-  const int error = error_;
-  error_ = 0;
-  return error;
+  changed_.wait(lock, [this] { return !busy_; });
+  return std::exchange(job_, Done{});
 }
 
-int WriteBehind::submit(const char* data, size_t size) {
+void WriteBehind::submit(const char* data, size_t size) {
   {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return data_ == nullptr; });
-    if (error_) {
-      const int error = error_;
-      error_ = 0;
-      return error;
-    }
-    data_ = data;
-    size_ = size;
+    std::lock_guard lock(mutex_);
+    job_ = Done{data, size, 0, 0};
+    busy_ = true;
   }
   changed_.notify_all();
-  return 0;
 }
 
 void WriteBehind::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || data_ != nullptr; });
-    if (data_ == nullptr) return;  // stopped, nothing left in flight
-    const char* data = data_;
-    const size_t size = size_;
+    changed_.wait(lock, [this] { return stop_ || busy_; });
+    if (!busy_) return;  // stopped, nothing in flight
+    const Done job = job_;
     lock.unlock();
-    const int error = write_all(fd_, data, size);
+    size_t written = 0;
+    const int error = write_all(fd_, job.data, job.size, written);
     lock.lock();
-    error_ = error;
-    data_ = nullptr;
+    job_.written = written;
+    job_.error = error;
+    busy_ = false;
     changed_.notify_all();
   }
 }

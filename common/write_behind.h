@@ -24,12 +24,20 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   bool started() const { return thread_.joinable(); }
-  // Waits for the write in flight, then starts writing `size` bytes from
-  // `data`, which must stay untouched until the next wait(). The errno of the
-  // earlier write's failure, 0 when it succeeded (`data` is then not taken).
-  int submit(const char* data, size_t size);
-  // Waits until no write is in flight; the errno of its failure, 0 if none.
-  int wait();
+
+  // What a write did: of `size` bytes from `data`, `written` reached the
+  // file; `error` is 0, or the errno that stopped it. Empty (size 0) when no
+  // write was made since the last wait().
+  struct Done {
+    const char* data = nullptr;
+    size_t size = 0, written = 0;
+    int error = 0;
+  };
+  // Starts writing `size` bytes from `data`, which must stay untouched until
+  // the next wait(); only after a wait() (one write at a time).
+  void submit(const char* data, size_t size);
+  // Waits until no write is in flight; what the last one did.
+  Done wait();
 
  private:
   void serve();
@@ -37,15 +45,15 @@ class WriteBehind {
   int fd_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  const char* data_ = nullptr;  // the buffer in flight, or none
-  size_t size_ = 0;
-  int error_ = 0;
+  Done job_;
+  bool busy_ = false;  // job_ is being written
   bool stop_ = false;
   std::thread thread_;
 };
 
 // All of `data` to `fd`, retrying short and interrupted writes; 0 or the errno
-// of the failure (EIO for a write that took nothing).
-int write_all(int fd, const char* data, size_t size);
+// of the failure (EIO for a write that took nothing). `written` is set to the
+// bytes that were written.
+int write_all(int fd, const char* data, size_t size, size_t& written);
 
 }  // namespace glean

@@ -3,13 +3,26 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <new>
 #include <system_error>
 #include <utility>
 
 namespace glean {
 
-DetailLinesBehind::DetailLinesBehind(ReportPages& pages)
-    : pages_(pages), filling_(new Batch), spare_(new Batch) {
+DetailLinesBehind::DetailLinesBehind(ReportPages& pages) : pages_(pages) {}
+
+// At the first record: nothing is allocated or started for a run without
+// transfers, and a failure here is the run's own (inside its error handling).
+bool DetailLinesBehind::start() {
+  started_ = true;
+  try {
+    filling_.reset(new Batch);
+    spare_.reset(new Batch);
+  } catch (const std::bad_alloc&) {
+    filling_.reset();
+    spare_.reset();
+    return false;  // no room for the batches: add() writes each line itself
+  }
   // Every signal blocked in the worker: the run's own thread handles them.
   sigset_t all, before;
   sigfillset(&all);
@@ -20,6 +33,7 @@ DetailLinesBehind::DetailLinesBehind(ReportPages& pages)
     // No thread: add() writes each line itself.
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread_.joinable();
 }
 
 DetailLinesBehind::~DetailLinesBehind() {
@@ -37,6 +51,7 @@ DetailLinesBehind::~DetailLinesBehind() {
 }
 
 void DetailLinesBehind::add(const TransferRecord& report) {
+  if (!started_) start();
   if (!thread_.joinable()) {
     TransferRecord copy = report;
     pages_.write_detail_line(copy);

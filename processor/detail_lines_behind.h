@@ -25,7 +25,8 @@ namespace glean {
 
 class DetailLinesBehind {
  public:
-  // Without a thread (none can be made), add() writes the line itself.
+  // Without a thread (none can be made, or no room for the batches), add()
+  // writes the line itself.
   explicit DetailLinesBehind(ReportPages& pages);
   ~DetailLinesBehind();
   DetailLinesBehind(const DetailLinesBehind&) = delete;
@@ -46,6 +47,7 @@ class DetailLinesBehind {
     size_t count = 0;
   };
 
+  bool start();      // the batches and the worker
   void hand_over();  // the filling batch to the worker (after its last one)
   void serve();
 
@@ -56,6 +58,7 @@ class DetailLinesBehind {
   Batch* in_flight_ = nullptr;  // the batch the worker writes, or none
   std::exception_ptr failure_;  // what the worker threw, thrown on here
   bool broken_ = false;         // the worker threw: it writes no more
+  bool started_ = false;        // start() was called
   bool stop_ = false;
   std::thread thread_;
 };
