@@ -322,6 +322,7 @@ TEST_F(DosLineWriterTest, WriteBehindFailureIsReportedAndSticks) {
   limit.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   bool refused = false;
+  uint64_t in_file = 0;
   {
     DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path,
                          256);
@@ -330,10 +331,18 @@ TEST_F(DosLineWriterTest, WriteBehindFailureIsReportedAndSticks) {
     EXPECT_FALSE(writer.close());
     EXPECT_EQ(writer.error(), EFBIG);
     EXPECT_FALSE(writer.write_line("after the failure"));
+    in_file = writer.in_file();
   }
   setrlimit(RLIMIT_FSIZE, &before);
   signal(SIGXFSZ, old_handler);
   EXPECT_TRUE(refused) << "an append after the failed write is refused";
+  // The part of a line the failed write made is cut off again, and the
+  // writer counts exactly what is in the file.
+  const std::string bytes = file_bytes(path);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.size() % std::string("a line of the import file\r\n").size(), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_EQ(in_file, bytes.size());
 }
 
 TEST(DosLineWriterWithoutFileTest, TakesNothing) {
