@@ -92,7 +92,13 @@ void DetailLinesBehind::serve() {
     std::exception_ptr failure;
     if (!failed) {
       try {
-        for (size_t i = 0; i < batch->count; ++i) pages_.write_detail_line(batch->records[i]);
+        for (size_t i = 0; i < batch->count; ++i) {
+          // A copy of its own: the batch is only read here, so its memory
+          // need not travel back from this core when the run's thread fills
+          // it again.
+          TransferRecord report = batch->records[i];
+          pages_.write_detail_line(report);
+        }
       } catch (...) {
         failure = std::current_exception();
       }
