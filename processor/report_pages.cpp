@@ -19,7 +19,6 @@ constexpr size_t kSysopLineMax = 59;
 constexpr size_t kBoxWidth = 74;
 
 constexpr std::string_view kClearScreen = "@07@@CLS@\n";
-constexpr std::string_view kColourEnd = "@07@";
 constexpr std::string_view kLineEnd = "@07@\n";
 constexpr std::string_view kIndent = "   ";
 constexpr std::string_view kHeading =
