@@ -402,57 +402,6 @@ DosLineWriter::DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size)
 
 DosLineWriter::~DosLineWriter() { close(); }
 
-DosLineWriter& DosLineWriter::operator=(DosLineWriter&& other) noexcept {
-  if (this == &other) return *this;
-  close();  // the thread (if any) ends before the file is closed
-  fd_ = std::move(other.fd_);
-  regular_ = other.regular_;
-  stop_ = other.stop_;
-  name_ = std::move(other.name_);
-  behind_ = std::move(other.behind_);
-  buffer_ = std::move(other.buffer_);
-  spare_ = std::move(other.spare_);
-  capacity_ = std::exchange(other.capacity_, 0);
-  used_ = std::exchange(other.used_, 0);
-  probed_ = other.probed_;
-  error_ = other.error_;
-  accepted_ = other.accepted_;
-  in_file_ = other.in_file_;
-  return *this;
-}
-
-void DosLineWriter::write_behind() {
-  // Only a regular file: its writes never wait on a reader, so the stop test
-  // has nothing to end there.
-  if (behind_ || !fd_.is_open() || !regular_) return;
-  auto behind = std::make_unique<WriteBehind>(fd_.get());
-  if (!behind->started()) return;
-  spare_.reset(new char[capacity_]);
-  behind_ = std::move(behind);
-}
-
-bool DosLineWriter::hand_off() {
-  if (!behind_) return flush();
-  if (error_) return false;
-  if (used_ == 0) return true;
-  settle(behind_->wait());
-  if (error_) return false;
-  behind_->submit(buffer_.get(), used_);
-  std::swap(buffer_, spare_);
-  used_ = 0;
-  return true;
-}
-
-void DosLineWriter::settle(const WriteBehind::Done& done) {
-  if (done.size == 0) return;
-  if (done.error == 0) {
-    in_file_ += done.size;
-    return;
-  }
-  if (!error_) error_ = done.error;
-  cut_torn_line(done.data, done.written);
-}
-
 size_t DosLineWriter::translate(std::string_view lines, char* out) const {
   char* o = out;
   const char* p = lines.data();
@@ -540,15 +489,13 @@ bool DosLineWriter::write(std::string_view lines) {
   if (error_ || !fd_.is_open()) return false;
   // Worst case: every byte a line end.
   const size_t worst = lines.size() * 2;
+  if (used_ + worst > capacity_ && !flush()) return false;
   if (worst > capacity_) {
-    // Written here, after everything before it has reached the kernel.
-    if (!flush()) return false;
     std::string big(worst, '\0');
     big.resize(translate(lines, big.data()));
     accepted_ += big.size();
     return write_out(big.data(), big.size());
   }
-  if (used_ + worst > capacity_ && !hand_off()) return false;
   const size_t added = translate(lines, buffer_.get() + used_);
   used_ += added;
   accepted_ += added;
@@ -562,16 +509,13 @@ bool DosLineWriter::write(std::string_view lines) {
 bool DosLineWriter::write_line(std::string_view line) {
   if (error_ || !fd_.is_open()) return false;
   const size_t size = line.size() + 2;
+  if (used_ + size > capacity_ && !flush()) return false;
+  accepted_ += size;
   if (size > capacity_) {
-    // Written here, after everything before it has reached the kernel.
-    if (!flush()) return false;
-    accepted_ += size;
     std::string big(line);
     big += "\r\n";
     return write_out(big.data(), big.size());
   }
-  if (used_ + size > capacity_ && !hand_off()) return false;
-  accepted_ += size;
   std::memcpy(buffer_.get() + used_, line.data(), line.size());
   buffer_[used_ + line.size()] = '\r';
   buffer_[used_ + line.size() + 1] = '\n';
@@ -584,11 +528,6 @@ bool DosLineWriter::write_line(std::string_view line) {
 }
 
 bool DosLineWriter::flush() {
-  if (behind_) {
-    hand_off();
-    settle(behind_->wait());
-    return error_ == 0;
-  }
   if (error_) return false;
   if (used_ == 0) return true;
   const size_t size = used_;
@@ -599,7 +538,6 @@ bool DosLineWriter::flush() {
 bool DosLineWriter::close() {
   if (!fd_.is_open()) return !error_;
   flush();
-  behind_.reset();  // nothing in flight now; the thread ends before the file closes
   const int close_error = fd_.close();
   if (!error_) error_ = close_error;
   return !error_;

@@ -14,8 +14,7 @@
 // line. A write that fails part way (a full disk, a file-size limit) leaves
 // no half line behind in a regular file: what it wrote of its last line is
 // cut off again, so the file holds whole lines only and the next run
-// appends cleanly. A writer may hand its full buffers to a thread of its own
-// (write_behind) and fill a second one meanwhile.
+// appends cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +22,6 @@
 #include <string_view>
 
 #include "common/unique_fd.h"
-#include "common/write_behind.h"
 
 namespace glean {
 
@@ -66,7 +64,7 @@ class DosLineReader {
   // by the last call of next(). Always true when no pairs are watched.
   bool has_pair(std::string_view line) const;
   // Where watched pairs start in `line` (a view handed out by the last call
-  // of next()): their offsets into the line, in order, up to `max` of them.
+  // of next() or next_watched()): their offsets into the line, in order, up to `max` of them.
   // Their count, or kManyPairs when there are more than `max`.
   static constexpr size_t kManyPairs = SIZE_MAX;
   size_t pair_starts(std::string_view line, uint16_t* offsets, size_t max) const;
@@ -109,7 +107,7 @@ class DosLineWriter {
   // line; later lines are gathered up to `buffer_size` bytes.
   DosLineWriter(UniqueFd fd, std::string name, size_t buffer_size = kDefaultBuffer);
   DosLineWriter(DosLineWriter&&) noexcept = default;
-  DosLineWriter& operator=(DosLineWriter&& other) noexcept;
+  DosLineWriter& operator=(DosLineWriter&&) noexcept = default;
   // Flushes and closes; errors are lost here (call close() to see them).
   ~DosLineWriter();
 
@@ -124,13 +122,7 @@ class DosLineWriter {
   // made of values from a DOS text line, say): written with CR LF, without
   // looking for line ends inside it. False as for write().
   bool write_line(std::string_view line);
-  // From now on a full buffer is written by a thread of this writer's own
-  // while the next one fills, for a regular file (a pipe or a device may make
-  // a write wait, and a signal must then reach it). Otherwise, or when no
-  // thread can be made, nothing changes. A failure of such a write is seen by
-  // the next write, flush() or close(), as a failure of a buffered write is.
-  void write_behind();
-  // Hands every gathered line to the kernel (and waits for a write in flight).
+  // Hands every gathered line to the kernel.
   bool flush();
   // A test for the program's end (a signal is pending). Once it says so, the
   // writer no longer waits on an output that can block (a pipe or FIFO
@@ -146,8 +138,8 @@ class DosLineWriter {
 
   // Bytes of whole lines taken by write() and write_line() so far, and bytes
   // of whole lines that are surely in the file (handed to the kernel and
-  // kept). The lines between the two are gathered (or in the thread's write),
-  // or were lost when the writer failed.
+  // kept). The lines between the two are gathered, or were lost when the
+  // writer failed.
   uint64_t accepted() const { return accepted_; }
   uint64_t in_file() const { return in_file_; }
 
@@ -155,19 +147,13 @@ class DosLineWriter {
   bool write_out(const char* data, size_t size);
   bool wait_writable();
   void cut_torn_line(const char* data, size_t written);
-  // Makes room: the full buffer goes to the kernel, or to the thread.
-  bool hand_off();
-  // What the thread's last write did, taken into this writer's account.
-  void settle(const WriteBehind::Done& done);
   size_t translate(std::string_view lines, char* out) const;
 
   UniqueFd fd_;
   bool regular_ = false;  // a regular file: writes never wait on a reader
   bool (*stop_)() = nullptr;
   std::string name_;
-  std::unique_ptr<WriteBehind> behind_;
   std::unique_ptr<char[]> buffer_;
-  std::unique_ptr<char[]> spare_;  // filled while the thread writes buffer_'s twin
   size_t capacity_ = 0;
   size_t used_ = 0;
   bool probed_ = false;

@@ -92,9 +92,6 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
     }
     files_[i].id = file_id(fd.get());
     files_[i].writer = DosLineWriter(std::move(fd), path.path);
-    // The display files take most of a long run's output bytes: written while
-    // the log is processed on.
-    files_[i].writer.write_behind();
     files_[i].on = true;
   }
   write_page_header();

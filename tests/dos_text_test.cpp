@@ -289,11 +289,11 @@ TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
   EXPECT_FALSE(writer.close());
 }
 
-// With its buffers written by a thread: the same bytes, in whole lines, over
-// many hand-overs of a small buffer and lines longer than it.
-TEST_F(DosLineWriterTest, WriteBehindWritesTheSameBytes) {
+// Many fillings of a small buffer, lines given both ways and lines longer
+// than the buffer: the same bytes in the same order, and a flush puts them all
+// in the file.
+TEST_F(DosLineWriterTest, ManyBuffersWriteTheSameBytesInOrder) {
   DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path, 64);
-  writer.write_behind();
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
     const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
@@ -305,16 +305,17 @@ TEST_F(DosLineWriterTest, WriteBehindWritesTheSameBytes) {
     expected += line + "\r\n";
     if (i % 1000 == 999) {
       ASSERT_TRUE(writer.flush());
-      EXPECT_EQ(file_bytes(path), expected) << "a flush waits for the thread";
+      EXPECT_EQ(file_bytes(path), expected);
     }
   }
   ASSERT_TRUE(writer.close());
   EXPECT_EQ(file_bytes(path), expected);
 }
 
-// A write the thread makes fails (the file-size limit, with SIGXFSZ ignored):
-// a later write or the close reports it, and the writer takes nothing more.
-TEST_F(DosLineWriterTest, WriteBehindFailureIsReportedAndSticks) {
+// A buffer's write fails part way (the file-size limit, with SIGXFSZ
+// ignored): the append or the close reports it, the writer takes nothing
+// more, and the file ends with a whole line.
+TEST_F(DosLineWriterTest, FailurePartWayIsReportedAndCutToWholeLines) {
   struct rlimit before;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -326,7 +327,6 @@ TEST_F(DosLineWriterTest, WriteBehindFailureIsReportedAndSticks) {
   {
     DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path,
                          256);
-    writer.write_behind();
     for (int i = 0; i < 1000 && !refused; ++i) refused = !writer.write_line("a line of the import file");
     EXPECT_FALSE(writer.close());
     EXPECT_EQ(writer.error(), EFBIG);
