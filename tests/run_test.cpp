@@ -112,8 +112,14 @@ std::string downloads(int n) {
 
 std::vector<Detail> download_details(int n) {
   std::vector<Detail> d;
-  for (int i = 0; i < n; ++i)
-    d.push_back({"John Smith", "F" + std::to_string(i) + ".ZIP", "D", "1650", "Zmodem", "14400", "NORMAL"});
+  for (int i = 0; i < n; ++i) {
+    // Appended, not "F" + ...: GCC 12 warns (-Wrestrict) about the inlined
+    // concatenation of a literal and a temporary.
+    std::string file = "F";
+    file += std::to_string(i);
+    file += ".ZIP";
+    d.push_back({"John Smith", file, "D", "1650", "Zmodem", "14400", "NORMAL"});
+  }
   return d;
 }
 
