@@ -1,0 +1,52 @@
+#pragma once
+// A transfer as the store holds it, and the sink that stores the transfers of
+// one import run (callers, files and protocols by number, looked up once).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "top/caller_state.h"
+#include "top/sqlite_db.h"
+
+namespace glean {
+
+struct TransferRow {
+  int64_t line = 0, byte_offset = 0;
+  std::optional<Day> date;
+  std::string time;  // "HH:MM" or empty
+  std::string first_name, last_name, security, direction, file_name, protocol, rate,
+      connect_speed;
+  std::optional<int64_t> cps;
+  bool local = false;
+};
+
+// The row of the transfer that the record in `state` now holds, from its
+// transfer line `line`. Names, file and protocol lose trailing blanks; rate
+// and connect speed blanks on both sides.
+TransferRow make_transfer_row(const CallerState& state, std::string_view line);
+
+// The numeric value of a rate ("1650", " 9600"); nothing for other text.
+std::optional<int64_t> rate_number(std::string_view rate);
+
+class TransferSink {
+ public:
+  TransferSink(Database& db, int64_t log_id, std::string_view node);
+  void add(const TransferRow& row);
+  int64_t added() const { return added_; }
+
+ private:
+  int64_t id_of(Statement& find, Statement& insert, std::unordered_map<std::string, int64_t>& ids,
+                std::string_view a, std::string_view b = {}, bool pair = false);
+
+  Database& db_;
+  int64_t log_id_;
+  std::string node_;
+  Statement insert_;
+  Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_;
+  std::unordered_map<std::string, int64_t> callers_, files_, protocols_;
+  int64_t added_ = 0;
+};
+
+}  // namespace glean
