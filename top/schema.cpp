@@ -1,6 +1,8 @@
 #include "top/schema.h"
 
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <string>
 
 namespace glean {
@@ -63,6 +65,22 @@ CREATE INDEX transfers_by_node ON transfers (node, local, date, caller_id);
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
+// The change to WAL needs the database to itself and does not wait for it
+// through the busy timeout: it is tried again for as long.
+void use_wal(Database& db) {
+  for (int waited = 0;; waited += 10) {
+    Statement mode(db, "PRAGMA journal_mode");
+    if (mode.step() && mode.text(0) == "wal") return;
+    mode.reset();
+    const bool busy =
+        sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK &&
+        (sqlite3_errcode(db.get()) & 0xFF) == SQLITE_BUSY;
+    if (!busy && waited > 0) throw StoreError(db.path() + ": cannot switch to WAL mode");
+    if (busy && waited >= kBusyTimeoutMs) db.fail("cannot switch to WAL mode");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 int schema_version(Database& db) {
@@ -78,7 +96,7 @@ void open_store(Database& db) {
     throw StoreError(db.path() + ": schema version " + std::to_string(version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
-  db.exec("PRAGMA journal_mode=WAL");
+  use_wal(db);
   db.exec("PRAGMA synchronous=FULL");
   if (version == kSchemaVersion) return;
   WriteTransaction upgrade(db);
