@@ -215,7 +215,10 @@ ImportResult import_node(Database& db, std::string_view node) {
   const std::string stored =
       std::string(field_text(config.activity_log_path)) + "\\ACTIVITY." + std::string(node);
   const HostPath path = resolve_dos_path(stored);
-  const std::string log_name = path.ok() ? path.path : std::string(strip_trailing_blanks(stored));
+  const std::string log_name =
+      path.ok() ? path.path
+                : std::string(strip_trailing_blanks(field_text(config.activity_log_path))) +
+                      "\\ACTIVITY." + std::string(node);
   UniqueFd log(open_dos_path(path, O_RDONLY | O_CLOEXEC));
   struct stat st;
   int error = errno;

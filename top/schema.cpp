@@ -97,7 +97,11 @@ void open_store(Database& db) {
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
   use_wal(db);
-  db.exec("PRAGMA synchronous=FULL");
+  // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
+  // that protects only against a power cut. The page cache holds a large
+  // import's index pages, so a run does not spill them mid-transaction.
+  db.exec("PRAGMA synchronous=NORMAL");
+  db.exec("PRAGMA cache_size=-40000");
   if (version == kSchemaVersion) return;
   WriteTransaction upgrade(db);
   // Another process may have upgraded it while this one waited.
