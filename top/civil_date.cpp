@@ -1,6 +1,7 @@
 #include "top/civil_date.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace glean {
@@ -59,15 +60,28 @@ bool valid_date(CivilDate d) {
 int full_year(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
 
 std::optional<Day> find_board_date(std::string_view line) {
-  // From the end: a sign-on line carries its date last.
-  for (size_t at = line.size() >= 8 ? line.size() - 8 + 1 : 0; at-- > 0;) {
-    const char sep = line[at + 2];
-    if (sep != '/' && sep != '-') continue;
-    if (at > 0 && is_digit(line[at - 1])) continue;
-    if (at + 8 < line.size() && is_digit(line[at + 8])) continue;
-    if (auto day = board_date_at(line, at, sep)) return day;
+  // Most lines hold no '/' and no '-': two vector searches pass them over.
+  // A sign-on line carries its date last, so the last date counts.
+  std::optional<Day> found;
+  size_t found_at = 0;
+  for (const char sep : {'-', '/'}) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while ((p = static_cast<const char*>(std::memchr(p, sep, end - p)))) {
+      // `p` as the first separator of MM?DD?YY.
+      const size_t at = static_cast<size_t>(p - line.data());
+      ++p;
+      if (at < 2 || (found && at - 2 < found_at)) continue;
+      const size_t start = at - 2;
+      if (start > 0 && is_digit(line[start - 1])) continue;
+      if (start + 8 < line.size() && is_digit(line[start + 8])) continue;
+      if (auto day = board_date_at(line, start, sep)) {
+        found = day;
+        found_at = start;
+      }
+    }
   }
-  return std::nullopt;
+  return found;
 }
 
 std::optional<Day> parse_date_argument(std::string_view text) {
@@ -84,11 +98,25 @@ std::optional<Day> parse_date_argument(std::string_view text) {
   return day_from_civil(date);
 }
 
-std::string iso_date(Day day) {
+size_t format_iso_date(Day day, char* out) {
   const CivilDate d = civil_from_day(day);
+  const int year = d.year < 0 ? 0 : d.year % 10000;
+  const int parts[] = {year / 100, year % 100, -1, d.month, -1, d.day};
+  size_t n = 0;
+  for (int part : parts) {
+    if (part < 0) {
+      out[n++] = '-';
+      continue;
+    }
+    out[n++] = static_cast<char>('0' + part / 10);
+    out[n++] = static_cast<char>('0' + part % 10);
+  }
+  return n;
+}
+
+std::string iso_date(Day day) {
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year % 10000, d.month, d.day);
-  return text;
+  return std::string(text, format_iso_date(day, text));
 }
 
 std::string board_date(Day day) {

@@ -33,6 +33,8 @@ std::optional<Day> parse_date_argument(std::string_view text);
 
 // "YYYY-MM-DD" and the board's "MM/DD/YY".
 std::string iso_date(Day day);
+// The same into `out` (room for 10), without printf: the length written.
+size_t format_iso_date(Day day, char* out);
 std::string board_date(Day day);
 
 // Today in local time.

@@ -21,6 +21,8 @@
 #include "processor/transfers.h"
 #include "top/caller_state.h"
 #include "top/log_fingerprint.h"
+#include "top/sysop_names.h"
+#include "top/sysop_set.h"
 #include "top/transfer_row.h"
 
 namespace glean {
@@ -261,9 +263,13 @@ ImportResult import_node(Database& db, std::string_view node) {
     row.id = db.last_insert_id();
   }
 
-  TransferSink sink(db, row.id, node);
+  // The SysOps of the records here mark the callers that the boards leave out.
+  const SysopSet sysops = make_sysop_set(sysop_names());
+  sync_sysop_set(db, sysops);
+  TransferSink sink(db, row.id, node, sysops);
   LogPass pass(sink, state);
   pass.read(log.get(), row.mark.offset, row.lines);
+  sink.finish();
   if (pass.read_error())
     result.problem = log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
   else if (pass.stopped_at())

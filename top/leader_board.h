@@ -2,7 +2,9 @@
 // The leader boards over the store: top downloaders (leechers), uploaders,
 // most downloaded files, protocols with their mean rate, transfers per node.
 // Ranks follow the count of transfers, most first; ties in the byte order of
-// the names (first name, then last name), file, protocol or node.
+// the names (first name, then last name), file, protocol or node. Boards are
+// added up from the tallies (tallies.h); only when the SysOps asked to be
+// left out are not those the store has marked, from the transfers.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "top/civil_date.h"
 #include "top/sqlite_db.h"
+#include "top/sysop_set.h"
 
 namespace glean {
 
@@ -36,13 +39,6 @@ struct Period {
 // all.
 std::optional<Period> named_period(std::string_view name, Day today);
 Period date_range(Day from, Day to);
-
-// A caller left out of the boards: the SysOp's names (compared without regard
-// to the case of A-Z, trailing blanks removed).
-struct PersonName {
-  std::string first, last;
-};
-bool same_person(const PersonName& a, std::string_view first, std::string_view last);
 
 struct BoardQuery {
   ListKind kind = ListKind::leechers;

@@ -10,7 +10,7 @@ namespace {
 
 // Each step takes the store from version i to i + 1.
 constexpr const char* kUpgrades[] = {
-    // 0 -> 1: logs read, their callers, files, protocols and transfers.
+    // 0 -> 1: logs read, their callers, files, protocols, transfers and tallies.
     R"sql(
 CREATE TABLE logs (
   id INTEGER PRIMARY KEY,
@@ -35,8 +35,10 @@ CREATE TABLE callers (
   id INTEGER PRIMARY KEY,
   first_name TEXT NOT NULL,
   last_name TEXT NOT NULL,
+  sysop INTEGER NOT NULL,       -- a SysOp of the names in table sysops
   UNIQUE (first_name, last_name)
 );
+CREATE TABLE sysops (first_name TEXT NOT NULL, last_name TEXT NOT NULL);
 CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE protocols (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE transfers (
@@ -57,26 +59,36 @@ CREATE TABLE transfers (
   connect_speed TEXT NOT NULL,
   local INTEGER NOT NULL        -- a local caller or a local transfer
 );
-CREATE INDEX transfers_by_caller ON transfers (direction, caller_id, local, date);
-CREATE INDEX transfers_by_file ON transfers (direction, file_id, local, date, caller_id);
-CREATE INDEX transfers_by_protocol ON transfers (protocol_id, local, date, caller_id, cps);
-CREATE INDEX transfers_by_node ON transfers (node, local, date, caller_id);
+-- The transfers counted per list: 1 downloads by caller, 2 uploads by
+-- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0).
+CREATE TABLE tallies (
+  list INTEGER NOT NULL,
+  item INTEGER NOT NULL,        -- caller, file or protocol id
+  day INTEGER NOT NULL,         -- days since 1970-01-01; -1 undated
+  node TEXT NOT NULL,
+  local INTEGER NOT NULL,
+  sysop INTEGER NOT NULL,
+  transfers INTEGER NOT NULL,
+  cps_sum INTEGER NOT NULL,     -- of the numeric rates
+  cps_count INTEGER NOT NULL,
+  PRIMARY KEY (list, item, day, node, local, sysop)
+) WITHOUT ROWID;
 )sql",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
 // The change to WAL needs the database to itself and does not wait for it
-// through the busy timeout: it is tried again for as long.
+// through the busy timeout (while another connection uses the file it fails,
+// or leaves the mode as it was): it is tried again for as long.
 void use_wal(Database& db) {
   for (int waited = 0;; waited += 10) {
-    Statement mode(db, "PRAGMA journal_mode");
-    if (mode.step() && mode.text(0) == "wal") return;
-    mode.reset();
-    const bool busy =
-        sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK &&
-        (sqlite3_errcode(db.get()) & 0xFF) == SQLITE_BUSY;
-    if (!busy && waited > 0) throw StoreError(db.path() + ": cannot switch to WAL mode");
-    if (busy && waited >= kBusyTimeoutMs) db.fail("cannot switch to WAL mode");
+    {
+      Statement mode(db, "PRAGMA journal_mode");
+      if (mode.step() && mode.text(0) == "wal") return;
+    }
+    sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (waited >= kBusyTimeoutMs)
+      throw StoreError(db.path() + ": cannot switch to WAL mode: " + sqlite3_errmsg(db.get()));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

@@ -51,11 +51,14 @@ class Statement {
   // CP437), copied by SQLite.
   Statement& bind(int index, int64_t value);
   Statement& bind(int index, std::string_view text);
+  // Text that stays unchanged until the statement has run (no copy).
+  Statement& bind_static(int index, std::string_view text);
   Statement& bind_blob(int index, std::string_view bytes);
   Statement& bind_null(int index);
   // True while a row is available; false when done.
   bool step();
-  // Runs a statement that returns no rows, then resets it for the next use.
+  // Runs a statement that returns no rows, then resets it for the next use
+  // (its parameters are bound anew each time).
   void run();
   void reset();
 

@@ -3,7 +3,7 @@
 // directory: the callers that the leader boards leave out.
 #include <vector>
 
-#include "top/leader_board.h"
+#include "top/sysop_set.h"
 
 namespace glean {
 

@@ -51,64 +51,100 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
   return row;
 }
 
-TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
+TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node,
+                           const SysopSet& sysops)
     : db_(db),
       log_id_(log_id),
       node_(node),
+      sysops_(sysops),
       insert_(db,
               "INSERT INTO transfers (log_id, line, byte_offset, node, date, time, caller_id, "
               "security, direction, file_id, protocol_id, rate, cps, connect_speed, local) "
               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-      find_caller_(db, "SELECT id FROM callers WHERE first_name = ?1 AND last_name = ?2"),
-      add_caller_(db, "INSERT INTO callers (first_name, last_name) VALUES (?1, ?2)"),
+      find_caller_(db, "SELECT id, sysop FROM callers WHERE first_name = ?1 AND last_name = ?2"),
+      add_caller_(db, "INSERT INTO callers (first_name, last_name, sysop) VALUES (?1, ?2, ?3)"),
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
       add_file_(db, "INSERT INTO files (name) VALUES (?1)"),
       find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
       add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {}
 
 int64_t TransferSink::id_of(Statement& find, Statement& insert,
-                            std::unordered_map<std::string, int64_t>& ids, std::string_view a,
-                            std::string_view b, bool pair) {
-  std::string key(a);
-  if (pair) (key += '\0') += b;
-  if (auto it = ids.find(key); it != ids.end()) return it->second;
-  find.bind(1, a);
-  if (pair) find.bind(2, b);
+                            std::unordered_map<std::string, int64_t>& ids,
+                            const std::string& name) {
+  if (auto it = ids.find(name); it != ids.end()) return it->second;
+  find.bind(1, name);
   int64_t id;
   if (find.step()) {
     id = find.integer(0);
     find.reset();
   } else {
     find.reset();
-    insert.bind(1, a);
-    if (pair) insert.bind(2, b);
-    insert.run();
+    insert.bind(1, name).run();
     id = db_.last_insert_id();
   }
-  ids.emplace(std::move(key), id);
+  ids.emplace(name, id);
   return id;
 }
 
+TransferSink::Caller TransferSink::caller_of(const TransferRow& row) {
+  if (last_caller_ && row.first_name == last_first_ && row.last_name == last_last_)
+    return *last_caller_;
+  std::string key = row.first_name;
+  (key += '\0') += row.last_name;
+  Caller caller;
+  if (auto it = callers_.find(key); it != callers_.end()) {
+    caller = it->second;
+  } else {
+    find_caller_.bind(1, row.first_name).bind(2, row.last_name);
+    if (find_caller_.step()) {
+      caller = {find_caller_.integer(0), find_caller_.integer(1) != 0};
+      find_caller_.reset();
+    } else {
+      find_caller_.reset();
+      caller.sysop = in_sysop_set(sysops_, row.first_name, row.last_name);
+      add_caller_.bind(1, row.first_name).bind(2, row.last_name).bind(3, int64_t{caller.sysop});
+      add_caller_.run();
+      caller.id = db_.last_insert_id();
+    }
+    callers_.emplace(std::move(key), caller);
+  }
+  last_first_ = row.first_name;
+  last_last_ = row.last_name;
+  last_caller_ = caller;
+  return caller;
+}
+
 void TransferSink::add(const TransferRow& row) {
-  const int64_t caller =
-      id_of(find_caller_, add_caller_, callers_, row.first_name, row.last_name, true);
+  const Caller caller = caller_of(row);
   const int64_t file = id_of(find_file_, add_file_, files_, row.file_name);
   const int64_t protocol = id_of(find_protocol_, add_protocol_, protocols_, row.protocol);
+  // Bound without a copy: the row outlives the insert.
   Statement& s = insert_;
-  s.bind(1, log_id_).bind(2, row.line).bind(3, row.byte_offset).bind(4, node_);
+  s.bind(1, log_id_).bind(2, row.line).bind(3, row.byte_offset).bind_static(4, node_);
+  char date[16];
   if (row.date)
-    s.bind(5, iso_date(*row.date));
+    s.bind_static(5, std::string_view(date, format_iso_date(*row.date, date)));
   else
     s.bind_null(5);
-  s.bind(6, row.time).bind(7, caller).bind(8, row.security).bind(9, row.direction);
-  s.bind(10, file).bind(11, protocol).bind(12, row.rate);
+  s.bind_static(6, row.time).bind(7, caller.id).bind_static(8, row.security);
+  s.bind_static(9, row.direction).bind(10, file).bind(11, protocol).bind_static(12, row.rate);
   if (row.cps)
     s.bind(13, *row.cps);
   else
     s.bind_null(13);
-  s.bind(14, row.connect_speed).bind(15, int64_t{row.local});
+  s.bind_static(14, row.connect_speed).bind(15, int64_t{row.local});
   s.run();
   ++added_;
+
+  const int64_t day = row.date ? *row.date : kUndatedDay;
+  const bool down = row.direction == "D";
+  tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller, caller.id,
+                 day, row.local, caller.sysop, std::nullopt);
+  if (down) tallies_.count(TallyList::downloads_by_file, file, day, row.local, caller.sysop, {});
+  tallies_.count(TallyList::by_protocol, protocol, day, row.local, caller.sysop, row.cps);
+  tallies_.count(TallyList::by_node, 0, day, row.local, caller.sysop, std::nullopt);
 }
+
+void TransferSink::finish() { tallies_.add_to_store(db_, node_); }
 
 }  // namespace glean

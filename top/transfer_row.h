@@ -9,6 +9,8 @@
 
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
+#include "top/sysop_set.h"
+#include "top/tallies.h"
 
 namespace glean {
 
@@ -30,22 +32,36 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line);
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
 
+// Stores the transfers of one node run and counts them into its tallies;
+// finish() adds the tallies, in the same transaction.
 class TransferSink {
  public:
-  TransferSink(Database& db, int64_t log_id, std::string_view node);
+  TransferSink(Database& db, int64_t log_id, std::string_view node, const SysopSet& sysops);
   void add(const TransferRow& row);
+  void finish();
   int64_t added() const { return added_; }
 
  private:
+  struct Caller {
+    int64_t id;
+    bool sysop;
+  };
+  Caller caller_of(const TransferRow& row);
   int64_t id_of(Statement& find, Statement& insert, std::unordered_map<std::string, int64_t>& ids,
-                std::string_view a, std::string_view b = {}, bool pair = false);
+                const std::string& name);
 
   Database& db_;
   int64_t log_id_;
   std::string node_;
+  const SysopSet& sysops_;
   Statement insert_;
   Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_;
-  std::unordered_map<std::string, int64_t> callers_, files_, protocols_;
+  std::unordered_map<std::string, Caller> callers_;
+  std::unordered_map<std::string, int64_t> files_, protocols_;
+  // Transfers come in runs of one caller: the last one is kept at hand.
+  std::string last_first_, last_last_;
+  std::optional<Caller> last_caller_;
+  TallyBook tallies_;
   int64_t added_ = 0;
 };
 

@@ -117,6 +117,22 @@ TEST_F(BoardsTest, SysopAndLocalTransfersCountOnlyWhenAskedFor) {
   EXPECT_EQ(board_.csv({"nodes"}), "rank,node,transfers\r\n1,001,4\r\n2,002,3\r\n");
 }
 
+TEST_F(BoardsTest, SysopsChangedInTheRecordsCountAtOnceAndAfterTheNextImport) {
+  // Node 002's SysOp is now Bob Miller, and Sue Ray a caller like any other.
+  board_.add_node("002", "bob", "MILLER");
+  const std::string expected =
+      "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n2,Amy,Zed,2\r\n3,Sue,Ray,1\r\n";
+  EXPECT_EQ(board_.csv({}), expected);  // before any import: from the transfers
+  EXPECT_EQ(board_.csv({"files"}), "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
+                                   "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+  board_.append_log("001", other());
+  ASSERT_EQ(board_.run({"import", "001"}).status, 0);  // marks the callers anew
+  EXPECT_EQ(board_.csv({}), expected);
+  EXPECT_EQ(board_.csv({"files"}), "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
+                                   "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+  EXPECT_EQ(board_.csv({"nodes"}), "rank,node,transfers\r\n1,002,4\r\n2,001,2\r\n");
+}
+
 TEST_F(BoardsTest, EveryListWithItsColumns) {
   EXPECT_EQ(board_.csv({"files"}),
             "rank,file,transfers\r\n1,A.ZIP,3\r\n2,B.ZIP,2\r\n3,C.ZIP,1\r\n");

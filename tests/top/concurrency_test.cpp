@@ -42,8 +42,9 @@ int wait_status(pid_t pid) {
 std::string busy_log(int calls, int per_call) {
   std::string log;
   for (int c = 0; c < calls; ++c) {
-    log += sign_on("Caller" + std::to_string(c % 97), "Node", "03-15-96");
-    for (int d = 0; d < per_call; ++d) log += download("F" + std::to_string(d) + ".ZIP") + other();
+    log += sign_on(std::string("Caller").append(std::to_string(c % 97)), "Node", "03-15-96");
+    for (int d = 0; d < per_call; ++d)
+      log += download(std::string("F").append(std::to_string(d)).append(".ZIP")) + other();
   }
   return log;
 }

@@ -92,7 +92,8 @@ TEST_F(StoreFaultsTest, FullDiskRollsTheImportBack) {
   } unmount{mount_point};
   std::filesystem::copy_file("GLEANSET.001", mount_point + "/GLEANSET.001");
   std::string big = kLog;
-  for (int i = 0; i < 3000; ++i) big += download("F" + std::to_string(i) + ".ZIP");
+  for (int i = 0; i < 3000; ++i)
+    big += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   board_.write_log("001", kLog);
   const auto here = std::filesystem::current_path();
   std::filesystem::current_path(mount_point);
