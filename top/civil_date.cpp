@@ -4,6 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glean {
 namespace {
 
@@ -23,6 +27,24 @@ std::optional<Day> board_date_at(std::string_view text, size_t at, char sep) {
                        two_digits(text, at + 3)};
   if (!valid_date(date)) return std::nullopt;
   return day_from_civil(date);
+}
+
+// Whether `line` holds a '-' or a '/'.
+bool has_separator(std::string_view line) {
+#if defined(__SSE2__)
+  const __m128i dash = _mm_set1_epi8('-'), slash = _mm_set1_epi8('/');
+  size_t i = 0;
+  for (; i + 16 <= line.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, slash))))
+      return true;
+  }
+  for (; i < line.size(); ++i)
+    if (line[i] == '-' || line[i] == '/') return true;
+  return false;
+#else
+  return line.find_first_of("-/") != std::string_view::npos;
+#endif
 }
 
 }  // namespace
@@ -60,7 +82,8 @@ bool valid_date(CivilDate d) {
 int full_year(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
 
 std::optional<Day> find_board_date(std::string_view line) {
-  // Most lines hold no '/' and no '-': two vector searches pass them over.
+  // Most lines hold no '/' and no '-': a first look passes them over.
+  if (!has_separator(line)) return std::nullopt;
   // A sign-on line carries its date last, so the last date counts.
   std::optional<Day> found;
   size_t found_at = 0;

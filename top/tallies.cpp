@@ -1,5 +1,8 @@
 #include "top/tallies.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace glean {
 
 namespace {
@@ -50,19 +53,53 @@ void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, boo
   }
 }
 
+namespace {
+
+constexpr size_t kBatch = 64;   // tallies per statement run
+constexpr int kColumns = 9;
+
+std::string upsert_sql(size_t rows) {
+  std::string sql =
+      "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
+      "VALUES ";
+  for (size_t i = 0; i < rows; ++i) sql += i ? ", (?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
+  return sql +
+         " ON CONFLICT (list, item, day, node, local, sysop) DO UPDATE SET "
+         "transfers = transfers + excluded.transfers, cps_sum = cps_sum + excluded.cps_sum, "
+         "cps_count = cps_count + excluded.cps_count";
+}
+
+}  // namespace
+
 void TallyBook::add_to_store(Database& db, std::string_view node) const {
-  Statement add(db,
-                "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-                "cps_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-                "ON CONFLICT (list, item, day, node, local, sysop) DO UPDATE SET "
-                "transfers = transfers + excluded.transfers, "
-                "cps_sum = cps_sum + excluded.cps_sum, cps_count = cps_count + excluded.cps_count");
-  for (const Slot& s : slots_) {
-    if (!s.key) continue;
+  // In the order of the table's key, so the b-tree is filled front to back.
+  std::vector<const Slot*> order;
+  order.reserve(used_);
+  for (const Slot& s : slots_)
+    if (s.key) order.push_back(&s);
+  const auto table_order = [](const Slot* s) {
+    return std::make_tuple(s->key >> 40, s->item, static_cast<int32_t>(s->key & 0xFFFFFFFFull),
+                           s->key >> 38 & 3);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](const Slot* a, const Slot* b) { return table_order(a) < table_order(b); });
+  Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
+  const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
-    add.bind(1, static_cast<int64_t>(s.key >> 40)).bind(2, s.item).bind(3, day).bind(4, node);
-    add.bind(5, static_cast<int64_t>(s.key >> 39 & 1)).bind(6, static_cast<int64_t>(s.key >> 38 & 1));
-    add.bind(7, s.transfers).bind(8, s.cps_sum).bind(9, s.cps_count).run();
+    add.bind(first, static_cast<int64_t>(s.key >> 40)).bind(first + 1, s.item);
+    add.bind(first + 2, day).bind(first + 3, node);
+    add.bind(first + 4, static_cast<int64_t>(s.key >> 39 & 1));
+    add.bind(first + 5, static_cast<int64_t>(s.key >> 38 & 1));
+    add.bind(first + 6, s.transfers).bind(first + 7, s.cps_sum).bind(first + 8, s.cps_count);
+  };
+  size_t i = 0;
+  for (; i + kBatch <= order.size(); i += kBatch) {
+    for (size_t j = 0; j < kBatch; ++j) bind(batch, static_cast<int>(j) * kColumns + 1, *order[i + j]);
+    batch.run();
+  }
+  for (; i < order.size(); ++i) {
+    bind(one, 1, *order[i]);
+    one.run();
   }
 }
 

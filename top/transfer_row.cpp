@@ -20,6 +20,16 @@ std::string line_time(std::string_view line) {
   return std::string(line.substr(0, 5));
 }
 
+// Transfers are inserted in batches: one statement run for many rows costs
+// less than a run per row.
+std::string insert_sql(size_t rows) {
+  std::string sql =
+      "INSERT INTO transfers (log_id, line, byte_offset, node, date, time, caller_id, security, "
+      "direction, file_id, protocol_id, rate, cps, connect_speed, local) VALUES ";
+  for (size_t i = 0; i < rows; ++i) sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  return sql;
+}
+
 }  // namespace
 
 std::optional<int64_t> rate_number(std::string_view rate) {
@@ -57,10 +67,8 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node,
       log_id_(log_id),
       node_(node),
       sysops_(sysops),
-      insert_(db,
-              "INSERT INTO transfers (log_id, line, byte_offset, node, date, time, caller_id, "
-              "security, direction, file_id, protocol_id, rate, cps, connect_speed, local) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
+      insert_one_(db, insert_sql(1).c_str()),
+      insert_batch_(db, insert_sql(kBatch).c_str()),
       find_caller_(db, "SELECT id, sysop FROM callers WHERE first_name = ?1 AND last_name = ?2"),
       add_caller_(db, "INSERT INTO callers (first_name, last_name, sysop) VALUES (?1, ?2, ?3)"),
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
@@ -114,37 +122,62 @@ TransferSink::Caller TransferSink::caller_of(const TransferRow& row) {
   return caller;
 }
 
+void TransferSink::bind_row(Statement& s, int first, const Pending& p) {
+  const TransferRow& row = p.row;
+  // Bound without a copy: the batch outlives the insert.
+  s.bind(first, log_id_).bind(first + 1, row.line).bind(first + 2, row.byte_offset);
+  s.bind_static(first + 3, node_);
+  if (row.date)
+    s.bind_static(first + 4, std::string_view(p.date, p.date_size));
+  else
+    s.bind_null(first + 4);
+  s.bind_static(first + 5, row.time).bind(first + 6, p.caller).bind_static(first + 7, row.security);
+  s.bind_static(first + 8, row.direction).bind(first + 9, p.file).bind(first + 10, p.protocol);
+  s.bind_static(first + 11, row.rate);
+  if (row.cps)
+    s.bind(first + 12, *row.cps);
+  else
+    s.bind_null(first + 12);
+  s.bind_static(first + 13, row.connect_speed).bind(first + 14, int64_t{row.local});
+}
+
+void TransferSink::flush_batch() {
+  if (batch_.size() == kBatch) {
+    for (size_t i = 0; i < kBatch; ++i)
+      bind_row(insert_batch_, static_cast<int>(i * kInsertColumns) + 1, batch_[i]);
+    insert_batch_.run();
+  } else {
+    for (const Pending& p : batch_) {
+      bind_row(insert_one_, 1, p);
+      insert_one_.run();
+    }
+  }
+  batch_.clear();
+}
+
 void TransferSink::add(const TransferRow& row) {
   const Caller caller = caller_of(row);
-  const int64_t file = id_of(find_file_, add_file_, files_, row.file_name);
-  const int64_t protocol = id_of(find_protocol_, add_protocol_, protocols_, row.protocol);
-  // Bound without a copy: the row outlives the insert.
-  Statement& s = insert_;
-  s.bind(1, log_id_).bind(2, row.line).bind(3, row.byte_offset).bind_static(4, node_);
-  char date[16];
-  if (row.date)
-    s.bind_static(5, std::string_view(date, format_iso_date(*row.date, date)));
-  else
-    s.bind_null(5);
-  s.bind_static(6, row.time).bind(7, caller.id).bind_static(8, row.security);
-  s.bind_static(9, row.direction).bind(10, file).bind(11, protocol).bind_static(12, row.rate);
-  if (row.cps)
-    s.bind(13, *row.cps);
-  else
-    s.bind_null(13);
-  s.bind_static(14, row.connect_speed).bind(15, int64_t{row.local});
-  s.run();
+  Pending& p = batch_.emplace_back();
+  p.row = row;
+  p.caller = caller.id;
+  p.file = id_of(find_file_, add_file_, files_, row.file_name);
+  p.protocol = id_of(find_protocol_, add_protocol_, protocols_, row.protocol);
+  if (row.date) p.date_size = format_iso_date(*row.date, p.date);
   ++added_;
 
   const int64_t day = row.date ? *row.date : kUndatedDay;
   const bool down = row.direction == "D";
   tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller, caller.id,
                  day, row.local, caller.sysop, std::nullopt);
-  if (down) tallies_.count(TallyList::downloads_by_file, file, day, row.local, caller.sysop, {});
-  tallies_.count(TallyList::by_protocol, protocol, day, row.local, caller.sysop, row.cps);
+  if (down) tallies_.count(TallyList::downloads_by_file, p.file, day, row.local, caller.sysop, {});
+  tallies_.count(TallyList::by_protocol, p.protocol, day, row.local, caller.sysop, row.cps);
   tallies_.count(TallyList::by_node, 0, day, row.local, caller.sysop, std::nullopt);
+  if (batch_.size() == kBatch) flush_batch();
 }
 
-void TransferSink::finish() { tallies_.add_to_store(db_, node_); }
+void TransferSink::finish() {
+  flush_batch();
+  tallies_.add_to_store(db_, node_);
+}
 
 }  // namespace glean

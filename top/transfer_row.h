@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
@@ -33,7 +34,8 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line);
 std::optional<int64_t> rate_number(std::string_view rate);
 
 // Stores the transfers of one node run and counts them into its tallies;
-// finish() adds the tallies, in the same transaction.
+// finish() stores what is still waiting and adds the tallies, in the same
+// transaction.
 class TransferSink {
  public:
   TransferSink(Database& db, int64_t log_id, std::string_view node, const SysopSet& sysops);
@@ -46,6 +48,17 @@ class TransferSink {
     int64_t id;
     bool sysop;
   };
+  // A transfer waiting for its batch, with its numbers.
+  struct Pending {
+    TransferRow row;
+    int64_t caller = 0, file = 0, protocol = 0;
+    char date[10];
+    size_t date_size = 0;
+  };
+  static constexpr size_t kBatch = 64;
+  static constexpr size_t kInsertColumns = 15;
+  void bind_row(Statement& s, int first, const Pending& p);
+  void flush_batch();
   Caller caller_of(const TransferRow& row);
   int64_t id_of(Statement& find, Statement& insert, std::unordered_map<std::string, int64_t>& ids,
                 const std::string& name);
@@ -54,7 +67,8 @@ class TransferSink {
   int64_t log_id_;
   std::string node_;
   const SysopSet& sysops_;
-  Statement insert_;
+  Statement insert_one_, insert_batch_;
+  std::vector<Pending> batch_;
   Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_;
   std::unordered_map<std::string, Caller> callers_;
   std::unordered_map<std::string, int64_t> files_, protocols_;
