@@ -39,6 +39,13 @@ bool has_separator(std::string_view line) {
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, slash))))
       return true;
   }
+  if (i == line.size()) return false;
+  if (line.size() >= 16) {
+    // The last 16 bytes, overlapping what was looked at.
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + line.size() - 16));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, slash)));
+  }
   for (; i < line.size(); ++i)
     if (line[i] == '-' || line[i] == '/') return true;
   return false;

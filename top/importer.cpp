@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "top/log_fingerprint.h"
 #include "top/sysop_names.h"
 #include "top/sysop_set.h"
+#include "top/transfer_queue.h"
 #include "top/transfer_row.h"
 
 namespace glean {
@@ -91,7 +94,7 @@ std::string now_text() {
 // One pass over the new part of a log, through the log rules.
 class LogPass {
  public:
-  LogPass(TransferSink& sink, CallerState& state) : sink_(sink), state_(state) {}
+  LogPass(TransferQueue& queue, CallerState& state) : queue_(queue), state_(state) {}
 
   // Reads `fd` from `offset` (line `lines`) to its end. The point reached and
   // the state there cover whole lines only: a last line without its line end
@@ -108,8 +111,9 @@ class LogPass {
   void line(std::string_view text, bool has_pair);
   void transfer();
 
-  TransferSink& sink_;
+  TransferQueue& queue_;
   CallerState& state_;
+  std::vector<TransferRow> out_;  // whole lines' transfers, for the queue
   uint64_t read_to_ = 0;
   int64_t lines_ = 0;
   int64_t stopped_at_ = 0;
@@ -148,8 +152,13 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     start = reader.consumed();
     if (!whole) continue;
     before_.reset();
-    for (TransferRow& row : held_) sink_.add(row);
+    for (TransferRow& row : held_) out_.push_back(std::move(row));
     held_.clear();
+    if (out_.size() >= TransferQueue::kBatch) {
+      if (!queue_.push(std::move(out_))) return;  // the store gave up
+      out_.clear();
+      out_.reserve(TransferQueue::kBatch);
+    }
     if (stopped_at_ != 0) break;
     read_to_ = offset + start;
     lines_ += pieces;
@@ -158,6 +167,7 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   error_ = reader.error();
   if (before_) state_ = *before_;  // an unfinished line: as if unread
   held_.clear();
+  if (!out_.empty()) queue_.push(std::move(out_));
 }
 
 void LogPass::line(std::string_view text, bool has_pair) {
@@ -267,8 +277,28 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, row.id, node, sysops);
-  LogPass pass(sink, state);
-  pass.read(log.get(), row.mark.offset, row.lines);
+  TransferQueue queue;
+  LogPass pass(queue, state);
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(log.get(), row.mark.offset, row.lines);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      std::vector<TransferRow> batch;
+      while (queue.pop(batch))
+        for (TransferRow& transfer : batch) sink.add(std::move(transfer));
+    } catch (...) {
+      queue.cancel();  // the pass stops; the thread is joined on the way out
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
   sink.finish();
   if (pass.read_error())
     result.problem = log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace glean {
 
@@ -72,11 +73,20 @@ std::string upsert_sql(size_t rows) {
 }  // namespace
 
 void TallyBook::add_to_store(Database& db, std::string_view node) const {
+  // The node's tally, per day, local and SysOp: the sum over its protocols.
+  std::unordered_map<uint64_t, int64_t> per_node;
+  for (const Slot& s : slots_)
+    if (s.key && s.key >> 40 == static_cast<uint64_t>(TallyList::by_protocol))
+      per_node[(s.key & ((uint64_t{1} << 40) - 1)) |
+               static_cast<uint64_t>(TallyList::by_node) << 40] += s.transfers;
+  std::vector<Slot> node_slots;
+  for (const auto& [key, transfers] : per_node) node_slots.push_back(Slot{key, 0, transfers, 0, 0});
   // In the order of the table's key, so the b-tree is filled front to back.
   std::vector<const Slot*> order;
-  order.reserve(used_);
+  order.reserve(used_ + node_slots.size());
   for (const Slot& s : slots_)
     if (s.key) order.push_back(&s);
+  for (const Slot& s : node_slots) order.push_back(&s);
   const auto table_order = [](const Slot* s) {
     return std::make_tuple(s->key >> 40, s->item, static_cast<int32_t>(s->key & 0xFFFFFFFFull),
                            s->key >> 38 & 3);

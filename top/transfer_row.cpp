@@ -74,7 +74,9 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node,
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
       add_file_(db, "INSERT INTO files (name) VALUES (?1)"),
       find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
-      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {}
+      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {
+  batch_.reserve(kBatch);
+}
 
 int64_t TransferSink::id_of(Statement& find, Statement& insert,
                             std::unordered_map<std::string, int64_t>& ids,
@@ -155,10 +157,11 @@ void TransferSink::flush_batch() {
   batch_.clear();
 }
 
-void TransferSink::add(const TransferRow& row) {
-  const Caller caller = caller_of(row);
+void TransferSink::add(TransferRow&& transfer) {
   Pending& p = batch_.emplace_back();
-  p.row = row;
+  p.row = std::move(transfer);
+  const TransferRow& row = p.row;
+  const Caller caller = caller_of(row);
   p.caller = caller.id;
   p.file = id_of(find_file_, add_file_, files_, row.file_name);
   p.protocol = id_of(find_protocol_, add_protocol_, protocols_, row.protocol);
@@ -170,8 +173,8 @@ void TransferSink::add(const TransferRow& row) {
   tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller, caller.id,
                  day, row.local, caller.sysop, std::nullopt);
   if (down) tallies_.count(TallyList::downloads_by_file, p.file, day, row.local, caller.sysop, {});
+  // The node's tally is the sum of its protocols' (TallyBook::add_to_store).
   tallies_.count(TallyList::by_protocol, p.protocol, day, row.local, caller.sysop, row.cps);
-  tallies_.count(TallyList::by_node, 0, day, row.local, caller.sysop, std::nullopt);
   if (batch_.size() == kBatch) flush_batch();
 }
 

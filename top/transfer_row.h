@@ -39,7 +39,7 @@ std::optional<int64_t> rate_number(std::string_view rate);
 class TransferSink {
  public:
   TransferSink(Database& db, int64_t log_id, std::string_view node, const SysopSet& sysops);
-  void add(const TransferRow& row);
+  void add(TransferRow&& row);
   void finish();
   int64_t added() const { return added_; }
 
