@@ -15,7 +15,12 @@ inline int64_t store_integer(const char* sql) {
   return s.step() ? s.integer(0) : -1;
 }
 
-inline int64_t stored_transfers() { return store_integer("SELECT count(*) FROM transfers"); }
+// 0 also for a store that has no tables yet (an import killed before it made
+// them leaves it so).
+inline int64_t stored_transfers() {
+  if (store_integer("SELECT count(*) FROM sqlite_schema WHERE name = 'transfers'") == 0) return 0;
+  return store_integer("SELECT count(*) FROM transfers");
+}
 
 // Every stored transfer once: no two rows from the same place of one log.
 inline int64_t doubled_transfers() {
