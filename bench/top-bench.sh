@@ -44,7 +44,12 @@ while [ "$i" -lt "$rounds" ]; do
   rerun="$rerun $(ms_of "$bin/gleantop" import 001)"
   i=$((i + 1))
 done
-transfers=$(sqlite3 glean.db 'SELECT count(*) FROM transfers' 2>/dev/null || echo '?')
+# Every transfer stored, through the program's own board of nodes.
+stored_count() {
+  "$bin/gleantop" show nodes --top 1000 --with-sysop --with-local --format csv |
+    awk -F, 'NR > 1 { s += $3 } END { print s + 0 }'
+}
+transfers=$(stored_count)
 rss=n/a
 if [ -x /usr/bin/time ]; then
   fresh_store
@@ -54,7 +59,9 @@ fi
 # A store of 1,000,000 transfers: logs of 16 nodes.
 big=$work/big
 mkdir -p "$big/c/WC30"
-per_node=$(( 2000000 * 1000000 / 170000 / 16 / 1000 * 1000 ))
+# The generated logs hold about 85 transfers in 1,000 lines: 16 nodes of
+# 736,000 lines give a little over 1,000,000.
+per_node=736000
 "$generate_log" "$per_node" > "$big/c/WC30/one.log"
 n=1
 nodes=
@@ -69,7 +76,7 @@ done
 cd "$big"
 export GLEAN_DRIVE_C="$big/c"
 "$bin/gleantop" import $nodes > /dev/null
-stored=$(sqlite3 glean.db 'SELECT count(*) FROM transfers' 2>/dev/null || echo '?')
+stored=$(stored_count)
 lists=
 for list in leechers uploaders files protocols nodes; do
   times=
@@ -91,7 +98,7 @@ BEGIN {
   printf "  gleantop import (rerun) %6d ms  (target <= 20)\n", rerun
   if (rss != "n/a") printf "  import peak RSS         %6d KiB (target <= 65536)\n", rss
   printf "store of %s transfers, show --period all:\n", stored
-  missed = top > 3 * rol || rerun > 20 || (rss != "n/a" && rss > 65536)
+  missed = top > 3 * rol || rerun > 20 || (rss != "n/a" && rss > 65536) || stored < 1000000
   n = split(lists, item, " ")
   for (i = 1; i <= n; i++) {
     split(item[i], kv, "=")
