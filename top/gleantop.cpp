@@ -13,6 +13,7 @@
 #include "common/dos_text.h"
 #include "common/fixed_text.h"
 #include "common/node_config.h"
+#include "common/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/importer.h"
@@ -44,6 +45,25 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
           << " added" << (r.new_log ? " (a new log)" : "") << "\n";
   }
   return status;
+}
+
+// What the file open as `fd` is, when it is one of the files the boards come
+// from: the store, the node's record or activity log, the import file.
+std::string own_file_named(int fd, const NodeConfig& config, std::string_view node) {
+  const std::optional<FileId> out = file_id(fd);
+  if (!out) return {};
+  const std::string store(kStoreName);
+  const std::pair<std::string, std::string> own[] = {
+      {store, "the store"},
+      {store + "-wal", "the store's log"},
+      {store + "-shm", "the store's index"},
+      {find_in_current_dir(node_config_file_name(node)), "the node record"},
+      {find_in_current_dir(kImportFileName), "the import file"},
+      {resolve_dos_path(activity_log_dos_path(config, node)).path, "the activity log"},
+  };
+  for (const auto& [path, what] : own)
+    if (!path.empty() && file_id(path) == out) return what;
+  return {};
 }
 
 // The store for reading: it must exist (a board is never made of nothing).
@@ -101,9 +121,19 @@ int bulletin(const Options& o, std::ostream& err) {
 
   const HostPath path = resolve_dos_path(o.out_path);
   const std::string name = path.ok() ? path.path : o.out_path;
-  UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_CLOEXEC | (o.add ? O_APPEND : O_TRUNC)));
+  // Opened without truncating: a path that names a file the boards are made
+  // of is found out before anything of it is lost.
+  UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_CLOEXEC | (o.add ? O_APPEND : 0)));
   if (!fd.is_open()) {
     err << "gleantop: " << name << ": cannot open: " << open_error_text(path, errno) << "\n";
+    return kFailed;
+  }
+  if (const std::string own = own_file_named(fd.get(), config, o.bulletin_node); !own.empty()) {
+    err << "gleantop: " << name << ": not written: it is " << own << "\n";
+    return kFailed;
+  }
+  if (!o.add && ftruncate(fd.get(), 0) != 0 && errno != EINVAL) {
+    err << "gleantop: " << name << ": cannot empty: " << std::strerror(errno) << "\n";
     return kFailed;
   }
   DosLineWriter writer(std::move(fd), name);

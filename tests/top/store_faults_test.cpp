@@ -134,6 +134,31 @@ TEST_F(StoreFaultsTest, BulletinToAFullDeviceFails) {
       << r.err;
 }
 
+TEST_F(StoreFaultsTest, BulletinNeverOverwritesTheFilesTheBoardsComeFrom) {
+  ASSERT_EQ(board_.run({"import", "001"}).status, 0);
+  write_bytes("gleanrol.out", "\"a\"\r\n");
+  struct Case {
+    std::string out, what, file;  // the path given, what it is, that file's own path
+  } cases[] = {{"glean.db", "the store", "glean.db"},
+               {"GLEANSET.001", "the node record", "GLEANSET.001"},
+               {"gleanset.001", "the node record", "GLEANSET.001"},  // another spelling
+               {"C:\\WC30\\ACTIVITY.001", "the activity log", board_.log_path("001")},
+               {"c/wc30/../WC30/ACTIVITY.001", "the activity log", board_.log_path("001")},
+               {"GLEANROL.OUT", "the import file", "gleanrol.out"}};
+  for (const Case& c : cases) {
+    const std::string before = file_bytes(c.file);
+    for (bool add : {false, true}) {
+      std::vector<std::string> args{"bulletin", "001", "--out", c.out};
+      if (add) args.push_back("--add");
+      const RunResult r = board_.run(args);
+      EXPECT_EQ(r.status, 1) << c.out;
+      EXPECT_NE(r.err.find("not written: it is " + c.what), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(file_bytes(c.file), before) << c.out;
+  }
+  EXPECT_EQ(stored_transfers(), 2);
+}
+
 TEST(Usage, WrongCommandLinesGiveStatusTwo) {
   Board board;
   for (auto args : std::vector<std::vector<std::string>>{
