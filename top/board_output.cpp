@@ -45,7 +45,8 @@ std::string text_table(const ListInfo& list, const std::vector<BoardRow>& rows) 
   for (const BoardRow& row : rows) table.push_back(cells(row, list.columns.size()));
   std::vector<size_t> widths(list.columns.size(), 0);
   for (const auto& line : table)
-    for (size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], display_width(line[i]));
+    for (size_t i = 0; i < line.size(); ++i)
+      widths[i] = std::max(widths[i], display_width(line[i]));
   std::string out;
   for (const auto& line : table) {
     std::string text;

@@ -79,8 +79,8 @@ void open_existing_store(Database*& db, std::unique_ptr<Database>& holder) {
 BoardQuery board_query(const Options& o, ListKind kind, Day today) {
   BoardQuery q;
   q.kind = kind;
-  q.period = o.since ? date_range(*o.since, o.until.value_or(today))
-                     : *named_period(o.period, today);
+  q.period =
+      o.since ? date_range(*o.since, o.until.value_or(today)) : *named_period(o.period, today);
   q.top = o.top;
   q.nodes = o.nodes;
   q.with_sysop = o.with_sysop;

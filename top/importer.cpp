@@ -48,12 +48,13 @@ struct LogRow {
   LogMark mark;
   int64_t lines = 0;
   std::string state;
+  int64_t stopped_line = 0;
 };
 
 std::vector<LogRow> logs_of(Database& db, std::string_view node) {
   Statement q(db,
               "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
-              "head_hash, tail_size, tail_hash, state FROM logs WHERE node = ?1 "
+              "head_hash, tail_size, tail_hash, state, stopped_line FROM logs WHERE node = ?1 "
               "ORDER BY read_to DESC, id DESC");
   q.bind(1, node);
   std::vector<LogRow> rows;
@@ -68,6 +69,7 @@ std::vector<LogRow> logs_of(Database& db, std::string_view node) {
     r.mark.tail_size = static_cast<uint64_t>(q.integer(9));
     r.mark.tail_hash = static_cast<uint64_t>(q.integer(10));
     r.state = std::string(q.blob(11));
+    r.stopped_line = q.integer(12);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -80,6 +82,11 @@ const LogRow* continued_log(int fd, const FileStat& now, const std::vector<LogRo
     if (static_cast<uint64_t>(now.size) >= row.mark.offset && log_matches(fd, row.mark))
       return &row;
   return nullptr;
+}
+
+std::string stopped_problem(const std::string& log_name, int64_t line) {
+  return log_name + ": line " + std::to_string(line) +
+         ": a sign-on without a connect speed; the import stops there";
 }
 
 std::string now_text() {
@@ -247,10 +254,10 @@ ImportResult import_node(Database& db, std::string_view node) {
   // Nothing new (the log as it was when last read): a look without the
   // write lock, and the log is not read.
   for (const LogRow& row : logs_of(db, node)) {
-    if (row.stat.device == now.device && row.stat.inode == now.inode &&
-        row.stat.size == now.size && row.stat.change_ns == now.change_ns &&
-        log_matches(log.get(), row.mark)) {
+    if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
+        row.stat.change_ns == now.change_ns && log_matches(log.get(), row.mark)) {
       result.unchanged = true;
+      if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
       return result;
     }
   }
@@ -267,8 +274,9 @@ ImportResult import_node(Database& db, std::string_view node) {
     result.new_log = true;
     Statement add(db,
                   "INSERT INTO logs (node, path, device, inode, file_size, change_ns, read_to, "
-                  "lines, head_size, head_hash, tail_size, tail_hash, state, first_import, "
-                  "last_import) VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, ?4, ?4)");
+                  "lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
+                  "first_import, last_import) VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, 0, "
+                  "?4, ?4)");
     add.bind(1, node).bind(2, log_name).bind_blob(3, encode_state(state)).bind(4, when).run();
     row.id = db.last_insert_id();
   }
@@ -301,18 +309,19 @@ ImportResult import_node(Database& db, std::string_view node) {
   if (pass_failure) std::rethrow_exception(pass_failure);
   sink.finish();
   if (pass.read_error())
-    result.problem = log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
+    result.problem =
+        log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
   else if (pass.stopped_at())
-    result.problem = log_name + ": line " + std::to_string(pass.stopped_at()) +
-                     ": a sign-on without a connect speed; the import stops there";
+    result.problem = stopped_problem(log_name, pass.stopped_at());
   const std::optional<LogMark> mark = mark_log(log.get(), pass.read_to());
   if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
 
-  Statement update(db,
-                   "UPDATE logs SET path = ?2, device = ?3, inode = ?4, file_size = ?5, "
-                   "change_ns = ?6, read_to = ?7, lines = ?8, head_size = ?9, head_hash = ?10, "
-                   "tail_size = ?11, tail_hash = ?12, state = ?13, last_import = ?14 "
-                   "WHERE id = ?1");
+  Statement update(
+      db,
+      "UPDATE logs SET path = ?2, device = ?3, inode = ?4, file_size = ?5, "
+      "change_ns = ?6, read_to = ?7, lines = ?8, head_size = ?9, head_hash = ?10, "
+      "tail_size = ?11, tail_hash = ?12, state = ?13, last_import = ?14, stopped_line = ?15 "
+      "WHERE id = ?1");
   update.bind(1, row.id).bind(2, log_name).bind(3, now.device).bind(4, now.inode);
   update.bind(5, now.size).bind(6, now.change_ns);
   update.bind(7, static_cast<int64_t>(mark->offset)).bind(8, pass.lines());
@@ -320,7 +329,7 @@ ImportResult import_node(Database& db, std::string_view node) {
       .bind(10, static_cast<int64_t>(mark->head_hash));
   update.bind(11, static_cast<int64_t>(mark->tail_size))
       .bind(12, static_cast<int64_t>(mark->tail_hash));
-  update.bind_blob(13, encode_state(state)).bind(14, when).run();
+  update.bind_blob(13, encode_state(state)).bind(14, when).bind(15, pass.stopped_at()).run();
   tx.commit();
   result.added = sink.added();
   return result;

@@ -18,10 +18,10 @@ namespace glean {
 
 struct ImportResult {
   std::string node;
-  int64_t added = 0;        // transfers stored by this run
-  bool unchanged = false;   // the log had nothing new; it was not read
-  bool new_log = false;     // not a log read before (first, rotated, replaced)
-  std::string problem;      // empty when it worked: else "FILE: reason"
+  int64_t added = 0;       // transfers stored by this run
+  bool unchanged = false;  // the log had nothing new; it was not read
+  bool new_log = false;    // not a log read before (first, rotated, replaced)
+  std::string problem;     // empty when it worked: else "FILE: reason"
   bool ok() const { return problem.empty(); }
 };
 

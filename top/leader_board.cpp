@@ -136,8 +136,7 @@ std::optional<Period> named_period(std::string_view name, Day today) {
   if (name == "today") return Period{today, today, "today"};
   if (name == "yesterday") return Period{today - 1, today - 1, "yesterday"};
   if (name == "week") return Period{today - 6, today, "the last 7 days"};
-  if (name == "month")
-    return Period{day_from_civil({now.year, now.month, 1}), today, "this month"};
+  if (name == "month") return Period{day_from_civil({now.year, now.month, 1}), today, "this month"};
   if (name == "year") return Period{day_from_civil({now.year, 1, 1}), today, "this year"};
   return std::nullopt;
 }
@@ -152,14 +151,13 @@ std::vector<BoardRow> query_board(Database& db, const BoardQuery& query) {
   // The tallies count the SysOps the store marked; other ones need the
   // transfers themselves.
   const bool from_tallies = query.with_sysop || stored_sysop_set(db) == sysops;
-  const Filters f =
-      make_filters(query, from_tallies, from_tallies ? std::vector<int64_t>{} : sysop_callers(db, sysops));
+  const Filters f = make_filters(query, from_tallies,
+                                 from_tallies ? std::vector<int64_t>{} : sysop_callers(db, sysops));
   // Only placeholders go into the text; every value is bound.
   std::string grouped = from_tallies ? list.tallies : list.transfers;
   grouped.replace(grouped.find('%'), 1, f.text);
-  const std::string sql = std::string(list.select) + " FROM (" + grouped +
-                          " ORDER BY g.n DESC, " + list.order + " LIMIT ?" +
-                          std::to_string(f.limit_at);
+  const std::string sql = std::string(list.select) + " FROM (" + grouped + " ORDER BY g.n DESC, " +
+                          list.order + " LIMIT ?" + std::to_string(f.limit_at);
   Statement s(db, sql.c_str());
   if (query.period.from) {
     const Day from = *query.period.from, to = query.period.to.value_or(from);

@@ -192,8 +192,7 @@ std::variant<Options, UsageError> Parser::parse() {
         return UsageError{"show takes one list"};
       o_.lists.push_back(list->kind);
     } else {
-      return UsageError{"unknown list " + arg +
-                        " (leechers, uploaders, files, protocols, nodes)"};
+      return UsageError{"unknown list " + arg + " (leechers, uploaders, files, protocols, nodes)"};
     }
   }
   if (o_.help_for) return o_;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <iterator>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace glean {
 namespace {
@@ -27,6 +27,7 @@ CREATE TABLE logs (
   tail_size INTEGER NOT NULL,
   tail_hash INTEGER NOT NULL,
   state BLOB NOT NULL,          -- the caller and dates at read_to
+  stopped_line INTEGER NOT NULL, -- a sign-on line the rules cannot take: the import stops there
   first_import TEXT NOT NULL,
   last_import TEXT NOT NULL
 );
@@ -118,12 +119,14 @@ void open_store(Database& db) {
   WriteTransaction upgrade(db);
   // Another process may have upgraded it while this one waited.
   version = schema_version(db);
-  if (version > kSchemaVersion) throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
+  if (version > kSchemaVersion)
+    throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
   if (version == 0) {
     Statement tables(db, "SELECT count(*) FROM sqlite_schema");
     if (tables.step() && tables.integer(0) > 0)
-      throw StoreError(db.path() + ": an SQLite database of another program (no gleantop schema "
-                                   "version); left as it is");
+      throw StoreError(db.path() +
+                       ": an SQLite database of another program (no gleantop schema "
+                       "version); left as it is");
   }
   for (; version < kSchemaVersion; ++version) db.exec(kUpgrades[version]);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());

@@ -56,7 +56,7 @@ void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, boo
 
 namespace {
 
-constexpr size_t kBatch = 64;   // tallies per statement run
+constexpr size_t kBatch = 64;  // tallies per statement run
 constexpr int kColumns = 9;
 
 std::string upsert_sql(size_t rows) {
@@ -77,8 +77,8 @@ void TallyBook::add_to_store(Database& db, std::string_view node) const {
   std::unordered_map<uint64_t, int64_t> per_node;
   for (const Slot& s : slots_)
     if (s.key && s.key >> 40 == static_cast<uint64_t>(TallyList::by_protocol))
-      per_node[(s.key & ((uint64_t{1} << 40) - 1)) |
-               static_cast<uint64_t>(TallyList::by_node) << 40] += s.transfers;
+      per_node[(s.key & ((uint64_t{1} << 40) - 1)) | static_cast<uint64_t>(TallyList::by_node)
+                                                         << 40] += s.transfers;
   std::vector<Slot> node_slots;
   for (const auto& [key, transfers] : per_node) node_slots.push_back(Slot{key, 0, transfers, 0, 0});
   // In the order of the table's key, so the b-tree is filled front to back.
@@ -104,7 +104,8 @@ void TallyBook::add_to_store(Database& db, std::string_view node) const {
   };
   size_t i = 0;
   for (; i + kBatch <= order.size(); i += kBatch) {
-    for (size_t j = 0; j < kBatch; ++j) bind(batch, static_cast<int>(j) * kColumns + 1, *order[i + j]);
+    for (size_t j = 0; j < kBatch; ++j)
+      bind(batch, static_cast<int>(j) * kColumns + 1, *order[i + j]);
     batch.run();
   }
   for (; i < order.size(); ++i) {
@@ -117,8 +118,10 @@ void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
   // One pass per list: what is counted, by which item.
   static constexpr const char* kLists[] = {
-      "1, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = 'D'",
-      "2, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = 'U'",
+      "1, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = "
+      "'D'",
+      "2, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = "
+      "'U'",
       "3, t.file_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = 'D'",
       "4, t.protocol_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE 1",
       "5, 0 FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE 1",
@@ -129,9 +132,11 @@ void rebuild_tallies(Database& db) {
     const std::string head = sql.substr(0, from), tail = sql.substr(from);
     const std::string insert =
         "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
-        "SELECT " + head + ", ifnull(CAST(julianday(t.date) - 2440587.5 AS INTEGER), -1), "
-        "t.node, t.local, c.sysop, count(*), ifnull(sum(t.cps), 0), count(t.cps)" + tail +
-        " GROUP BY 1, 2, 3, 4, 5, 6";
+        "SELECT " +
+        head +
+        ", ifnull(CAST(julianday(t.date) - 2440587.5 AS INTEGER), -1), "
+        "t.node, t.local, c.sysop, count(*), ifnull(sum(t.cps), 0), count(t.cps)" +
+        tail + " GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
 }

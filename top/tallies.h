@@ -15,8 +15,13 @@
 namespace glean {
 
 // The lists as the tallies number them.
-enum class TallyList : int { downloads_by_caller = 1, uploads_by_caller, downloads_by_file,
-                             by_protocol, by_node };
+enum class TallyList : int {
+  downloads_by_caller = 1,
+  uploads_by_caller,
+  downloads_by_file,
+  by_protocol,
+  by_node
+};
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 

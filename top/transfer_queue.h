@@ -14,8 +14,8 @@ namespace glean {
 
 class TransferQueue {
  public:
-  static constexpr size_t kBatch = 512;       // transfers a batch
-  static constexpr size_t kMaxBatches = 16;   // waiting at most
+  static constexpr size_t kBatch = 512;      // transfers a batch
+  static constexpr size_t kMaxBatches = 16;  // waiting at most
 
   // The pass: hands over a batch, waiting while the queue is full. False
   // when the store gave up (the pass should stop).

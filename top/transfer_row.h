@@ -19,8 +19,7 @@ struct TransferRow {
   int64_t line = 0, byte_offset = 0;
   std::optional<Day> date;
   std::string time;  // "HH:MM" or empty
-  std::string first_name, last_name, security, direction, file_name, protocol, rate,
-      connect_speed;
+  std::string first_name, last_name, security, direction, file_name, protocol, rate, connect_speed;
   std::optional<int64_t> cps;
   bool local = false;
 };

@@ -23,12 +23,12 @@ TEST(BoardDate, FoundInLinesWithTheYearOfItsCentury) {
       {"---------- Node 1 activity for 12-31-79 ----------", "2079-12-31"},
       {"x 01-01-80", "1980-01-01"},
       {"x 01-01-00", "2000-01-01"},
-      {"x 02-29-00", "2000-02-29"},       // 2000 is a leap year
-      {"x 02-29-99", nullptr},            // 1999 is not
+      {"x 02-29-00", "2000-02-29"},  // 2000 is a leap year
+      {"x 02-29-99", nullptr},       // 1999 is not
       {"x 13-01-96", nullptr},
-      {"x 03/15-96", nullptr},            // mixed separators
-      {"x 103-15-96", nullptr},           // a digit before
-      {"x 03-15-961", nullptr},           // a digit after
+      {"x 03/15-96", nullptr},                  // mixed separators
+      {"x 103-15-96", nullptr},                 // a digit before
+      {"x 03-15-961", nullptr},                 // a digit after
       {"01-02-96 and 03-04-96", "1996-03-04"},  // the last one
       {"", nullptr},
   };
@@ -54,8 +54,8 @@ TEST(Periods, AreDayRangesAroundToday) {
     const char* from;
     const char* to;
   } cases[] = {
-      {"today", "2026-03-05", "2026-03-05"},     {"yesterday", "2026-03-04", "2026-03-04"},
-      {"week", "2026-02-27", "2026-03-05"},      {"month", "2026-03-01", "2026-03-05"},
+      {"today", "2026-03-05", "2026-03-05"}, {"yesterday", "2026-03-04", "2026-03-04"},
+      {"week", "2026-02-27", "2026-03-05"},  {"month", "2026-03-01", "2026-03-05"},
       {"year", "2026-01-01", "2026-03-05"},
   };
   for (const Case& c : cases) {
@@ -89,8 +89,8 @@ class BoardsTest : public ::testing::Test {
                                 download("A.ZIP", 300, "Xmodem") + download("C.ZIP", 400) +
                                 sign_on("GLEAN", "roller", "03-15-96") + download("A.ZIP") +
                                 download("A.ZIP") + download("A.ZIP") +
-                                local_sign_on("Local", "Guy", "03-15-96") +
-                                download("L.ZIP") + download("L.ZIP") + download("L.ZIP"));
+                                local_sign_on("Local", "Guy", "03-15-96") + download("L.ZIP") +
+                                download("L.ZIP") + download("L.ZIP"));
     board_.write_log("002", sign_on("Amy", "Able", "03-15-96") + download("A.ZIP", 500) +
                                 download("B.ZIP", 600) + upload("UP.ZIP") +
                                 sign_on("Sue", "Ray", "03-15-96") + download("S.ZIP"));
@@ -103,8 +103,9 @@ TEST_F(BoardsTest, LeechersRankedByCountThenByNameInByteOrder) {
   EXPECT_EQ(board_.csv({"--as-of", "1996-03-15"}),
             "rank,first_name,last_name,transfers\r\n"
             "1,Amy,Able,2\r\n2,Amy,Zed,2\r\n3,Bob,Miller,2\r\n");
-  EXPECT_EQ(board_.csv({"leechers", "--top", "1"}), "rank,first_name,last_name,transfers\r\n"
-                                                      "1,Amy,Able,2\r\n");
+  EXPECT_EQ(board_.csv({"leechers", "--top", "1"}),
+            "rank,first_name,last_name,transfers\r\n"
+            "1,Amy,Able,2\r\n");
 }
 
 TEST_F(BoardsTest, SysopAndLocalTransfersCountOnlyWhenAskedFor) {
@@ -123,13 +124,15 @@ TEST_F(BoardsTest, SysopsChangedInTheRecordsCountAtOnceAndAfterTheNextImport) {
   const std::string expected =
       "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n2,Amy,Zed,2\r\n3,Sue,Ray,1\r\n";
   EXPECT_EQ(board_.csv({}), expected);  // before any import: from the transfers
-  EXPECT_EQ(board_.csv({"files"}), "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
-                                   "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+  EXPECT_EQ(board_.csv({"files"}),
+            "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
+            "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
   board_.append_log("001", other());
   ASSERT_EQ(board_.run({"import", "001"}).status, 0);  // marks the callers anew
   EXPECT_EQ(board_.csv({}), expected);
-  EXPECT_EQ(board_.csv({"files"}), "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
-                                   "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+  EXPECT_EQ(board_.csv({"files"}),
+            "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
+            "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
   EXPECT_EQ(board_.csv({"nodes"}), "rank,node,transfers\r\n1,002,4\r\n2,001,2\r\n");
 }
 
@@ -159,8 +162,9 @@ TEST_F(BoardsTest, TextTableAndJson) {
   RunResult text = board_.run({"show", "files", "--top", "2"});
   EXPECT_EQ(text.out, "rank  file   transfers\n   1  A.ZIP          3\n   2  B.ZIP          2\n");
   RunResult json = board_.run({"show", "protocols", "--format", "json", "--top", "1"});
-  EXPECT_EQ(json.out,
-            "[\n  {\"rank\": 1, \"protocol\": \"Zmodem\", \"transfers\": 5, \"mean_cps\": 360}\n]\n");
+  EXPECT_EQ(
+      json.out,
+      "[\n  {\"rank\": 1, \"protocol\": \"Zmodem\", \"transfers\": 5, \"mean_cps\": 360}\n]\n");
 }
 
 TEST(BoardsText, Cp437BecomesUtf8AndCsvQuotes) {
@@ -170,7 +174,8 @@ TEST(BoardsText, Cp437BecomesUtf8AndCsvQuotes) {
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
   EXPECT_EQ(board.csv({}), "rank,first_name,last_name,transfers\r\n1,Jürgen,\"\"\"Q\"\",x\",1\r\n");
   // An ESC from the log reaches no terminal: it is the PC's arrow glyph.
-  EXPECT_EQ(board.run({"show", "files"}).out, "rank  file      transfers\n   1  ←[2J.ZIP          1\n");
+  EXPECT_EQ(board.run({"show", "files"}).out,
+            "rank  file      transfers\n   1  ←[2J.ZIP          1\n");
   EXPECT_EQ(board.run({"show", "--format", "json"}).out,
             "[\n  {\"rank\": 1, \"first_name\": \"Jürgen\", \"last_name\": \"\\\"Q\\\",x\", "
             "\"transfers\": 1}\n]\n");
@@ -179,7 +184,7 @@ TEST(BoardsText, Cp437BecomesUtf8AndCsvQuotes) {
 // The bulletin, line by line (CR LF): the page look of the List of Leechings.
 TEST_F(BoardsTest, BulletinPagesInThePageLook) {
   const RunResult r = board_.run({"bulletin", "001", "--out", "C:\\WC30\\DISP\\BULL98.BBS", "files",
-                            "leechers", "--as-of", "1996-03-15", "--top", "2"});
+                                  "leechers", "--as-of", "1996-03-15", "--top", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string bytes = file_bytes(board_.dir() / "c/WC30/DISP/BULL98.BBS");
   std::vector<std::string> lines;
@@ -193,7 +198,9 @@ TEST_F(BoardsTest, BulletinPagesInThePageLook) {
   EXPECT_EQ(lines[2], "   @78@\xBA   The Most Downloaded Files for" + std::string(12, ' ') +
                           "COPPERPOT BBS as of 03/15/96  \xBA@07@");
   EXPECT_EQ(lines[3], "   @78@\xC8" + box + "\xBC@07@");
-  EXPECT_EQ(lines[4], "   @09@Rank  File Name                                Downloads            all time@07@");
+  EXPECT_EQ(
+      lines[4],
+      "   @09@Rank  File Name                                Downloads            all time@07@");
   EXPECT_EQ(lines[5], "@0F@      1  A.ZIP                                            3@07@");
   EXPECT_EQ(lines[6], "@09@      2  B.ZIP                                            2@07@");
   EXPECT_EQ(lines[7], "");

@@ -81,8 +81,9 @@ TEST(TopConcurrency, ImportKilledAtAnyMomentLeavesBeforeOrAfterAndTheNextGoesOn)
     wait_status(pid);
     const int64_t stored = stored_transfers();
     EXPECT_TRUE(stored == 0 || stored == kCalls * kPerCall) << "round " << round << ": " << stored;
-    if (stored) std::filesystem::remove("glean.db"), std::filesystem::remove("glean.db-wal"),
-        std::filesystem::remove("glean.db-shm");
+    if (stored)
+      std::filesystem::remove("glean.db"), std::filesystem::remove("glean.db-wal"),
+          std::filesystem::remove("glean.db-shm");
   }
   EXPECT_EQ(wait_status(start_import({"001"})), 0);
   EXPECT_EQ(stored_transfers(), kCalls * kPerCall);

@@ -20,9 +20,9 @@ class ImportTest : public ::testing::Test {
   Board board_;
 };
 
-const std::string kFirstCall =
-    "---------- Node 1 activity for 03-15-96 ----------\r\n" + sign_on("John", "Smith") +
-    download("DOOM2.ZIP") + download("WADTOOLS.ZIP") + other();
+const std::string kFirstCall = "---------- Node 1 activity for 03-15-96 ----------\r\n" +
+                               sign_on("John", "Smith") + download("DOOM2.ZIP") +
+                               download("WADTOOLS.ZIP") + other();
 
 TEST_F(ImportTest, RerunAddsNothing) {
   board_.write_log("001", kFirstCall);
@@ -38,33 +38,53 @@ TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePo
   board_.write_log("001", kFirstCall);
   ASSERT_EQ(import().status, 0);
   // John is still on: his next download follows the resume point.
-  board_.append_log("001", download("KEEN4.ZIP") + sign_on("Mary", "Jones", "03-16-96") +
-                               upload("MYBBS.ZIP"));
+  board_.append_log(
+      "001", download("KEEN4.ZIP") + sign_on("Mary", "Jones", "03-16-96") + upload("MYBBS.ZIP"));
   const RunResult r = import();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "node 001: 2 transfers added\n");
-  EXPECT_EQ(stored_rows(), (Rows{"John Smith DOOM2.ZIP 1996-03-15",
-                                 "John Smith WADTOOLS.ZIP 1996-03-15",
-                                 "John Smith KEEN4.ZIP 1996-03-15",
-                                 "Mary Jones MYBBS.ZIP 1996-03-16"}));
+  EXPECT_EQ(stored_rows(),
+            (Rows{"John Smith DOOM2.ZIP 1996-03-15", "John Smith WADTOOLS.ZIP 1996-03-15",
+                  "John Smith KEEN4.ZIP 1996-03-15", "Mary Jones MYBBS.ZIP 1996-03-16"}));
 }
 
 TEST_F(ImportTest, ImportInStepsStoresWhatOneImportOfTheWholeLogStores) {
-  const std::string log = kFirstCall + local_sign_on("Glean", "Roller", "03-16-96") +
+  // With a line of 1,157 characters (read as pieces of 499, as gleanrol reads
+  // it) that holds a download in its second piece.
+  const std::string long_line = "08:43 * " + std::string(491, 'x') + "      * File [PIECE.ZIP] " +
+                                "downloaded via Zmodem (CPS = 7) " + std::string(600, 'y') + "\r\n";
+  const std::string log = kFirstCall + long_line + local_sign_on("Glean", "Roller", "03-16-96") +
                           download("NEWFILES.TXT") + sign_on("Bob", "Miller", "03/17/96") +
                           download("ARJ241.EXE") + download("LHA213.EXE");
   board_.write_log("001", log);
   ASSERT_EQ(import().status, 0);
   const Rows whole = stored_rows();
-  std::filesystem::remove("glean.db");
-  // Every cut at a line end, one import after each.
-  board_.write_log("001", "");
-  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) {
-    board_.write_log("001", log.substr(0, at + 1));
+  ASSERT_EQ(whole.size(), 6u);
+  // Cut anywhere, one import after each growth.
+  for (size_t step : {size_t{1}, size_t{97}}) {
+    std::filesystem::remove("glean.db");
+    for (size_t at = 0; at < log.size(); at += step) {
+      board_.write_log("001", log.substr(0, at));
+      ASSERT_EQ(import().status, 0) << at;
+    }
+    board_.write_log("001", log);
     ASSERT_EQ(import().status, 0);
+    EXPECT_EQ(stored_rows(), whole) << "steps of " << step;
+    EXPECT_EQ(doubled_transfers(), 0);
   }
-  EXPECT_EQ(stored_rows(), whole);
-  EXPECT_EQ(doubled_transfers(), 0);
+}
+
+TEST_F(ImportTest, SignOnWithoutSpeedStopsTheImportThereAsGleanrolDoes) {
+  board_.write_log("001", kFirstCall + "08:50 Ann Lee [NEW] at somewhere bps on Node 1\r\n" +
+                              download("AFTER.ZIP"));
+  for (int run = 0; run < 2; ++run) {
+    const RunResult r = import();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("ACTIVITY.001: line 6: a sign-on without a connect speed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(stored_transfers(), 2);
+  }
 }
 
 TEST_F(ImportTest, HalfWrittenLastLineWaitsForTheNextImport) {
@@ -114,15 +134,14 @@ std::string same_size_other_log() {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, NewLogTest,
-    ::testing::Values(
-        NewLogCase{"rotated", sign_on("Mary", "Jones") + download("KEEN4.ZIP"), 1},
-        NewLogCase{"same_size", same_size_other_log(), 2},
-        NewLogCase{"truncated", std::string(), 0},
-        NewLogCase{"restarted_then_grown",
-                   "---------- Node 1 activity for 03-16-96 ----------\r\n" +
-                       sign_on("Bob", "Miller", "03-16-96") + download("A.ZIP") +
-                       download("B.ZIP") + download("C.ZIP") + download("D.ZIP"),
-                   4}),
+    ::testing::Values(NewLogCase{"rotated", sign_on("Mary", "Jones") + download("KEEN4.ZIP"), 1},
+                      NewLogCase{"same_size", same_size_other_log(), 2},
+                      NewLogCase{"truncated", std::string(), 0},
+                      NewLogCase{"restarted_then_grown",
+                                 "---------- Node 1 activity for 03-16-96 ----------\r\n" +
+                                     sign_on("Bob", "Miller", "03-16-96") + download("A.ZIP") +
+                                     download("B.ZIP") + download("C.ZIP") + download("D.ZIP"),
+                                 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, RotatedLogThatComesBackIsKnownAgain) {
@@ -150,9 +169,9 @@ TEST_F(ImportTest, TransferDatesComeFromTheSignOnOrTheLastDateBefore) {
                        other("* Node 1 activity for 01-02-00") + download("TOM.ZIP") +
                        sign_on("Sue", "Ray", "02-29-80") + download("SUE.ZIP"));
   ASSERT_EQ(import().status, 0);
-  EXPECT_EQ(stored_rows(), (Rows{"  EARLY.ZIP -", "  NOCALLER.ZIP 1999-12-31",
-                                 "Ann Lee ANN.ZIP 1999-12-31", "Tom King TOM.ZIP 2000-01-01",
-                                 "Sue Ray SUE.ZIP 1980-02-29"}));
+  EXPECT_EQ(stored_rows(),
+            (Rows{"  EARLY.ZIP -", "  NOCALLER.ZIP 1999-12-31", "Ann Lee ANN.ZIP 1999-12-31",
+                  "Tom King TOM.ZIP 2000-01-01", "Sue Ray SUE.ZIP 1980-02-29"}));
 }
 
 TEST_F(ImportTest, MissingRecordOrLogIsReportedAndTheOtherNodesAreImported) {

@@ -41,7 +41,10 @@ TEST_F(StoreFaultsTest, FileThatIsNoDatabaseIsNeverOverwritten) {
 TEST_F(StoreFaultsTest, DamagedDatabaseIsReportedAndNotOverwritten) {
   ASSERT_EQ(board_.run({"import", "001"}).status, 0);
   // Checkpointed into the main file, then its pages after the first spoiled.
-  { Database db(kStoreName, false, kBusyTimeoutMs); db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+  {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
   std::string bytes = file_bytes("glean.db");
   ASSERT_GT(bytes.size(), 8192u);
   for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -54,7 +57,10 @@ TEST_F(StoreFaultsTest, DamagedDatabaseIsReportedAndNotOverwritten) {
 
 TEST_F(StoreFaultsTest, NewerSchemaIsRefusedUnchanged) {
   ASSERT_EQ(board_.run({"import", "001"}).status, 0);
-  { Database db(kStoreName, false, kBusyTimeoutMs); db.exec("PRAGMA user_version=99"); }
+  {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    db.exec("PRAGMA user_version=99");
+  }
   board_.append_log("001", download("MORE.ZIP"));
   for (auto args : {std::vector<std::string>{"import", "001"}, {"show"}})
     expect_failure_naming_store(board_.run(args), "schema version 99 is newer");
@@ -62,7 +68,10 @@ TEST_F(StoreFaultsTest, NewerSchemaIsRefusedUnchanged) {
 }
 
 TEST_F(StoreFaultsTest, OtherProgramsDatabaseIsLeftAlone) {
-  { Database db(kStoreName, true, kBusyTimeoutMs); db.exec("CREATE TABLE mine (x)"); }
+  {
+    Database db(kStoreName, true, kBusyTimeoutMs);
+    db.exec("CREATE TABLE mine (x)");
+  }
   expect_failure_naming_store(board_.run({"import", "001"}), "another program");
   EXPECT_EQ(store_integer("SELECT count(*) FROM sqlite_schema"), 1);
 }
@@ -161,10 +170,16 @@ TEST_F(StoreFaultsTest, BulletinNeverOverwritesTheFilesTheBoardsComeFrom) {
 
 TEST(Usage, WrongCommandLinesGiveStatusTwo) {
   Board board;
-  for (auto args : std::vector<std::vector<std::string>>{
-           {}, {"frob"}, {"import"}, {"import", "../x"}, {"show", "--top", "0"},
-           {"show", "--period", "decade"}, {"show", "bogus"}, {"show", "--until", "2026-01-01"},
-           {"bulletin", "001"}, {"show", "--since", "yesterday"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{{},
+                                                         {"frob"},
+                                                         {"import"},
+                                                         {"import", "../x"},
+                                                         {"show", "--top", "0"},
+                                                         {"show", "--period", "decade"},
+                                                         {"show", "bogus"},
+                                                         {"show", "--until", "2026-01-01"},
+                                                         {"bulletin", "001"},
+                                                         {"show", "--since", "yesterday"}}) {
     const RunResult r = board.run(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: gleantop"), std::string::npos);
