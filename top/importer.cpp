@@ -144,12 +144,11 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   DosLineReader reader(fd);
   reader.watch_pairs(classification_pairs());
   std::string_view text;
-  uint64_t start = 0;  // of the line in hand, from offset
-  int64_t pieces = 0;  // records read since the last whole line
+  uint64_t start = 0;  // of the piece in hand, from offset
+  // The log's line number, whichever piece of 499 of a long line is in hand.
+  line_number_ = lines_ + 1;
   while (reader.next(text)) {
-    ++pieces;
     line_offset_ = offset + start;
-    line_number_ = lines_ + pieces;
     const bool whole = text.back() == '\n';
     if (!whole && !before_) before_ = state_;
     const bool has_pair = reader.has_pair(text);
@@ -158,6 +157,12 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     if (stopped_at_ == 0) line(text, has_pair);
     start = reader.consumed();
     if (!whole) continue;
+    if (stopped_at_ != 0) {
+      // The line the rules stopped at is left as if unread, pieces and all.
+      if (before_) state_ = *before_;
+      before_.reset();
+      held_.clear();
+    }
     before_.reset();
     for (TransferRow& row : held_) out_.push_back(std::move(row));
     held_.clear();
@@ -168,8 +173,7 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     }
     if (stopped_at_ != 0) break;
     read_to_ = offset + start;
-    lines_ += pieces;
-    pieces = 0;
+    lines_ = line_number_++;
   }
   error_ = reader.error();
   if (before_) state_ = *before_;  // an unfinished line: as if unread

@@ -75,7 +75,11 @@ TEST_F(ImportTest, ImportInStepsStoresWhatOneImportOfTheWholeLogStores) {
 }
 
 TEST_F(ImportTest, SignOnWithoutSpeedStopsTheImportThereAsGleanrolDoes) {
-  board_.write_log("001", kFirstCall + "08:50 Ann Lee [NEW] at somewhere bps on Node 1\r\n" +
+  // The line holds a download in its first piece of 499 and the sign-on that
+  // the rules cannot take in its second.
+  const std::string first_piece = download("IN.ZIP").substr(0, download("IN.ZIP").size() - 2);
+  board_.write_log("001", kFirstCall + first_piece + std::string(499 - first_piece.size(), ' ') +
+                              "08:50 Ann Lee [NEW] at somewhere bps on Node 1\r\n" +
                               download("AFTER.ZIP"));
   for (int run = 0; run < 2; ++run) {
     const RunResult r = import();
