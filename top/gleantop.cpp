@@ -33,7 +33,15 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   open_store(db);
   int status = 0;
   for (const std::string& node : o.nodes) {
-    const ImportResult r = import_node(db, node);
+    ImportResult r;
+    try {
+      r = import_node(db, node);
+    } catch (const StoreError& e) {
+      // That node's run is rolled back; the others are still tried.
+      err << "gleantop: node " << node << ": " << e.what() << "\n";
+      status = kFailed;
+      continue;
+    }
     if (!r.ok()) {
       err << "gleantop: node " << node << ": " << r.problem << "\n";
       status = kFailed;
