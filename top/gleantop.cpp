@@ -169,7 +169,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
   try {
     switch (o.command) {
       case Command::version:
-        out << kGleantopVersion << "\n";
+        out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n";
         return 0;
       case Command::import:
         return import_nodes(o, out, err);

@@ -8,8 +8,6 @@
 
 namespace glean {
 
-constexpr const char* kGleantopVersion = "gleantop 1.0";
-
 // 0 done, 1 a failure (each named on `err`), 2 a wrong command line.
 int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -113,6 +113,7 @@ class Parser {
   size_t at_ = 0;
   Options o_;
   std::string error_;
+  bool period_given_ = false;
 };
 
 std::optional<std::string> Parser::value(const std::string& option) {
@@ -145,7 +146,7 @@ bool Parser::option(const std::string& arg) {
   if (!v) return false;
   if (arg == "--period") {
     for (std::string_view p : kPeriods)
-      if (*v == p) return o_.period = *v, true;
+      if (*v == p) return o_.period = *v, period_given_ = true;
     return fail("unknown period " + *v + " (today, yesterday, week, month, year, all)");
   }
   if (arg == "--top") {
@@ -202,6 +203,7 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
   }
   if (o_.until && !o_.since) return UsageError{"--until needs --since"};
+  if (o_.since && period_given_) return UsageError{"--period and --since exclude each other"};
   if (o_.lists.empty()) o_.lists.push_back(ListKind::leechers);
   return o_;
 }

@@ -190,7 +190,7 @@ TEST(Usage, WrongCommandLinesGiveStatusTwo) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: gleantop"), std::string::npos) << r.out;
   }
-  EXPECT_EQ(board.run({"--version"}).out, "gleantop 1.0\n");
+  EXPECT_EQ(board.run({"--version"}).out, "gleantop (Glean Roll) " GLEAN_TEST_VERSION "\n");
 }
 
 }  // namespace
