@@ -68,22 +68,32 @@ TEST(TopConcurrency, SixteenNodesAndASecondImportOfOneLoseNothingAndStoreNothing
   EXPECT_EQ(store_integer("SELECT count(*) FROM logs"), 16);
 }
 
+void remove_store() {
+  for (const char* name : {"glean.db", "glean.db-wal", "glean.db-shm"})
+    std::filesystem::remove(name);
+}
+
 TEST(TopConcurrency, ImportKilledAtAnyMomentLeavesBeforeOrAfterAndTheNextGoesOn) {
   Board board;
   board.add_node("001");
-  const int kCalls = 4000, kPerCall = 5;
+  const int kCalls = 16000, kPerCall = 5;
   board.write_log("001", busy_log(kCalls, kPerCall));
+  // How long a whole import takes here: the kills fall anywhere inside it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(wait_status(start_import({"001"})), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+  remove_store();
   std::mt19937 random(12345);
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 12; ++round) {
     const pid_t pid = start_import({"001"});
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 400000));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % (whole + 1)));
     kill(pid, SIGKILL);
     wait_status(pid);
     const int64_t stored = stored_transfers();
     EXPECT_TRUE(stored == 0 || stored == kCalls * kPerCall) << "round " << round << ": " << stored;
-    if (stored)
-      std::filesystem::remove("glean.db"), std::filesystem::remove("glean.db-wal"),
-          std::filesystem::remove("glean.db-shm");
+    if (stored) remove_store();
   }
   EXPECT_EQ(wait_status(start_import({"001"})), 0);
   EXPECT_EQ(stored_transfers(), kCalls * kPerCall);
