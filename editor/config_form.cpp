@@ -21,7 +21,7 @@ constexpr uint8_t kLabelAttr = 0x30, kFieldAttr = 0x30;
 constexpr int kLabelCol = 2, kFieldCol = 32;
 constexpr std::string_view kPaintError = "An error occured while attempting to paint screen\n";
 
-using Check = int (*)(Editor&, std::string_view);
+using Check = bool (*)(Editor&, std::string_view);
 
 // One row of the form: label, record slot, width, letters typed, help category
 // and check routine.
@@ -75,21 +75,21 @@ constexpr std::string_view kStars = "*******************************************
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-int refuse(Editor& ed, std::string_view message) {
+bool refuse(Editor& ed, std::string_view message) {
   show_refusal(ed, message);
-  return 1;
+  return false;
 }
 
-int refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
-  return is_blank(text) ? refuse(ed, message) : 0;
+bool refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
+  return is_blank(text) ? refuse(ed, message) : true;
 }
 
 // A Y/N answer goes into the record at once, so that the path check of the
 // next row sees it.
-int check_yes_no(Editor& ed, std::string_view text, char* slot) {
+bool check_yes_no(Editor& ed, std::string_view text, char* slot) {
   if (is_blank(text) || !contains("YyNn", text.substr(0, 1))) return refuse(ed, "Selection must be Y or N");
   slot[0] = text[0];
-  return 0;
+  return true;
 }
 
 void define_fields(Editor& ed, Form& form) {
@@ -112,79 +112,79 @@ void define_fields(Editor& ed, Form& form) {
 
 }  // namespace
 
-void edit_configuration(Editor& ed) {
+int edit_configuration(Editor& ed) {
   WindowStack& win = ed.kit.windows;
   const bool opened =
       win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line, kFormAttr, kFormAttr);
-  add_shadow(ed);
+  win.add_shadow();
   ed.kit.hide_cursor();
   if (!opened) win.printf("%s", std::string(kPaintError).c_str());
-  ed.save_requested = 0;
+  ed.save_requested = false;
   win.title(kFormTitle, kFormAttr);
   win.set_help_category(kFormHelpCategory);
   for (;;) {
     check_stored_codes(ed);
     Form form(ed.kit, kFieldAttr, kFieldAttr);
     define_fields(ed, form);
-    ed.save_requested = 0;
+    ed.save_requested = false;
     const FormEnd end = form.read();
     // Once F10 was pressed in a pass, the pass ends in a save however it ends.
-    if (ed.save_requested == 1) {
-      save_configuration(ed);
+    if (ed.save_requested) {
+      if (!save_configuration(ed)) return ed.program.exit_message(7);
       break;
     }
     if (end == FormEnd::escaped) break;
   }
   win.close();
-  leave_editor(ed);
+  return 0;
 }
 
-int check_bbs_name(Editor& ed, std::string_view text) {
+bool check_bbs_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "BBS Name is Blank");
 }
 
-int check_first_name(Editor& ed, std::string_view text) {
+bool check_first_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "SysOp First Name Required");
 }
 
-int check_last_name(Editor& ed, std::string_view text) {
+bool check_last_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "SysOp Last Name Required");
 }
 
-int check_log_path(Editor& ed, std::string_view text) {
+bool check_log_path(Editor& ed, std::string_view text) {
   if (contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
   if (is_blank(text)) return refuse(ed, "Activity Log Drive ant Path Required");
   if (!path_exists(text)) return refuse(ed, "Drive OR Path entered is Invalid");
-  return 0;
+  return true;
 }
 
-int check_create_hello(Editor& ed, std::string_view text) {
+bool check_create_hello(Editor& ed, std::string_view text) {
   return check_yes_no(ed, text, ed.config.create_hello);
 }
 
-int check_create_bulletin(Editor& ed, std::string_view text) {
+bool check_create_bulletin(Editor& ed, std::string_view text) {
   return check_yes_no(ed, text, ed.config.create_bulletin);
 }
 
-int check_hello_path(Editor& ed, std::string_view text) {
-  if (!setting_on(ed.config.create_hello)) return 0;
+bool check_hello_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_hello)) return true;
   if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
   if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
-  return 0;
+  return true;
 }
 
-int check_bulletin_path(Editor& ed, std::string_view text) {
-  if (!setting_on(ed.config.create_bulletin)) return 0;
+bool check_bulletin_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_bulletin)) return true;
   if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
   if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
-  return 0;
+  return true;
 }
 
 // This message leaves the cursor shown.
-int check_add_overlay(Editor& ed, std::string_view text) {
-  if (!text.empty() && (text[0] == 'A' || text[0] == 'O')) return 0;
+bool check_add_overlay(Editor& ed, std::string_view text) {
+  if (!text.empty() && (text[0] == 'A' || text[0] == 'O')) return true;
   show_refusal(ed, "Enter A for add to current bulletin or O for overlay bulletin", false);
-  return 1;
+  return false;
 }
 
 }  // namespace glean

@@ -12,6 +12,7 @@
 #include "common/fixed_text.h"
 #include "common/node_config.h"
 #include "common/window/kit.h"
+#include "common/window/ticks.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "processor/arguments.h"
@@ -27,7 +28,6 @@
 namespace glean {
 namespace {
 
-constexpr int kPauseTicks = 51;
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
 
 class ProcessorRun {
@@ -88,7 +88,7 @@ int ProcessorRun::run() {
 }
 
 void ProcessorRun::start_up() {
-  screens_.setup_screen();
+  if (!screens_.setup_screen()) throw ProgramExit{3};
   ReadNodeFile record = read_node_config(args_.node_id, config_);
   if (!record.ok()) {
     kit_.console.printf("Unable to open %s\n", record.name.c_str());
@@ -102,7 +102,7 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  screens_.show_start_screens(config_, args_.node_id);
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
 }
 
 void ProcessorRun::open_activity_log() {

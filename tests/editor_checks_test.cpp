@@ -30,7 +30,7 @@ class ChecksTest : public EditorRun {
   }
 };
 
-using Check = int (*)(Editor&, std::string_view);
+using Check = bool (*)(Editor&, std::string_view);
 
 struct CheckCase {
   const char* name;
@@ -116,15 +116,15 @@ TEST_F(ChecksTest, EveryCheckRoutineAcceptsAndRefuses) {
     std::string text = c.text;
     text.resize(c.width, ' ');
     d.press(' ');  // answers a message box
-    const int result = c.check(ed, text);
+    const bool accepted = c.check(ed, text);
     if (c.message) {
-      EXPECT_EQ(result, 1);
+      EXPECT_FALSE(accepted);
       EXPECT_EQ(d.error_texts, (std::vector<std::string>{c.message}));
       ASSERT_EQ(d.waits.size(), 1u);
       EXPECT_EQ(d.waits[0].cursor.visible, !c.cursor_hidden_in_box);
       EXPECT_TRUE(kit.screen.cursor.visible) << "shown again afterwards";
     } else {
-      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(accepted);
       EXPECT_TRUE(d.error_texts.empty()) << d.error_texts.front();
       EXPECT_EQ(d.pending(), 1u);
     }

@@ -252,12 +252,7 @@ TEST_F(StartTest, ErrorExitMessages) {
     Kit kit(d, out, out);
     Editor ed(kit);
     kit.windows.open(0, 0, 30, 90, frame::single, 0x07, 0x07);  // fails: sets the kit's text
-    try {
-      error_exit(ed, c.status);
-      ADD_FAILURE() << "error_exit returned";
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, c.status);
-    }
+    EXPECT_EQ(ed.program.exit_message(c.status), c.status);
     EXPECT_EQ(stream_bytes(out), c.out);
     fclose(out);
   }

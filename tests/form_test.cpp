@@ -30,9 +30,9 @@ struct FormTest : ::testing::Test {
       checked.push_back(std::to_string(field) + ":" + std::string(text));
       if (refuse_count[field] > 0) {
         --refuse_count[field];
-        return 1;
+        return false;
       }
-      return 0;
+      return true;
     };
   }
   // Three fields on rows 0 to 2 at column 20: 15, 6 and 3 positions.
@@ -138,7 +138,7 @@ TEST_F(FormTest, EditTextsReachTheSlotsOnlyWhenFinished) {
   form.define({1, 20, second, sizeof second, "******", Letters::as_typed, false, true,
                [&](std::string_view) {
                  first_during_check = first;
-                 return 0;
+                 return true;
                },
                3});
   display.press_text("Hello");
@@ -356,7 +356,7 @@ TEST_F(FormTest, RightJustifiedField) {
     form.define({0, 34, node, sizeof node, "***", Letters::as_typed, true, true,
                  [&](std::string_view t) {
                    checks.emplace_back(t);
-                   return 0;
+                   return true;
                  },
                  17});
     d.press_text(c.typed);
@@ -385,7 +385,7 @@ TEST_F(FormTest, ErrorBoxOfARefusalServesF1ForTheField) {
   form.define({0, 20, first, sizeof first, "***************", Letters::as_typed, false, true,
                [&](std::string_view) {
                  kit.error_box("No");
-                 return 1;
+                 return false;
                },
                2});
   display.press(key::tab);

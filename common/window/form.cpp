@@ -76,14 +76,13 @@ char convert(Letters letters, char typed, std::string_view text, int pos) {
   return typed;
 }
 
-// Trailing blanks move to the front.
+}  // namespace
+
 void right_justify(std::string& text) {
   const size_t last = text.find_last_not_of(' ');
   const size_t used = last == std::string::npos ? 0 : last + 1;
   text = std::string(text.size() - used, ' ') + text.substr(0, used);
 }
-
-}  // namespace
 
 Form::Form(Kit& kit, uint8_t edit_attr, uint8_t field_attr)
     : kit_(kit), edit_attr_(edit_attr), field_attr_(field_attr) {}
@@ -217,7 +216,7 @@ bool Form::check(size_t i) {
     draw(i);
   }
   if (!f.def.check) return true;
-  const bool accepted = f.def.check(f.text) == 0;
+  const bool accepted = f.def.check(f.text);
   draw(i);
   return accepted;
 }

@@ -28,9 +28,9 @@ enum class Letters {
 };
 
 // A check routine gets the field's edit text (exactly the field's width,
-// blank-padded, NUL-terminated behind the view) and returns 0 to accept it or 1
-// to refuse it, having shown its own message.
-using FieldCheck = std::function<int(std::string_view text)>;
+// blank-padded, NUL-terminated behind the view) and returns true to accept it
+// or false to refuse it, having shown its own message.
+using FieldCheck = std::function<bool(std::string_view text)>;
 
 struct FieldDefinition {
   int row = 0, col = 0;  // inside the active window
@@ -47,6 +47,9 @@ struct FieldDefinition {
 };
 
 enum class FormEnd { finished, escaped };
+
+// Trailing blanks move to the front: the text of a right-justified field.
+void right_justify(std::string& text);
 
 class Form {
  public:
@@ -65,7 +68,6 @@ class Form {
   // The field being edited and the cursor's position in it (for tests).
   size_t current() const { return current_; }
   int position() const { return pos_; }
-  std::string_view edit_text(size_t field) const { return fields_[field].text; }
 
  private:
   struct Field {
