@@ -89,7 +89,7 @@ HostPath resolve_dos_path(std::string_view stored, const EnvLookup& env) {
   }
   if (base.empty() && rest.empty()) return result;  // an empty path stays empty
   result.path = append_components(base, rest);
-  if (result.path.empty()) result.path = ".";
+  if (result.path.empty()) result.path.push_back('.');
   return result;
 }
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpPageLimits, AtMostTwentyCrossReferencesAPage) {
   HelpPage page;
   std::string line;
-  for (int i = 0; i < 22; ++i) line += "^" + std::string(1, static_cast<char>('a' + i)) + "^ ";
+  for (int i = 0; i < 22; ++i) line.append(1, '^').append(1, static_cast<char>('a' + i)).append("^ ");
   EXPECT_EQ(page.add_line(line), "a b c d e f g h i j k l m n o p q r s t u v ");
   ASSERT_EQ(page.cross_references().size(), 20u);
   EXPECT_EQ(page.cross_references().back().text, "t");

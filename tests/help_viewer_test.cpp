@@ -93,8 +93,8 @@ TEST_F(HelpViewerTest, MessagesWithoutAText) {
 TEST_F(HelpViewerTest, WindowFrameTitleAndShadow) {
   write_help({{2, "BBS Name", lines({"The name of your board.", "*E"})}});
   const Screen s = help(2, {key::esc})[0];
-  EXPECT_EQ(s.text(3, 8, 71), "\xDA" + std::string(27, '\xC4') + "[ Help ]" +
-                                  std::string(27, '\xC4') + "\xBF");
+  EXPECT_EQ(s.text(3, 8, 71),
+            std::string("\xDA").append(27, '\xC4').append("[ Help ]").append(27, '\xC4').append("\xBF"));
   EXPECT_EQ(s.at(3, 36).attr, kWindow);
   EXPECT_EQ(s.at(12, 8).ch, 0xB3);
   EXPECT_EQ(s.at(21, 71).ch, 0xD9);

@@ -60,7 +60,6 @@ class ScriptedDisplay : public Display {
   int64_t now_ = 0;
   std::deque<Scripted> keys_;
   std::function<void(const Screen&)> on_wait_;
-  const Screen* screen_ = nullptr;
 };
 
 }  // namespace glean

@@ -20,7 +20,7 @@ constexpr int kNodes = 16;
 constexpr int kCallers = 1000, kPerCaller = 25;  // 25,000 transfers a node
 
 std::string node_id(int node) {
-  char id[4];
+  char id[12];  // room for any int: the compiler cannot know that node < 1000
   std::snprintf(id, sizeof id, "%03d", node);
   return id;
 }
