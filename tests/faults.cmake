@@ -17,10 +17,10 @@ glean_test(fault_process_tests
   LIBS glean_record glean_dos)
 add_dependencies(fault_process_tests gleanrol)
 # Preloaded into one run to hold it inside its import file's opening.
-add_library(glean_slow_truncate MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/slow_truncate.cpp)
-target_link_libraries(glean_slow_truncate PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(fault_process_tests PRIVATE SLOW_TRUNCATE_PATH="$<TARGET_FILE:glean_slow_truncate>")
-add_dependencies(fault_process_tests glean_slow_truncate)
+add_library(glean_held_truncate MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/held_truncate.cpp)
+target_link_libraries(glean_held_truncate PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(fault_process_tests PRIVATE HELD_TRUNCATE_PATH="$<TARGET_FILE:glean_held_truncate>")
+add_dependencies(fault_process_tests glean_held_truncate)
 
 # The same faults on a real terminal (tmux): the terminal is restored after each.
 glean_e2e_test(fault_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/faults/terminal_faults_e2e_test.cpp

@@ -5,7 +5,12 @@
 // each node's bulletin its own pages.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -109,18 +114,51 @@ TEST_F(ConcurrencyTest, SixteenNodesAppendAfterLinesAlreadyThere) {
 namespace glean::faults {
 namespace {
 
+// Polls `done` every millisecond for at most a minute (a sanitizer run on a
+// busy machine is slow, but a test must not hang); false when it never held.
+bool eventually(const std::function<bool()>& done) {
+  for (int ms = 0; ms < 60 * 1000; ++ms) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// The child has ended (it is left for Spawned::wait to collect).
+bool has_exited(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// The process waits for a file lock: a "->" line of /proc/locks names it.
+bool waits_for_a_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string waiter = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+  return false;
+}
+
 // Two nodes, the import file ending with an end-of-file byte: node 001 has
-// found the byte and is about to cut it off (held there 300 ms) when node 002
-// starts; node 002 must neither cut the byte a second time nor have its lines
-// cut off by node 001's cut, made at the length seen before it appended.
+// found the byte and is held just before it cuts it off when node 002 starts;
+// node 002 must neither cut the byte a second time nor have its lines cut off
+// by node 001's cut, made at the length seen before it appended. Node 001 is
+// let go once node 002 waits for the import file's lock (or, were there no
+// lock, has finished).
 TEST_F(ConcurrencyTest, EndOfFileByteRemovalLosesNoOtherNodesLine) {
   const std::string earlier = "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
   write_bytes("gleanrol.out", earlier + "\x1A");
+  const fs::path marker = dir_ / "held.marker", release = dir_ / "held.release";
   const Spawned held = spawn_gleanrol(dir_, "001", dir_ / "console.001", nullptr,
-                                      {std::string("LD_PRELOAD=") + SLOW_TRUNCATE_PATH,
+                                      {std::string("LD_PRELOAD=") + HELD_TRUNCATE_PATH,
+                                       "GLEAN_HELD_MARKER=" + marker.string(),
+                                       "GLEAN_HELD_RELEASE=" + release.string(),
                                        "ASAN_OPTIONS=verify_asan_link_order=0"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const bool reached = eventually([&] { return fs::exists(marker) || has_exited(held.pid); });
+  EXPECT_TRUE(reached && fs::exists(marker)) << "node 001 never reached the cut";
   const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002");
+  EXPECT_TRUE(eventually([&] { return waits_for_a_lock(other.pid) || has_exited(other.pid); }));
+  write_bytes(release, "");
   EXPECT_EQ(other.wait(), 0);
   EXPECT_EQ(held.wait(), 0);
   const std::string import = file_bytes("gleanrol.out");
