@@ -172,31 +172,39 @@ TEST_F(FormPassTest, F10DuringARefusalThenFinishingSavesTheEdits) {
   EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(expected));
 }
 
-TEST_F(FormPassTest, SmallAFromTheFileIsRefusedUntilTypedAgain) {
-  NodeConfig c = saved_default_record("007");
-  c.add_overlay[0] = 'a';
-  write_bytes("GLEANSET.007", record_bytes(c));
-  answer_node("7");
-  display.press(key::f10);  // the finish stops at Add/Overlay
-  display.press(' ');
-  display.press('a');  // typed: becomes "A", the field is left
-  display.press(key::f10);
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(display.error_texts,
-            (std::vector<std::string>{"Enter A for add to current bulletin or O for overlay bulletin"}));
-  c.add_overlay[0] = 'A';
-  EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
-}
-
-TEST_F(FormPassTest, StoredSmallYIsAcceptedUnchanged) {
-  NodeConfig c = saved_default_record("007");
-  c.create_hello[0] = 'y';
-  write_bytes("GLEANSET.007", record_bytes(c));
-  answer_node("7");
-  display.press(key::f10);
-  EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(display.error_texts.empty());
-  EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
+// A small letter stored in a one-letter field, then F10: the Y/N check takes
+// a small "y" as it is; the add/overlay check refuses a small "a" (the finish
+// stops there) until it is typed again, when it becomes "A".
+TEST_F(FormPassTest, StoredSmallLetters) {
+  struct Case {
+    const char* name;
+    char* (*slot)(NodeConfig&);
+    char stored;
+    std::vector<KeyCode> keys;  // after the node prompt
+    std::vector<std::string> errors;
+    char saved;
+  };
+  const Case cases[] = {
+      {"small a refused until typed again", [](NodeConfig& c) { return c.add_overlay; }, 'a',
+       {key::f10, ' ', 'a', key::f10},  // the box answered, "a" typed (the field is left)
+       {"Enter A for add to current bulletin or O for overlay bulletin"}, 'A'},
+      {"small y accepted unchanged", [](NodeConfig& c) { return c.create_hello; }, 'y',
+       {key::f10}, {}, 'y'},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    NodeConfig c = saved_default_record("007");
+    k.slot(c)[0] = k.stored;
+    write_bytes("GLEANSET.007", record_bytes(c));
+    ScriptedDisplay d;  // a run of its own
+    d.press_text("7");
+    d.press(key::enter);
+    for (const KeyCode key : k.keys) d.press(key);
+    EXPECT_EQ(run(d), 0);
+    EXPECT_EQ(d.error_texts, k.errors);
+    k.slot(c)[0] = k.saved;
+    EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
+  }
 }
 
 }  // namespace

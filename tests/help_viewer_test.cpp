@@ -303,8 +303,10 @@ TEST_F(HelpViewerTest, TextColourCommandsAndOffsetsPastTheEnd) {
   EXPECT_EQ(label(s), kNine);
 }
 
-// Damaged files, shown with every key help knows: help ends or waits for keys,
-// never reads outside the file or a buffer (the sanitizer build checks).
+// Damaged files, shown with every key help knows: help never reads outside
+// the file or a buffer (the sanitizer build checks), and the keys end it: the
+// last Esc leaves help at the latest, so the script runs out in the program's
+// own wait with the screen and the windows as they were before F1.
 TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
   const std::string good = help_image(
       {{1, "One", lines({"^Two^ ^^ ^One^", "*P", "second ^Missing^", "*E"})},
@@ -327,12 +329,22 @@ TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
       Kit k{d};
       setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}});
       k.windows.set_help_category(category);
+      ASSERT_TRUE(k.windows.open(6, 0, 22, 77, frame::double_line, 0x3F, 0x3F));
+      const Screen before = k.screen;
       d.press(key::f1);
       for (KeyCode key : keys) d.press(key);
+      bool ran_out = false;
       try {
         while (true) k.keys.get_key();
       } catch (const ScriptExhausted&) {
+        ran_out = true;
       }
+      // The wait that found no key left showed the screen of before F1.
+      ASSERT_TRUE(ran_out);
+      ASSERT_FALSE(d.waits.empty());
+      EXPECT_TRUE(d.waits.back().cells() == before.cells()) << "round " << round << ", category " << category;
+      EXPECT_EQ(d.waits.back().cursor, before.cursor);
+      EXPECT_EQ(k.windows.depth(), 1u);
     }
   }
 }
