@@ -27,7 +27,6 @@ glean_e2e_test(fault_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/faults/terminal_faults_
   PROGRAMS gleanrol gleanset)
 
 # Install: cmake --install and make install PREFIX=... into temporary
-# prefixes, then the installed programs run (skipped, status 77, while there
-# is no sample board to run on).
+# prefixes, then the installed programs run on the installed sample board.
 add_test(NAME install COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-set_tests_properties(install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(install PROPERTIES TIMEOUT 120)

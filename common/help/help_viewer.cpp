@@ -67,7 +67,8 @@ class HelpViewer {
  public:
   HelpViewer(Kit& kit, const HelpSetup& setup) : kit_(kit), setup_(setup) {}
 
-  // Steps 4 to 6 of help: the category, or the message why there is none.
+  // Inside the open help window: the category's pages, or the message why
+  // there are none (no category, no help file, no such category).
   void run(int16_t category);
 
  private:

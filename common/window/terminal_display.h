@@ -36,7 +36,6 @@ class TerminalDisplay : public Display {
   // False once ncurses failed to start: the display then acts headless.
   bool is_terminal() const override { return !failed_; }
   bool monochrome() const override { return mode_ == ColourMode::mono; }
-  bool has_mouse() const override { return mouse_; }
   void start() override;
   void stop() override;
   void present(const Screen& screen, bool streaming) override;
