@@ -60,7 +60,9 @@ uint8_t preview_attribute(std::string_view code) {
   }
   // A to F name 10 to 15; anything else is read as one decimal digit (0 when it
   // is none).
-  const uint8_t foreground = (y >= 'A' && y <= 'F') ? hex_value(y) : (y >= '0' && y <= '9') ? y - '0' : 0;
+  const uint8_t foreground = (y >= 'A' && y <= 'F')   ? hex_value(y)
+                             : (y >= '0' && y <= '9') ? y - '0'
+                                                      : 0;
   return static_cast<uint8_t>(foreground | background | (blink ? kBlink : 0));
 }
 

@@ -37,7 +37,8 @@ struct FormRow {
 
 #define GLEAN_SLOT(name) [](NodeConfig& c) { return c.name; }, sizeof(NodeConfig::name)
 constexpr FormRow kRows[] = {
-    {"B.B.S. Name ..................", GLEAN_SLOT(bbs_name), 24, Letters::as_typed, 2, check_bbs_name},
+    {"B.B.S. Name ..................", GLEAN_SLOT(bbs_name), 24, Letters::as_typed, 2,
+     check_bbs_name},
     {"SysOp First Name..............", GLEAN_SLOT(sysop_first_name), 15, Letters::mixed_case, 3,
      check_first_name},
     {"SysOp Last Name...............", GLEAN_SLOT(sysop_last_name), 25, Letters::mixed_case, 4,
@@ -72,8 +73,12 @@ constexpr FormRow kRows[] = {
 // Pictures are runs of '*'; the widest field takes 43.
 constexpr std::string_view kStars = "*******************************************";
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 bool refuse(Editor& ed, std::string_view message) {
   show_refusal(ed, message);
@@ -87,7 +92,8 @@ bool refuse_if_blank(Editor& ed, std::string_view text, std::string_view message
 // A Y/N answer goes into the record at once, so that the path check of the
 // next row sees it.
 bool check_yes_no(Editor& ed, std::string_view text, char* slot) {
-  if (is_blank(text) || !contains("YyNn", text.substr(0, 1))) return refuse(ed, "Selection must be Y or N");
+  if (is_blank(text) || !contains("YyNn", text.substr(0, 1)))
+    return refuse(ed, "Selection must be Y or N");
   slot[0] = text[0];
   return true;
 }
@@ -114,8 +120,8 @@ void define_fields(Editor& ed, Form& form) {
 
 int edit_configuration(Editor& ed) {
   WindowStack& win = ed.kit.windows;
-  const bool opened =
-      win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line, kFormAttr, kFormAttr);
+  const bool opened = win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line,
+                               kFormAttr, kFormAttr);
   win.add_shadow();
   ed.kit.hide_cursor();
   if (!opened) win.printf("%s", std::string(kPaintError).c_str());

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/help/help.h"
-#include "common/window/form.h"
 #include "common/process/program_exit.h"
+#include "common/window/form.h"
 #include "editor/config_form.h"
 
 namespace glean {
@@ -40,13 +40,13 @@ constexpr int16_t kNodeHelpCategory = 17;
 // The quit confirmation: the question, then the default answer "Y" in 0x6E
 // with the cursor stepped back onto it.
 constexpr QuitQuestion kQuitQuestion{
-    9, 16, 11, 65, 0x7E, 0x70, " Quit Glean Roll Configuration, are you sure? \x1b" "A\x6e" "Y\x08"};
+    9, 16, 11, 65, 0x7E, 0x70, " Quit Glean Roll Configuration, are you sure? \033A\x6eY\x08"};
 
 // False when a window that must open did not.
 bool open_start_window(Editor& ed, const StartWindow& w) {
   ed.kit.windows.set_fill(w.fill);
-  const bool opened = ed.kit.windows.open(w.row0, w.col0, w.row1, w.col1, w.frame_type,
-                                          w.frame_attr, w.attr);
+  const bool opened =
+      ed.kit.windows.open(w.row0, w.col0, w.row1, w.col1, w.frame_type, w.frame_attr, w.attr);
   if (!opened && w.must_open) return false;
   if (w.shadow) ed.kit.windows.add_shadow();
   ed.kit.hide_cursor();
@@ -62,7 +62,8 @@ void draw_key_line(Editor& ed) {
 
 void register_keys(Editor& ed) {
   ed.kit.keys.add_hot_key(key::alt_x, [&ed] { confirm_quit(ed); });
-  ed.kit.keys.add_hot_key(key::f10, [&ed] { request_save(ed); }, key::ctrl_enter);
+  const auto save = [&ed] { request_save(ed); };
+  ed.kit.keys.add_hot_key(key::f10, save, key::ctrl_enter);
   setup_help(ed.kit, HelpSetup{.file_name = "GLEANSET.HLP",
                                .key = key::f1,
                                .window_attr = 0x79,
@@ -72,7 +73,9 @@ void register_keys(Editor& ed) {
                                .after_open = [&ed] { ed.kit.windows.add_shadow(); }});
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Trailing blanks move to the front, then every blank becomes "0".
 void normalise_node_id(char (&node_id)[4]) {

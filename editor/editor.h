@@ -44,7 +44,6 @@ bool check_node_id(Editor& ed, std::string_view text);
 void confirm_quit(Editor& ed);
 void request_save(Editor& ed);
 
-
 // A check routine's message in the error box; `hide_cursor` hides the text
 // cursor while the box is up.
 void show_refusal(Editor& ed, std::string_view message, bool hide_cursor = true);

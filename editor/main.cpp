@@ -1,10 +1,10 @@
 // gleanset: the configuration editor. Arguments are ignored.
 #include <cstdio>
 
+#include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
 #include "common/window/kit.h"
-#include "common/process/signals.h"
 #include "editor/editor.h"
 
 int main() {

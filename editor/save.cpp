@@ -31,7 +31,8 @@ bool save_configuration(Editor& ed) {
   switch (result.step) {
     case SaveStep::saved: break;
     case SaveStep::seek:
-      ed.kit.console.err(std::string("lseek to beginning failed: ") + std::strerror(result.error) + "\n");
+      ed.kit.console.err(std::string("lseek to beginning failed: ") + std::strerror(result.error) +
+                         "\n");
       return false;
     case SaveStep::write:
       ed.kit.console.printf("\nWrite failed, ret is %d", static_cast<int>(result.items_written));
@@ -40,7 +41,8 @@ bool save_configuration(Editor& ed) {
       // The bytes left the program but the system refused them (a full disk,
       // a failing device): to the sysop this is a write that did not complete.
       ed.kit.console.printf("\nWrite failed, ret is %d", 0);
-      ed.kit.console.err(node_config_file_name(ed.node_id) + ": " + std::strerror(result.error) + "\n");
+      ed.kit.console.err(node_config_file_name(ed.node_id) + ": " + std::strerror(result.error) +
+                         "\n");
       return false;
   }
   show_saved_message(ed);

@@ -2,10 +2,10 @@
 // list of leechings.
 #include <csignal>
 
-#include "common/window/display_factory.h"
-#include "common/window/kit.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
+#include "common/window/display_factory.h"
+#include "common/window/kit.h"
 #include "processor/run.h"
 
 int main(int argc, char** argv) {

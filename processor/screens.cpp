@@ -8,10 +8,10 @@
 namespace glean {
 namespace {
 
-constexpr uint8_t kCyan = 0x3F;      // bright white on cyan
-constexpr uint8_t kMagenta = 0x5F;   // bright white on magenta
-constexpr uint8_t kRed = 0x4F;       // bright white on red
-constexpr uint8_t kBrown = 0x6F;     // bright white on brown
+constexpr uint8_t kCyan = 0x3F;     // bright white on cyan
+constexpr uint8_t kMagenta = 0x5F;  // bright white on magenta
+constexpr uint8_t kRed = 0x4F;      // bright white on red
+constexpr uint8_t kBrown = 0x6F;    // bright white on brown
 constexpr uint8_t kBlueOnBlack = 0x01;
 constexpr uint8_t kShade = 0xB0;
 
@@ -31,8 +31,8 @@ constexpr Rect kFinal{13, 14, 14, 63, frame::none, kMagenta, kMagenta};
 
 // The question on the middle row of its window, the default answer in yellow
 // on brown with the cursor back on it.
-constexpr QuitQuestion kQuitQuestion{9, 26, 13, 55, kBrown, kBrown,
-                                     "\n Quit demo, are you sure? \x1b" "A\x6E" "Y\b"};
+constexpr QuitQuestion kQuitQuestion{
+    9, 26, 13, 55, kBrown, kBrown, "\n Quit demo, are you sure? \033A\x6EY\b"};
 
 constexpr int kLabelColumn = 2;
 constexpr int kValueColumn = 32;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/fixed_text.h"
-
 #include "tests/editor_test_support.h"
 
 namespace glean {
@@ -11,6 +10,7 @@ namespace {
 
 using FormPassTest = EditorRun;
 
+// clang-format off
 const char* const kLabels[15] = {
     "B.B.S. Name ..................", "SysOp First Name..............", "SysOp Last Name...............",
     "Activity Log Drive & Path.....", "Create a Hello Screen (Y/N) ...", "Path & Name for Hello Screen..",
@@ -18,6 +18,7 @@ const char* const kLabels[15] = {
     "@CODE@ for heading line ......", "@CODE@ for 1st detail line ...", "@CODE@ for 2nd detail line ...",
     "@CODE@ for 3nd detail line ...", "@CODE@ for SysOp Name ........", "Add/Overlay Bulletin (A/O)....",
 };
+// clang-format on
 
 std::string field_on(const Screen& s, int row) {
   return s.text(kFormTop + row, kFieldScreenCol, kFieldScreenCol + kFieldWidths[row] - 1);
@@ -36,9 +37,21 @@ TEST_F(FormPassTest, WindowLabelsAndFieldsOfANewNode) {
   const std::string title = "\xdd Glean Roller v1.0 \xde";
   EXPECT_EQ(s->text(6, 28, 28 + title.size() - 1), title);
   EXPECT_EQ(s->at(6, 28).attr, 0x3F);
-  const char* const values[15] = {"YOUR BBS NAME", "Glean", "Roller", "C:\\WC30", "Y",
-                                  "C:\\WC30\\DISP\\HELLO9.BBS", "Y", "C:\\WC30\\DISP\\BULL99.BBS",
-                                  "@78@", "@09@", "@0F@", "@09@", "@0B@", "@0C@", "O"};
+  const char* const values[15] = {"YOUR BBS NAME",
+                                  "Glean",
+                                  "Roller",
+                                  "C:\\WC30",
+                                  "Y",
+                                  "C:\\WC30\\DISP\\HELLO9.BBS",
+                                  "Y",
+                                  "C:\\WC30\\DISP\\BULL99.BBS",
+                                  "@78@",
+                                  "@09@",
+                                  "@0F@",
+                                  "@09@",
+                                  "@0B@",
+                                  "@0C@",
+                                  "O"};
   for (int row = 0; row < 15; ++row) {
     SCOPED_TRACE(row);
     // A 31-character label loses its last dot under the field.
@@ -184,6 +197,7 @@ TEST_F(FormPassTest, StoredSmallLetters) {
     std::vector<std::string> errors;
     char saved;
   };
+  // clang-format off
   const Case cases[] = {
       {"small a refused until typed again", [](NodeConfig& c) { return c.add_overlay; }, 'a',
        {key::f10, ' ', 'a', key::f10},  // the box answered, "a" typed (the field is left)
@@ -191,6 +205,7 @@ TEST_F(FormPassTest, StoredSmallLetters) {
       {"small y accepted unchanged", [](NodeConfig& c) { return c.create_hello; }, 'y',
        {key::f10}, {}, 'y'},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     NodeConfig c = saved_default_record("007");

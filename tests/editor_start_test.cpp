@@ -93,11 +93,13 @@ struct NodeIdCase {
 };
 
 TEST_F(StartTest, NodeIds) {
+  // clang-format off
   const NodeIdCase cases[] = {
       {"7", "GLEANSET.007"},   {"42", "GLEANSET.042"}, {"12", "GLEANSET.012"}, {"00", "GLEANSET.000"},
       {"000", "GLEANSET.000"}, {"A", "GLEANSET.00A"},  {"001", "GLEANSET.001"}, {" 5", "GLEANSET.005"},
       {"0", nullptr},          {"", nullptr},          {"  ", nullptr},        {" 0", nullptr},
   };
+  // clang-format on
   for (const NodeIdCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
     ScriptedDisplay d;
@@ -157,7 +159,8 @@ TEST_F(StartTest, QuitConfirmationAnswers) {
     d.press(key::enter);
     d.press(key::esc);
     EXPECT_EQ(run(d), 0);
-    EXPECT_EQ(std::filesystem::exists("GLEANSET.042"), !c.quits) << "the prompt kept what was typed";
+    EXPECT_EQ(std::filesystem::exists("GLEANSET.042"), !c.quits)
+        << "the prompt kept what was typed";
     std::filesystem::remove("GLEANSET.042");
     if (c.quits) {
       EXPECT_EQ(kit().screen.cells(), Screen{}.cells());
@@ -214,7 +217,8 @@ TEST_F(StartTest, NewNodeQuitLeavesAnEmptyFileThatReopensWithEmptyFields) {
               std::string(kFieldWidths[row], ' '));
   }
   for (int row = 8; row <= 13; ++row)
-    EXPECT_EQ(form->text(kFormTop + row, kPreviewScreenCol, kPreviewScreenCol + 32), std::string(33, ' '));
+    EXPECT_EQ(form->text(kFormTop + row, kPreviewScreenCol, kPreviewScreenCol + 32),
+              std::string(33, ' '));
   EXPECT_EQ(std::filesystem::file_size("GLEANSET.007"), 0u);
 }
 
@@ -229,7 +233,8 @@ TEST_F(StartTest, NodeFileThatCannotBeOpenedEndsWithStatus1) {
 TEST_F(StartTest, ReadOnlyNodeFileCannotBeOpened) {
   write_bytes("GLEANSET.007", "");
   chmod("GLEANSET.007", 0444);
-  if (access("GLEANSET.007", W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+  if (access("GLEANSET.007", W_OK) == 0)
+    GTEST_SKIP() << "running with rights that ignore file modes";
   answer_node("7");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(out_text(), "Unable to open GLEANSET.007\n");
@@ -245,7 +250,8 @@ TEST_F(StartTest, ExistingFileInAnotherLetterCaseIsOpened) {
   EXPECT_FALSE(std::filesystem::exists("GLEANSET.007"));
   const Screen* form = find_wait(form_shown);
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->text(kFormTop, kFieldScreenCol, kFieldScreenCol + 23), "Lower Case File         ");
+  EXPECT_EQ(form->text(kFormTop, kFieldScreenCol, kFieldScreenCol + 23),
+            "Lower Case File         ");
 }
 
 TEST_F(StartTest, ErrorExitMessages) {
@@ -253,7 +259,8 @@ TEST_F(StartTest, ErrorExitMessages) {
     int status;
     const char* out;
   };
-  const Case cases[] = {{1, "\nInvalid coordinates\n"}, {3, "\nMemory allocation error\n"}, {7, "\n"}};
+  const Case cases[] = {
+      {1, "\nInvalid coordinates\n"}, {3, "\nMemory allocation error\n"}, {7, "\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     ScriptedDisplay d(false);  // no terminal: console lines go straight out

@@ -32,7 +32,8 @@ std::string screen_dump(const Screen& screen, int row0, int row1) {
   std::string out;
   for (int row = row0; row <= row1; ++row) {
     out += '|';
-    for (int col = 0; col < kScreenCols; ++col) append_utf8(out, cp437_to_unicode(screen.at(row, col).ch));
+    for (int col = 0; col < kScreenCols; ++col)
+      append_utf8(out, cp437_to_unicode(screen.at(row, col).ch));
     out += '|';
     int start = 0;
     for (int col = 1; col <= kScreenCols; ++col) {

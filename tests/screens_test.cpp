@@ -104,7 +104,8 @@ Screen painted_screen() {
   Screen s;
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenCols; ++c)
-      s.at(r, c) = Cell{static_cast<uint8_t>('a' + (r * 7 + c) % 26), static_cast<uint8_t>(0x07 + r % 3)};
+      s.at(r, c) =
+          Cell{static_cast<uint8_t>('a' + (r * 7 + c) % 26), static_cast<uint8_t>(0x07 + r % 3)};
   s.cursor = {17, 42, true};
   return s;
 }
@@ -148,11 +149,13 @@ TEST_F(ScreensTest, FinalWindowCountsRecords) {
     const char* name;
     std::string log;
     const char* count;
+    // clang-format off
   } cases[] = {
       {"an empty log", "", "  0 records processed"},
       {"a line of 1000 characters is three", std::string(1000, 'x') + "\r\n", "  3 records processed"},
       {"past 32767", std::string(40000, '\n') + "last", "  40001 records processed"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_log(c.log);
@@ -207,11 +210,13 @@ struct QuitCase {
 };
 
 TEST_F(ScreensTest, QuitConfirmation) {
+  // clang-format off
   const QuitCase cases[] = {
       {"Y", {'Y'}, true},         {"y", {'y'}, true},           {"Enter", {key::enter}, true},
       {"N", {'N'}, false},        {"n", {'n'}, false},          {"Esc", {key::esc}, false},
       {"other keys, then N", {'x', ' ', key::f10, 'N'}, false},
   };
+  // clang-format on
   for (const QuitCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "gleanrol.out");
@@ -257,9 +262,9 @@ TEST_F(ScreensTest, AltXWhileTheQuestionIsUpDoesNothing) {
 TEST_F(ScreensTest, HelpDuringAPauseThenTheWaitHasNoLimit) {
   ScriptedDisplay keys{true};
   shown = &keys;
-  keys.press('a');       // first pause
-  keys.press(key::f1);   // help during the start prompt
-  keys.press(' ');       // dismisses the help window
+  keys.press('a');      // first pause
+  keys.press(key::f1);  // help during the start prompt
+  keys.press(' ');      // dismisses the help window
   bool notice = false;
   keys.on_wait([&](const Screen& s) {
     for (int r = 0; r < kScreenRows; ++r)

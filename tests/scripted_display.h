@@ -15,7 +15,8 @@
 namespace glean {
 
 struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("scripted display: no key left for a wait without limit") {}
+  ScriptExhausted()
+      : std::runtime_error("scripted display: no key left for a wait without limit") {}
 };
 
 class ScriptedDisplay : public Display {

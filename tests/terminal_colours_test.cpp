@@ -67,7 +67,8 @@ TEST(TerminalColours, AttributeTable) {
   };
   for (const StyleCase& c : cases) {
     const TerminalStyle s = terminal_style(c.attr, c.mode);
-    SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(c.attr) << " mode " << int(c.mode));
+    SCOPED_TRACE(testing::Message()
+                 << "attr 0x" << std::hex << int(c.attr) << " mode " << int(c.mode));
     EXPECT_EQ(s.video, c.video);
     if (c.mode == mono) {
       EXPECT_EQ(s.pair, 0);

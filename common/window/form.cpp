@@ -33,6 +33,7 @@ struct KeyAction {
 
 // The form's editing keys. The bare control characters stand for the same keys
 // when a display delivers them without a scan code.
+// clang-format off
 constexpr KeyAction kKeyActions[] = {
     {key::enter, Action::enter},          {0x000D, Action::enter},
     {key::ctrl_enter, Action::finish},    {0x000A, Action::finish},
@@ -46,6 +47,7 @@ constexpr KeyAction kKeyActions[] = {
     {key::del, Action::del},              {key::ins, Action::toggle_insert},
     {key::ctrl_y, Action::clear_to_end},  {0x0019, Action::clear_to_end},
 };
+// clang-format on
 
 Action action_of(KeyCode k) {
   for (const KeyAction& ka : kKeyActions)

@@ -33,9 +33,9 @@ enum class Letters {
 using FieldCheck = std::function<bool(std::string_view text)>;
 
 struct FieldDefinition {
-  int row = 0, col = 0;  // inside the active window
-  char* slot = nullptr;  // the caller's text, NUL-terminated within slot_size
-  size_t slot_size = 0;  // at least the field's width plus one
+  int row = 0, col = 0;      // inside the active window
+  char* slot = nullptr;      // the caller's text, NUL-terminated within slot_size
+  size_t slot_size = 0;      // at least the field's width plus one
   std::string_view picture;  // one '*' per position, each taking 0x20 to 0x7E
   Letters letters = Letters::as_typed;
   // The text is kept right-justified (trailing blanks move to the front): when

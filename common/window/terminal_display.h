@@ -70,7 +70,7 @@ class TerminalDisplay : public Display {
   FILE* in_;
   FILE* out_;
   int in_fd_, out_fd_;
-  ColourMode mode_;                    // what the window layer was told
+  ColourMode mode_;                          // what the window layer was told
   ColourMode draw_mode_ = ColourMode::mono;  // what the terminal accepted
   bool utf8_ = false;
   bool failed_ = false;

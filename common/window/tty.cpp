@@ -45,7 +45,8 @@ class TtyWriter {
       for (int c = 0; c < rect_.width; ++c)
         screen_.at(rect_.top + r - 1, rect_.left + c) = screen_.at(rect_.top + r, rect_.left + c);
     const Cell blank{' ', map(rules_.scroll_attr)};
-    for (int c = 0; c < rect_.width; ++c) screen_.at(rect_.top + rect_.height - 1, rect_.left + c) = blank;
+    for (int c = 0; c < rect_.width; ++c)
+      screen_.at(rect_.top + rect_.height - 1, rect_.left + c) = blank;
   }
 
  private:

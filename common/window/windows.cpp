@@ -43,8 +43,8 @@ void WindowStack::set_cell(int row, int col, uint8_t ch, uint8_t attr) {
   if (Screen::contains(row, col)) screen_.at(row, col) = Cell{ch, map(attr)};
 }
 
-bool WindowStack::open(int row0, int col0, int row1, int col1, int frame_type,
-                       uint8_t frame_attr, uint8_t attr) {
+bool WindowStack::open(int row0, int col0, int row1, int col1, int frame_type, uint8_t frame_attr,
+                       uint8_t attr) {
   const bool framed = frame_type >= frame::single && frame_type < frame::none;
   const bool inside = row0 >= 0 && col0 >= 0 && row1 < kScreenRows && col1 < kScreenCols &&
                       row0 <= row1 && col0 <= col1;

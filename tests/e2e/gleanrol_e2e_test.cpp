@@ -69,7 +69,8 @@ TEST_F(GleanrolE2E, RunsToTheFinalWindowAndRestoresThePane) {
     ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
     auto rows = s.rows();
     EXPECT_NE(rows[3].find("Glean Roll Configuration"), std::string::npos) << rows[3];
-    EXPECT_NE(rows[4].find("B.B.S. Name ..................YOUR BBS NAME"), std::string::npos) << rows[4];
+    EXPECT_NE(rows[4].find("B.B.S. Name ..................YOUR BBS NAME"), std::string::npos)
+        << rows[4];
     EXPECT_NE(rows[19].find("Processing Activity Log using above Configuration for node 001"),
               std::string::npos)
         << rows[19];
@@ -114,10 +115,12 @@ TEST_F(GleanrolE2E, AltXAnswers) {
     const char* name;
     std::vector<Step> steps;
   };
+  // clang-format off
   const Case cases[] = {
       {"yes quits", {{"y", nullptr, false}}},
       {"no goes on", {{"n", "Quit demo", true}, {"Space", kFinal, false}, {"Enter", nullptr, false}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TmuxSession s({GLEANROL_PATH, "001"}, options());
@@ -127,7 +130,8 @@ TEST_F(GleanrolE2E, AltXAnswers) {
     for (const Step& step : c.steps) {
       s.send_keys({step.key});
       if (!step.text) continue;
-      ASSERT_TRUE(step.gone ? s.wait_for_text_gone(step.text) : s.wait_for_text(step.text)) << s.text();
+      ASSERT_TRUE(step.gone ? s.wait_for_text_gone(step.text) : s.wait_for_text(step.text))
+          << s.text();
     }
     EXPECT_EQ(s.wait_exit(), 0);
     expect_restored(s);

@@ -4,7 +4,6 @@
 // their transfers, every line whole, each node's lines in its own order, and
 // each node's bulletin its own pages.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,10 +50,12 @@ class ConcurrencyTest : public BoardTest {
     StartGate gate;
     std::vector<Spawned> runs;
     for (int node = 1; node <= kNodes; ++node)
-      runs.push_back(spawn_gleanrol(dir_, node_id(node), dir_ / ("console." + node_id(node)), &gate));
+      runs.push_back(
+          spawn_gleanrol(dir_, node_id(node), dir_ / ("console." + node_id(node)), &gate));
     gate.release();
     for (size_t i = 0; i < runs.size(); ++i)
-      EXPECT_EQ(runs[i].wait(), 0) << file_bytes(dir_ / ("console." + node_id(static_cast<int>(i) + 1)));
+      EXPECT_EQ(runs[i].wait(), 0)
+          << file_bytes(dir_ / ("console." + node_id(static_cast<int>(i) + 1)));
   }
 
   // gleanrol.out, after `prefix`, split into its lines by node (the two digits
@@ -81,7 +82,8 @@ class ConcurrencyTest : public BoardTest {
     }
     EXPECT_EQ(torn, 0u) << "lines that are not whole import lines";
     for (int node = 1; node <= kNodes; ++node)
-      EXPECT_TRUE(by_node[node] == logs_[node - 1].import_lines) << "node " << node << "'s lines, in order";
+      EXPECT_TRUE(by_node[node] == logs_[node - 1].import_lines)
+          << "node " << node << "'s lines, in order";
   }
 
   void expect_bulletins() {
@@ -102,7 +104,8 @@ TEST_F(ConcurrencyTest, SixteenNodesAppendToOneImportFile) {
 }
 
 TEST_F(ConcurrencyTest, SixteenNodesAppendAfterLinesAlreadyThere) {
-  const std::string earlier = "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
+  const std::string earlier =
+      "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
   write_bytes("gleanrol.out", earlier);
   run_all_nodes();
   expect_import_file(earlier);
@@ -146,14 +149,14 @@ bool waits_for_a_lock(pid_t pid) {
 // let go once node 002 waits for the import file's lock (or, were there no
 // lock, has finished).
 TEST_F(ConcurrencyTest, EndOfFileByteRemovalLosesNoOtherNodesLine) {
-  const std::string earlier = "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
+  const std::string earlier =
+      "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
   write_bytes("gleanrol.out", earlier + "\x1A");
   const fs::path marker = dir_ / "held.marker", release = dir_ / "held.release";
-  const Spawned held = spawn_gleanrol(dir_, "001", dir_ / "console.001", nullptr,
-                                      {std::string("LD_PRELOAD=") + HELD_TRUNCATE_PATH,
-                                       "GLEAN_HELD_MARKER=" + marker.string(),
-                                       "GLEAN_HELD_RELEASE=" + release.string(),
-                                       "ASAN_OPTIONS=verify_asan_link_order=0"});
+  const Spawned held = spawn_gleanrol(
+      dir_, "001", dir_ / "console.001", nullptr,
+      {std::string("LD_PRELOAD=") + HELD_TRUNCATE_PATH, "GLEAN_HELD_MARKER=" + marker.string(),
+       "GLEAN_HELD_RELEASE=" + release.string(), "ASAN_OPTIONS=verify_asan_link_order=0"});
   const bool reached = eventually([&] { return fs::exists(marker) || has_exited(held.pid); });
   EXPECT_TRUE(reached && fs::exists(marker)) << "node 001 never reached the cut";
   const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002");

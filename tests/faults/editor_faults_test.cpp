@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "editor/editor.h"
 #include "tests/faults/fault_support.h"
+#include "tests/scripted_display.h"
 
 namespace glean::faults {
 namespace {
@@ -74,8 +74,8 @@ void answer_node(ScriptedDisplay& d) {
 void fill_and_save(ScriptedDisplay& d) {
   answer_node(d);
   for (int i = 0; i < 6; ++i) d.press(' ');
-  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                            "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
   for (int row = 0; row < 15; ++row) {
     d.press(key::ctrl_y);
     d.press_text(values[row]);
@@ -117,6 +117,7 @@ TEST_F(EditorFaults, NodeFileThatCannotBeOpenedEndsWithStatus1) {
   struct Case {
     const char* name;
     std::function<void(EditorFaults&)> arrange;
+    // clang-format off
   } cases[] = {
       {"read-only node file",
        [&](EditorFaults&) {
@@ -130,6 +131,7 @@ TEST_F(EditorFaults, NodeFileThatCannotBeOpenedEndsWithStatus1) {
        }},
       {"node file is a directory", [](EditorFaults&) { fs::create_directory("GLEANSET.007"); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -156,6 +158,7 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     int row;
     const char* typed;
     const char* message;
+    // clang-format off
   } cases[] = {
       {"activity log on a drive that is not mapped", [](EditorFaults&) {}, 3, "D:\\WC30",
        "Drive OR Path entered is Invalid"},
@@ -176,6 +179,7 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
        7,
        "C:\\WC30\\DISP\\NEW.BBS", " Could not open Bulletin File "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();

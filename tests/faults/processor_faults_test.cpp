@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "common/window/kit.h"
 #include "common/process/program_exit.h"
-#include "tests/scripted_display.h"
 #include "common/process/signals.h"
+#include "common/window/kit.h"
 #include "processor/run.h"
 #include "tests/faults/fault_support.h"
+#include "tests/scripted_display.h"
 
 namespace glean::faults {
 namespace {
@@ -99,11 +99,12 @@ class ProcessorFaults : public BoardTest {
 struct Case {
   const char* name;
   std::function<void(ProcessorFaults&)> arrange;
-  std::vector<std::string> said;  // parts of the console text, each expected
-  const char* box;                // the error box shown, or nullptr
+  std::vector<std::string> said;                  // parts of the console text, each expected
+  const char* box;                                // the error box shown, or nullptr
   std::function<void(ProcessorFaults&)> outputs;  // what the files must hold afterwards
 };
 
+// clang-format off
 const Case kCases[] = {
     {"import file on a full device",
      [](ProcessorFaults&) { fs::create_symlink("/dev/full", "gleanrol.out"); },
@@ -223,6 +224,7 @@ const Case kCases[] = {
        t.expect_whole_report(kHello);
      }},
 };
+// clang-format on
 
 TEST_F(ProcessorFaults, EachFailureNamesItsFileAndEndsWithStatus1) {
   for (const Case& c : kCases) {
@@ -233,7 +235,8 @@ TEST_F(ProcessorFaults, EachFailureNamesItsFileAndEndsWithStatus1) {
     write_board();
     const Outcome o = run_gleanrol();
     EXPECT_EQ(o.status, 1) << o.console;
-    for (const std::string& part : c.said) EXPECT_NE(o.console.find(part), std::string::npos) << o.console;
+    for (const std::string& part : c.said)
+      EXPECT_NE(o.console.find(part), std::string::npos) << o.console;
     EXPECT_EQ(o.boxes, c.box ? std::string(c.box) + "\n" : "");
     c.outputs(*this);
   }

@@ -40,7 +40,8 @@ class TerminalFaults : public BoardTest {
     // Long lines wrap at the pane's edge: look in the rows joined up.
     std::string joined;
     for (const std::string& row : s.rows()) joined += row;
-    for (const char* part : said) EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << s.text();
+    for (const char* part : said)
+      EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << s.text();
   }
 
   ActivityLog log_;
@@ -69,7 +70,8 @@ TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
   ASSERT_EQ(mkfifo("c/WC30/ACTIVITY.001", 0644), 0);
   LogFeeder feeder(a.log, a.log.size() / 2);
   // The shell's own process id is gleanrol's after exec.
-  TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH}, options());
+  TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH},
+                options());
   feeder.start(dir_ / "c/WC30/ACTIVITY.001");
   ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
   ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out")) << s.text();
@@ -99,8 +101,8 @@ TEST_F(TerminalFaults, GleansetSaveOnAFullDevice) {
     ASSERT_TRUE(s.wait_for_text("[ Error ]")) << s.text();
     s.send_keys({"Space"});
   }
-  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                            "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
   const size_t widths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
   ASSERT_TRUE(s.wait_for_text_gone("[ Error ]")) << s.text();
   for (int row = 0; row < 15; ++row) {
