@@ -7,19 +7,6 @@
 namespace glean {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_run(std::string& out, uint8_t attr, int count) {
   char run[16];
   std::snprintf(run, sizeof run, " %02Xx%d", attr, count);
@@ -28,12 +15,27 @@ void append_run(std::string& out, uint8_t attr, int count) {
 
 }  // namespace
 
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
 std::string screen_dump(const Screen& screen, int row0, int row1) {
   std::string out;
   for (int row = row0; row <= row1; ++row) {
     out += '|';
     for (int col = 0; col < kScreenCols; ++col)
-      append_utf8(out, cp437_to_unicode(screen.at(row, col).ch));
+      out += utf8(cp437_to_unicode(screen.at(row, col).ch));
     out += '|';
     int start = 0;
     for (int col = 1; col <= kScreenCols; ++col) {

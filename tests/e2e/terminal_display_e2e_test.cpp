@@ -11,24 +11,10 @@
 
 #include "common/window/glyphs.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/screen_dump.h"
 
 namespace glean::e2e {
 namespace {
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 // The probe's glyph rows: 64 CP437 bytes from `first`, as the terminal shows them.
 std::string glyph_row(int first) {
