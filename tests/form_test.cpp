@@ -37,6 +37,11 @@ struct FormTest : ::testing::Test {
       return true;
     };
   }
+  // The screen cursor on position `pos` of field 0, 1 or 2 (as define_three
+  // places them): where the form shows the field being edited.
+  static Cursor at_field(int field, int pos) {
+    return Cursor{kTop + field, kLeft + 20 + pos, true};
+  }
   // Three fields on rows 0 to 2 at column 20: 15, 6 and 3 positions.
   void define_three(Form& form, Letters letters = Letters::as_typed) {
     form.define(
@@ -222,7 +227,8 @@ TEST_F(FormTest, EveryWayOfLeavingAFieldRunsItsCheck) {
     form.read();
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(checked[0].substr(0, 2), "0:");
-    EXPECT_EQ(form.current(), c.field_after);
+    EXPECT_EQ(display.waits.back().cursor.row, kTop + static_cast<int>(c.field_after))
+        << "the field current when Esc came";
   }
 }
 
@@ -233,8 +239,7 @@ TEST_F(FormTest, LeftFromTheFirstPositionLandsOnThePreviousFieldsEnd) {
   display.press(key::left);
   display.press(key::esc);
   form.read();
-  EXPECT_EQ(form.current(), 0u);
-  EXPECT_EQ(form.position(), 14);
+  EXPECT_EQ(display.waits.back().cursor, at_field(0, 14));
 }
 
 TEST_F(FormTest, RefusalKeepsTheFieldWithTheCursorOnItsFirstPosition) {
@@ -266,8 +271,7 @@ TEST_F(FormTest, TypingTheLastPositionRefusedStaysInTheField) {
   display.press(key::esc);
   form.read();
   EXPECT_EQ(checked.back(), "2:abc");
-  EXPECT_EQ(form.current(), 2u);
-  EXPECT_EQ(form.position(), 0);
+  EXPECT_EQ(display.waits.back().cursor, at_field(2, 0));
 }
 
 TEST_F(FormTest, FinishChecksEveryFieldInScreenOrder) {
@@ -292,8 +296,7 @@ TEST_F(FormTest, RefusalAtTheFinishMakesThatFieldCurrent) {
   display.press(key::ctrl_enter);
   display.press(key::esc);
   EXPECT_EQ(form.read(), FormEnd::escaped);
-  EXPECT_EQ(form.current(), 1u);
-  EXPECT_EQ(form.position(), 0);
+  EXPECT_EQ(display.waits.back().cursor, at_field(1, 0));
   EXPECT_STREQ(second, "AB    ") << "a refused finish copies nothing";
 }
 

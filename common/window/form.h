@@ -65,10 +65,6 @@ class Form {
   // text copied into its slot) or escaped (nothing copied).
   FormEnd read();
 
-  // The field being edited and the cursor's position in it (for tests).
-  size_t current() const { return current_; }
-  int position() const { return pos_; }
-
  private:
   struct Field {
     FieldDefinition def;
