@@ -76,25 +76,6 @@ bool check_colour_code(Editor& ed, ColourField field, std::string_view code) {
   return true;
 }
 
-bool check_header_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::header, code);
-}
-bool check_heading_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::heading, code);
-}
-bool check_detail_code_1(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_1, code);
-}
-bool check_detail_code_2(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_2, code);
-}
-bool check_detail_code_3(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_3, code);
-}
-bool check_sysop_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::sysop, code);
-}
-
 void check_stored_codes(Editor& ed) {
   for (size_t i = 0; i < std::size(kMembers); ++i) {
     // The stored code's four characters (its slot holds six bytes).
