@@ -7,6 +7,7 @@
 #include "common/help/help.h"
 #include "common/window/kit.h"
 #include "tests/help_test_support.h"
+#include "tests/screen_dump.h"
 #include "tests/scripted_display.h"
 
 namespace glean {
@@ -29,6 +30,35 @@ std::string row(const Screen& s, int r) {
 }
 std::string label(const Screen& s) { return s.text(21, 60, 68); }
 uint8_t attr(const Screen& s, int r, int c) { return s.at(4 + r, 9 + c).attr; }
+
+// The help window of a one-page category over the form of the fixture.
+const std::string kHelpOverTheForm = golden_dump(R"(
+|                                                                                | 07x80
+|                                                                                | 07x80
+|                                                                                | 07x80
+|        ┌───────────────────────────[ Help ]───────────────────────────┐        | 07x8 79x64 07x8
+|        │The name of your board.                                       │        | 07x8 79x1 70x23 79x40 08x2 07x6
+|        │                                                              │        | 07x8 79x64 08x2 07x6
+|╔═══════│                                                              │═════╗  | 3Fx8 79x64 08x2 3Fx4 07x2
+|║  B.B.S│                                                              │     ║  | 3Fx3 30x5 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       └──────────────────────────────────────────────────────────────┘     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|╚════════════════════════════════════════════════════════════════════════════╝  | 3Fx10 08x64 3Fx4 08x2
+|                                                                                | 07x2 08x78
+|                                                                                | 07x80
+)");
 
 class HelpViewerTest : public help_test::TempDirTest {
  protected:
@@ -95,20 +125,10 @@ TEST_F(HelpViewerTest, MessagesWithoutAText) {
 TEST_F(HelpViewerTest, WindowFrameTitleAndShadow) {
   write_help({{2, "BBS Name", lines({"The name of your board.", "*E"})}});
   const Screen s = help(2, {key::esc})[0];
-  EXPECT_EQ(
-      s.text(3, 8, 71),
-      std::string("\xDA").append(27, '\xC4').append("[ Help ]").append(27, '\xC4').append("\xBF"));
-  EXPECT_EQ(s.at(3, 36).attr, kWindow);
-  EXPECT_EQ(s.at(12, 8).ch, 0xB3);
-  EXPECT_EQ(s.at(21, 71).ch, 0xD9);
-  EXPECT_EQ(s.at(12, 8).attr, kWindow);
-  EXPECT_EQ(s.at(12, 40).attr, kWindow);  // interior
-  EXPECT_EQ(s.at(22, 40).attr, 0x08);     // shadow below
-  EXPECT_EQ(s.at(10, 73).attr, 0x08);     // and to the right
-  EXPECT_EQ(row(s, 0), "The name of your board.");
-  EXPECT_EQ(attr(s, 0, 0), kText);
-  EXPECT_EQ(label(s), kNine);
-  EXPECT_EQ(s.at(21, 60).attr, kWindow);
+  // The single frame with its title in the window colour over the form, the
+  // page's text in the text colour, no page label on a single page, the
+  // shadow below and to the right.
+  EXPECT_EQ(screen_dump(s), kHelpOverTheForm);
   EXPECT_FALSE(s.cursor.visible);
 }
 
