@@ -112,6 +112,9 @@ int run_gleanset(Kit& kit) {
     }
   } catch (const ProgramExit& e) {
     status = e.code;
+  } catch (const std::bad_alloc&) {
+    // Anywhere in the run: the normal error path, the terminal restored.
+    status = ed.program.exit_message(3);
   }
   if (status == 0) ed.program.restore(false);
   kit.finish(status);
@@ -119,7 +122,7 @@ int run_gleanset(Kit& kit) {
 }
 
 int start_editor(Editor& ed) {
-  if (!ed.program.start()) return 3;
+  ed.program.start();
   register_keys(ed);
   if (!open_start_window(ed, kBackground)) return ed.program.exit_message(1);
   open_start_window(ed, kKeyLine);

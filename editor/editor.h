@@ -11,6 +11,8 @@
 
 namespace glean {
 
+class Form;
+
 // Everything the editor keeps for its run; one instance, owned by
 // run_gleanset.
 struct Editor {
@@ -22,6 +24,7 @@ struct Editor {
   NodeFile file;            // the node's file, open from the prompt to the save
   NodeConfig config{};      // zero until open_node_config fills it
   bool save_requested = false;
+  const Form* form = nullptr;  // the configuration form while a pass reads it
 };
 
 // The whole program on `kit`: start-up, node prompt, form passes, save. Every
@@ -30,8 +33,8 @@ struct Editor {
 int run_gleanset(Kit& kit);
 
 // Start-up up to the node prompt: full screen, saved screen, hot keys, help,
-// background, key line and title box. 0, or the status of the error exit (1
-// or 3) after its message.
+// background, key line and title box. 0, or the status of the error exit 1
+// after its message.
 int start_editor(Editor& ed);
 
 // The node prompt and the opening (or creation) of the node's file. A file

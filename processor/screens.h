@@ -17,9 +17,8 @@ class ProcessorScreens {
   ProcessorScreens(Kit& kit, bool no_wait) : kit_(kit), no_wait_(no_wait), program_(kit) {}
 
   // Starts the full-screen display, keeps a copy of the screen and the cursor,
-  // and registers Alt-X (the quit confirmation) and F1 (help). False when the
-  // screen could not be kept, after the message of the error exit 3.
-  bool setup_screen();
+  // and registers Alt-X (the quit confirmation) and F1 (help).
+  void setup_screen();
   // A timed wait for a key (18.2 ticks a second); nothing in no-wait mode.
   void pause(int ticks);
   // The screens before the log is read: the screen cleared, the shaded

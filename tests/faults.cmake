@@ -14,13 +14,14 @@ glean_test(fault_tests
 glean_test(fault_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/faults/signal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faults/concurrency_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faults/limits_test.cpp
   LIBS glean_record glean_dos)
 add_dependencies(fault_process_tests gleanrol)
 # Preloaded into one run to hold it inside its import file's opening.
-add_library(glean_held_truncate MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/held_truncate.cpp)
-target_link_libraries(glean_held_truncate PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(fault_process_tests PRIVATE HELD_TRUNCATE_PATH="$<TARGET_FILE:glean_held_truncate>")
-add_dependencies(fault_process_tests glean_held_truncate)
+add_library(glean_import_race MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/import_race.cpp)
+target_link_libraries(glean_import_race PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(fault_process_tests PRIVATE IMPORT_RACE_PATH="$<TARGET_FILE:glean_import_race>")
+add_dependencies(fault_process_tests glean_import_race)
 
 # The same faults on a real terminal (tmux): the terminal is restored after each.
 glean_e2e_test(fault_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/faults/terminal_faults_e2e_test.cpp

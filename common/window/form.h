@@ -65,6 +65,10 @@ class Form {
   // text copied into its slot) or escaped (nothing copied).
   FormEnd read();
 
+  // A field's edit text as it stands while the form is read (the slots get
+  // the edit texts only when the form is finished).
+  std::string_view edit_text(size_t field) const { return fields_[field].text; }
+
  private:
   struct Field {
     FieldDefinition def;

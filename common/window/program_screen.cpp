@@ -1,6 +1,5 @@
 #include "common/window/program_screen.h"
 
-#include <new>
 #include <string>
 
 #include "common/process/program_exit.h"
@@ -8,15 +7,9 @@
 
 namespace glean {
 
-bool ProgramScreen::start() {
+void ProgramScreen::start() {
   kit_.start_full_screen();
-  try {
-    saved_ = std::make_unique<Screen>(kit_.screen);  // cells and cursor
-  } catch (const std::bad_alloc&) {
-    exit_message(3);
-    return false;
-  }
-  return true;
+  saved_ = std::make_unique<Screen>(kit_.screen);  // cells and cursor
 }
 
 void ProgramScreen::restore(bool show) {

@@ -27,9 +27,9 @@ class ProgramScreen {
   explicit ProgramScreen(Kit& kit) : kit_(kit) {}
 
   // Starts the full-screen display and keeps a copy of the screen and the
-  // cursor. False when no copy could be made, after the message of the error
-  // exit 3.
-  bool start();
+  // cursor. A copy that cannot be made throws std::bad_alloc, which each
+  // program's top level turns into the error exit 3.
+  void start();
   // Closes every window and puts back the screen and cursor found by start(),
   // the cursor shown; `show` presents the restored screen at once.
   void restore(bool show);

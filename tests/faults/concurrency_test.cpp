@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -133,37 +132,31 @@ bool has_exited(pid_t pid) {
   return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-// The process waits for a file lock: a "->" line of /proc/locks names it.
-bool waits_for_a_lock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  const std::string waiter = " " + std::to_string(pid) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) return true;
-  return false;
-}
-
 // Two nodes, the import file ending with an end-of-file byte: node 001 has
 // found the byte and is held just before it cuts it off when node 002 starts;
 // node 002 must neither cut the byte a second time nor have its lines cut off
 // by node 001's cut, made at the length seen before it appended. Node 001 is
-// let go once node 002 waits for the import file's lock (or, were there no
-// lock, has finished).
+// let go once node 002 has found the import file's lock taken (or, were there
+// no lock, has finished).
 TEST_F(ConcurrencyTest, EndOfFileByteRemovalLosesNoOtherNodesLine) {
   const std::string earlier =
       "\"Earlier\",\"Run\",\"OLD.ZIP\",\"\",\"\",\"\",\"D\",\"1\",\"Zmodem\",\"\"\r\n";
   write_bytes("gleanrol.out", earlier + "\x1A");
-  const fs::path marker = dir_ / "held.marker", release = dir_ / "held.release";
-  const Spawned held = spawn_gleanrol(
-      dir_, "001", dir_ / "console.001", nullptr,
-      {std::string("LD_PRELOAD=") + HELD_TRUNCATE_PATH, "GLEAN_HELD_MARKER=" + marker.string(),
-       "GLEAN_HELD_RELEASE=" + release.string(), "ASAN_OPTIONS=verify_asan_link_order=0"});
-  const bool reached = eventually([&] { return fs::exists(marker) || has_exited(held.pid); });
-  EXPECT_TRUE(reached && fs::exists(marker)) << "node 001 never reached the cut";
-  const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002");
-  EXPECT_TRUE(eventually([&] { return waits_for_a_lock(other.pid) || has_exited(other.pid); }));
+  const fs::path held_at_cut = dir_ / "held.marker", release = dir_ / "held.release";
+  const fs::path found_busy = dir_ / "busy.marker";
+  const std::string preload = std::string("LD_PRELOAD=") + IMPORT_RACE_PATH;
+  const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  const Spawned held = spawn_gleanrol(dir_, "001", dir_ / "console.001", nullptr,
+                                      {preload, "GLEAN_HELD_MARKER=" + held_at_cut.string(),
+                                       "GLEAN_HELD_RELEASE=" + release.string(), asan});
+  const bool reached = eventually([&] { return fs::exists(held_at_cut) || has_exited(held.pid); });
+  EXPECT_TRUE(reached && fs::exists(held_at_cut)) << "node 001 never reached the cut";
+  const Spawned other = spawn_gleanrol(dir_, "002", dir_ / "console.002", nullptr,
+                                       {preload, "GLEAN_BUSY_MARKER=" + found_busy.string(), asan});
+  EXPECT_TRUE(eventually([&] { return fs::exists(found_busy) || has_exited(other.pid); }));
   write_bytes(release, "");
-  EXPECT_EQ(other.wait(), 0);
-  EXPECT_EQ(held.wait(), 0);
+  EXPECT_EQ(other.wait(), 0) << file_bytes(dir_ / "console.002");
+  EXPECT_EQ(held.wait(), 0) << file_bytes(dir_ / "console.001");
   const std::string import = file_bytes("gleanrol.out");
   EXPECT_EQ(import.size(), earlier.size() + logs_[0].import().size() + logs_[1].import().size());
   EXPECT_EQ(import.find('\x1A'), std::string::npos);
