@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "common/process/program_exit.h"
 #include "common/process/out_of_memory.h"
+#include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/kit.h"

@@ -220,7 +220,8 @@ TEST_F(EditorFaults, AllocationFailureEndsWithStatus3AndTheTerminalRestored) {
   int waits = 0;
   display.on_wait([&](const Screen& s) {
     for (int r = 0; r < kScreenRows; ++r)
-      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1) throw std::bad_alloc();
+      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1)
+        throw std::bad_alloc();
   });
   answer_node(display);
   Kit kit(display, console, console);

@@ -232,7 +232,8 @@ inline Spawned spawn_gleanrol(const fs::path& dir, const std::string& node, cons
     const std::string path = gleanrol_path();
     if (!shell.empty()) {
       const std::string script = shell + "; exec \"$0\" \"$1\" f";
-      execl("/bin/sh", "sh", "-c", script.c_str(), path.c_str(), node.c_str(), static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", script.c_str(), path.c_str(), node.c_str(),
+            static_cast<char*>(nullptr));
     }
     execl(path.c_str(), "gleanrol", node.c_str(), "f", static_cast<char*>(nullptr));
     _exit(122);

@@ -5,7 +5,6 @@
 // with the rights of an ordinary user. Every failure must name its file, end
 // with status 1, and leave every other output whole.
 #include <gtest/gtest.h>
-
 #include <sys/file.h>
 
 #include <functional>
@@ -64,7 +63,8 @@ Outcome run_gleanrol(RunOptions options = RunOptions{"03/01/96"}) {
 void write_writable(const char* path, std::string_view bytes) {
   write_bytes(path, bytes);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+                            fs::perms::group_write | fs::perms::others_read |
+                            fs::perms::others_write);
 }
 
 size_t occurrences(std::string_view text, std::string_view part) {
@@ -408,15 +408,19 @@ TEST_F(ProcessorFaults, ImportFileLockedByAnotherProcess) {
 // the captured output with cat.
 TEST_F(ProcessorFaults, CallerBytesReachTheConsoleAsStandIns) {
   const std::string name =
-      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000hEvil\rFake OK\bX\x9b" "31m\x7f";
-  write_bytes(kLog, "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
+      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000hEvil\rFake OK\bX\x9b"
+      "31m\x7f";
+  write_bytes(kLog,
+              "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
   write_board();
   const Outcome o = run_gleanrol();
   EXPECT_EQ(o.status, 1);
-  const std::string expected = "Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000hEvil?Fake OK?X?31m? "
-                               "from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\n\n";
+  const std::string expected =
+      "Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000hEvil?Fake OK?X?31m? "
+      "from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\n\n";
   EXPECT_NE(o.console.find(expected), std::string::npos) << o.console;
-  for (unsigned char ch : o.console) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
+  for (unsigned char ch : o.console)
+    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
 }
 
 // The same board with nothing wrong: the fixture itself gives whole outputs.
