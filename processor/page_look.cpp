@@ -65,12 +65,9 @@ std::string build_credit_line(std::string_view sysop_line) {
 
 std::string_view detail_colour(const NodeConfig& config, size_t n) {
   switch (n % 3) {
-    case 0:
-      return field_text(config.detail_code_1);
-    case 1:
-      return field_text(config.detail_code_2);
-    default:
-      return field_text(config.detail_code_3);
+    case 0: return field_text(config.detail_code_1);
+    case 1: return field_text(config.detail_code_2);
+    default: return field_text(config.detail_code_3);
   }
 }
 

@@ -4,7 +4,7 @@
 #
 #   tests/install_test.sh BUILD_DIR SOURCE_DIR
 #
-# Exit 0 passed, 1 failed, 77 skipped (no sample board to run on yet).
+# Exit 0 passed, 1 failed.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -55,18 +55,11 @@ status=$?
 grep -q "terminal" "$work/gleanset.out" || fail "gleanset without a terminal says: $(cat "$work/gleanset.out")"
 
 # The installed gleanrol on a copy of the installed sample board, headless.
-record=$(find "$share/examples" -name GLEANSET.001 2>/dev/null | head -n 1)
-if [ -z "$record" ]; then
-  echo "SKIP: the installed sample board has no GLEANSET.001 to run gleanrol on"
-  [ "$failures" -eq 0 ] && exit 77
-  exit 1
-fi
+check_file "$share/examples/board/GLEANSET.001"
 board=$work/board
 cp -R "$share/examples" "$board"
-board_dir=$board/${record#"$share/examples/"}
-board_dir=$(dirname "$board_dir")
+board_dir=$board/board
 drive_c=$board_dir/c
-[ -d "$drive_c" ] || drive_c=$board_dir
 # The sample record keeps its display files in C:\WC30\DISP, which an empty
 # directory in the package cannot carry.
 mkdir -p "$drive_c/WC30/DISP"

@@ -142,12 +142,9 @@ std::string cp437_to_utf8(std::string_view text) {
 std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,
                          OutputFormat format) {
   switch (format) {
-    case OutputFormat::csv:
-      return csv(list, rows);
-    case OutputFormat::json:
-      return json(list, rows);
-    case OutputFormat::text:
-      break;
+    case OutputFormat::csv: return csv(list, rows);
+    case OutputFormat::json: return json(list, rows);
+    case OutputFormat::text: break;
   }
   return text_table(list, rows);
 }

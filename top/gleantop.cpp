@@ -168,17 +168,11 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   try {
     switch (o.command) {
-      case Command::version:
-        out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n";
-        return 0;
-      case Command::import:
-        return import_nodes(o, out, err);
-      case Command::show:
-        return show(o, out);
-      case Command::bulletin:
-        return bulletin(o, err);
-      case Command::help:
-        break;
+      case Command::version: out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n"; return 0;
+      case Command::import: return import_nodes(o, out, err);
+      case Command::show: return show(o, out);
+      case Command::bulletin: return bulletin(o, err);
+      case Command::help: break;
     }
   } catch (const StoreError& e) {
     err << "gleantop: " << e.what() << "\n";

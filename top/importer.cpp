@@ -201,14 +201,11 @@ void LogPass::line(std::string_view text, bool has_pair) {
       state_.caller_date = state_.last_date;
       return;
     }
-    case LineKind::connection:
-      return parse_connection(text, state_.record);
+    case LineKind::connection: return parse_connection(text, state_.record);
     case LineKind::download:
       if (parse_download(text, state_.record)) transfer();
       return;
-    case LineKind::upload:
-      parse_upload(text, state_.record);
-      return transfer();
+    case LineKind::upload: parse_upload(text, state_.record); return transfer();
   }
 }
 

@@ -73,8 +73,7 @@ std::string help_of(Command command) {
              "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
              "or a host path. The file is overwritten unless --add is given.\n" +
              std::string(kPeriodHelp);
-    default:
-      return std::string(kUsage) + "\n" + std::string(kProgramHelp);
+    default: return std::string(kUsage) + "\n" + std::string(kProgramHelp);
   }
 }
 
