@@ -36,26 +36,26 @@ class Random {
   uint64_t state_;
 };
 
-const char* const kFirstNames[] = {"John",  "Mary",    "Bob",     "Linda",  "Dave",   "Susan",
-                                   "Mike",  "Karen",   "Steve",   "Nancy",  "Chris",  "Lisa",
-                                   "Frank", "Barbara", "Tom",     "Donna",  "Jim",    "Carol",
-                                   "Bill",  "Sandra",  "Richard", "Sharon", "Gary",   "Michelle",
+const char* const kFirstNames[] = {"John",  "Mary",    "Bob",     "Linda",   "Dave",  "Susan",
+                                   "Mike",  "Karen",   "Steve",   "Nancy",   "Chris", "Lisa",
+                                   "Frank", "Barbara", "Tom",     "Donna",   "Jim",   "Carol",
+                                   "Bill",  "Sandra",  "Richard", "Sharon",  "Gary",  "Michelle",
                                    "Larry", "Cynthia", "Kevin",   "Deborah", "Brian", "Laura"};
-const char* const kLastNames[] = {"Smith",    "Johnson", "Williams", "Brown",  "Jones",
-                                  "Miller",   "Davis",   "Garcia",   "Wilson", "Anderson",
-                                  "Thomas",   "Taylor",  "Moore",    "Jackson", "Martin",
-                                  "Lee",      "Thompson", "White",   "Harris", "Clark",
-                                  "Lewis",    "Robinson", "Walker",  "Young",  "Allen",
-                                  "King",     "Wright",  "Scott",    "Green",  "Baker"};
-const char* const kCities[] = {"Tampa, FL",     "Dayton, OH",   "Fresno, CA",  "Tulsa, OK",
-                               "Omaha, NE",     "Reno, NV",     "Boise, ID",   "Austin, TX",
-                               "Mobile, AL",    "Albany, NY",   "Salem, OR",   "Duluth, MN"};
-const char* const kSecurity[] = {"NORMAL", "NORMAL", "NORMAL", "PREFERRED", "NEW USER",
-                                 "VALIDATED", "CO-SYSOP"};
-const char* const kSpeeds[] = {"2400", "9600", "14400", "14400", "16800", "19200",
-                               "28800", "28800", "33600"};
-const char* const kProtocols[] = {"Zmodem", "Zmodem", "Zmodem", "Ymodem-G", "Ymodem",
+const char* const kLastNames[] = {"Smith",  "Johnson", "Williams", "Brown",    "Jones",    "Miller",
+                                  "Davis",  "Garcia",  "Wilson",   "Anderson", "Thomas",   "Taylor",
+                                  "Moore",  "Jackson", "Martin",   "Lee",      "Thompson", "White",
+                                  "Harris", "Clark",   "Lewis",    "Robinson", "Walker",   "Young",
+                                  "Allen",  "King",    "Wright",   "Scott",    "Green",    "Baker"};
+const char* const kCities[] = {"Tampa, FL",  "Dayton, OH", "Fresno, CA", "Tulsa, OK",
+                               "Omaha, NE",  "Reno, NV",   "Boise, ID",  "Austin, TX",
+                               "Mobile, AL", "Albany, NY", "Salem, OR",  "Duluth, MN"};
+const char* const kSecurity[] = {"NORMAL",   "NORMAL",    "NORMAL",  "PREFERRED",
+                                 "NEW USER", "VALIDATED", "CO-SYSOP"};
+const char* const kSpeeds[] = {"2400",  "9600",  "14400", "14400", "16800",
+                               "19200", "28800", "28800", "33600"};
+const char* const kProtocols[] = {"Zmodem",    "Zmodem", "Zmodem", "Ymodem-G",        "Ymodem",
                                   "Xmodem-1K", "Xmodem", "Kermit", "Zmodem/MobyTurbo"};
+// clang-format off
 const char* const kFiles[] = {
     "DOOM2.ZIP",    "PKZ204G.EXE",  "QMODEM5.ZIP",  "TELIX322.ZIP", "ARJ241.EXE",
     "LHA213.EXE",   "WC4DEMO.ZIP",  "TDRAW463.ZIP", "FDOOR.ZIP",    "LORD404.ZIP",
@@ -78,26 +78,35 @@ const char* const kActivity[] = {
     "* Paged the sysop, no answer",
     "* Downloaded %d new messages with the offline reader",
 };
+// clang-format on
 
-const char* const kBusyProtocols[] = {"Zmodem",         "Zmodem",      "Zmodem/MobyTurbo",
-                                      "HS/Link",        "Ymodem-G",    "Ymodem Batch",
-                                      "Hydra Bidirectional", "SEAlink", "Bimodem",
-                                      "Xmodem-1K",      "Puma",        "Kermit"};
+const char* const kBusyProtocols[] = {"Zmodem",
+                                      "Zmodem",
+                                      "Zmodem/MobyTurbo",
+                                      "HS/Link",
+                                      "Ymodem-G",
+                                      "Ymodem Batch",
+                                      "Hydra Bidirectional",
+                                      "SEAlink",
+                                      "Bimodem",
+                                      "Xmodem-1K",
+                                      "Puma",
+                                      "Kermit"};
 const char* const kBusySpeeds[] = {"9600",  "14400", "19200", "21600", "26400", "28800",
                                    "31200", "33600", "33600", "38400", "57600", "115200"};
 
 // The proportions of one shape of log (percentages per event).
 struct Shape {
   const char* name;
-  int local;            // sessions of the sysop at the keyboard
+  int local;  // sessions of the sysop at the keyboard
   int actions_min, actions_spread;
-  int transfer;         // an action is a transfer
-  int batch;            // a download is followed by more of the same batch
-  int upload;           // a transfer is an upload
-  int canceled;         // a remote download is canceled
-  int aborted_upload;   // an upload is aborted (a line that is no transfer)
-  int ansi_form;        // a connection line says "ANSI:" without "Detected:"
-  int no_name;          // a caller hangs up before giving a name
+  int transfer;        // an action is a transfer
+  int batch;           // a download is followed by more of the same batch
+  int upload;          // a transfer is an upload
+  int canceled;        // a remote download is canceled
+  int aborted_upload;  // an upload is aborted (a line that is no transfer)
+  int ansi_form;       // a connection line says "ANSI:" without "Detected:"
+  int no_name;         // a caller hangs up before giving a name
   const char* const* protocols;
   int protocol_count;
   const char* const* speeds;
@@ -112,14 +121,13 @@ constexpr int count(const char* const (&)[N]) {
 const Shape kShapes[] = {
     {"typical", 5, 3, 9, 14, 0, 20, 6, 0, 0, 0, kProtocols, count(kProtocols), kSpeeds,
      count(kSpeeds)},
-    {"busy", 12, 4, 12, 26, 30, 25, 8, 3, 30, 2, kBusyProtocols, count(kBusyProtocols),
-     kBusySpeeds, count(kBusySpeeds)},
+    {"busy", 12, 4, 12, 26, 30, 25, 8, 3, 30, 2, kBusyProtocols, count(kBusyProtocols), kBusySpeeds,
+     count(kBusySpeeds)},
 };
 
 class Log {
  public:
-  Log(long lines, uint64_t seed, const Shape& shape)
-      : left_(lines), random_(seed), shape_(shape) {}
+  Log(long lines, uint64_t seed, const Shape& shape) : left_(lines), random_(seed), shape_(shape) {}
 
   void write() {
     while (left_ > 0) {
@@ -175,8 +183,8 @@ class Log {
       line(std::string("Caller at ") + speed() + " bps on Node 1, hung up at the name prompt");
       return;
     } else {
-      line(first + " " + last + " from " + random_.pick(kCities) + " [" +
-           random_.pick(kSecurity) + "] at " + speed() + " bps on Node 1, " + date());
+      line(first + " " + last + " from " + random_.pick(kCities) + " [" + random_.pick(kSecurity) +
+           "] at " + speed() + " bps on Node 1, " + date());
       connection();
     }
     const int actions = shape_.actions_min + random_.below(shape_.actions_spread);
@@ -192,8 +200,8 @@ class Log {
   void connection() {
     if (shape_.ansi_form && random_.chance(shape_.ansi_form)) {
       const std::string mnp = random_.chance(80) ? "Y" : "N";
-      line("* Connect V34/LAPM Databits:8 Parity:N MNP:" + mnp + " CONF:V42BIS ANSI:" +
-           (random_.chance(85) ? "Y" : "N"));
+      line("* Connect V34/LAPM Databits:8 Parity:N MNP:" + mnp +
+           " CONF:V42BIS ANSI:" + (random_.chance(85) ? "Y" : "N"));
       return;
     }
     line(std::string("* Connect ARQ/V42BIS Databits:8 Parity:N MNP:") +

@@ -1,8 +1,8 @@
 // The processor's per-line work, line kind by line kind, on lines from the
 // log generator's patterns, and a whole transfer as the run makes it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -41,7 +41,8 @@ std::vector<std::string> padded_lines() {
 
 void BM_ClassifyLine(benchmark::State& state) {
   const std::vector<std::string> lines = padded_lines();
-  const std::string_view line = std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
+  const std::string_view line =
+      std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
   for (auto _ : state) benchmark::DoNotOptimize(classify_padded_line(line));
   state.SetLabel(kLines[state.range(0)].substr(6, 24));
 }
@@ -50,7 +51,8 @@ BENCHMARK(BM_ClassifyLine)->DenseRange(0, 9);
 void BM_ClassifyMix(benchmark::State& state) {
   const std::vector<std::string> lines = padded_lines();
   std::vector<std::string_view> views;
-  for (size_t i = 0; i < lines.size(); ++i) views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
+  for (size_t i = 0; i < lines.size(); ++i)
+    views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(classify_padded_line(views[i]));
@@ -101,7 +103,8 @@ void BM_WholeTransfer(benchmark::State& state) {
   Console console;
   ReportPages pages(config, "03/15/96");
   pages.open_report_files(console, {});
-  if (!pages.all_opened()) state.SkipWithError("cannot open /dev/null and /dev/zero as C:\\NULL, C:\\ZERO");
+  if (!pages.all_opened())
+    state.SkipWithError("cannot open /dev/null and /dev/zero as C:\\NULL, C:\\ZERO");
   DosLineWriter import(UniqueFd(::open("/dev/null", O_WRONLY)), "gleanrol.out");
   const std::vector<std::string> lines = padded_lines();
   const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());

@@ -1,6 +1,5 @@
 #include "common/dos_text.h"
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -47,9 +46,9 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
     for (int k = 0; k < 4; ++k) {
       const char* p = data + w * kChunk + 16 * k;
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      end_bits |= static_cast<uint64_t>(static_cast<uint32_t>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
-                  << (16 * k);
+      end_bits |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
+          << (16 * k);
       if constexpr (kPairs > 0) {
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         __m128i any = _mm_and_si128(_mm_cmpeq_epi8(here, a[0]), _mm_cmpeq_epi8(next, b[0]));
@@ -84,8 +83,8 @@ __attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t wo
     for (int k = 0; k < 2; ++k) {
       const char* p = data + w * kChunk + 32 * k;
       const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      end_bits |= static_cast<uint64_t>(static_cast<uint32_t>(
-                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf))))
+      end_bits |= static_cast<uint64_t>(
+                      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf))))
                   << (32 * k);
       if constexpr (kPairs > 0) {
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -129,7 +128,7 @@ DosLineReader::DosLineReader(int fd, size_t block_size, StopTest stop)
       // Room for a whole block behind an unfinished line.
       capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
       stop_(stop),
-          // The maps read whole chunks (and one byte more): room for the last one
+      // The maps read whole chunks (and one byte more): room for the last one
       // beyond the data.
       buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk + 1)]()),
       line_ends_(new uint64_t[words_for(capacity_)]()),
@@ -317,6 +316,7 @@ char* DosLineReader::find_line_end(char* from, size_t reach) const {
 bool DosLineReader::refill() {
   const size_t kept = end_ - begin_;
   if (kept && begin_ != buffer_.get()) std::memmove(buffer_.get(), begin_, kept);
+  passed_ += begin_ - buffer_.get();
   begin_ = buffer_.get();
   end_ = begin_ + kept;
   const bool more = read_block();

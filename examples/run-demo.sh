@@ -1,10 +1,14 @@
 #!/bin/sh
 # run-demo.sh BUILD_DIR: runs gleanrol on the sample board in a scratch folder
-# ./demo, then shows the import file and the bulletin.
+# ./demo, then shows the import file and the bulletin; imports the log into
+# gleantop's store and shows leader boards.
 set -eu
 build=${1:-build}
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
-[ -x "$gleanrol" ] || { echo "missing $gleanrol: build first" >&2; exit 2; }
+gleantop=$(cd "$build" && pwd)/bin/gleantop
+for program in "$gleanrol" "$gleantop"; do
+  [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
+done
 examples=$(cd "$(dirname "$0")" && pwd)
 
 # The board: the node record in the working folder, drive C: in demo/c with
@@ -30,4 +34,14 @@ if command -v iconv >/dev/null 2>&1; then
 else
   tr -d '\r' < c/WC30/DISP/BULL99.BBS
 fi
+echo
+echo "== gleantop import 001 (the transfer store glean.db), then once more"
+"$gleantop" import 001 || status=$?
+"$gleantop" import 001 || status=$?
+echo
+echo "== gleantop show leechers (the sample board's leader board; the SysOp and local calls left out)"
+"$gleantop" show leechers || status=$?
+echo
+echo "== gleantop show files"
+"$gleantop" show files || status=$?
 exit "$status"

@@ -89,7 +89,8 @@ LineKind classify_with(std::string_view line, unsigned first) {
 template <bool kPadded>
 LineKind classify(std::string_view line) {
   if constexpr (kPadded)
-    return classify_with<true>(line, occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line));
+    return classify_with<true>(line,
+                               occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line));
   else
     return classify_with<false>(line, first_look(line));
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "processor/line_builder.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,19 +54,16 @@ void show_as_display_text(char* text, size_t size) {
   for (; i < size; i += 16) {
     __m128i* p = reinterpret_cast<__m128i*>(text + i);
     const __m128i v = _mm_loadu_si128(p);
-    const __m128i odd =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, low_max), v),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, at)));
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, low_max), v),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, at)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(odd));
     if (size - i < 16) mask &= (1u << (size - i)) - 1;  // bytes past the end stay
     if (mask == 0) continue;
     for (; mask; mask &= mask - 1) text[i + static_cast<size_t>(__builtin_ctz(mask))] = '?';
   }
 #else
-  for (; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F || c == '@') text[i] = '?';
-  }
+  for (; i < size; ++i)
+    if (acts_in_display_file(static_cast<unsigned char>(text[i]))) text[i] = '?';
 #endif
 }
 

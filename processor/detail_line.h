@@ -23,11 +23,9 @@ constexpr size_t kDetailLineRoom = 512;
 size_t format_detail_line(const TransferRecord& record, std::string_view colour,
                           std::string_view node_id, char* out);
 
-// Every byte of `text` that the board or a caller's terminal would act on
-// becomes '?': an '@' (the start of an @-code) and the control bytes 0x00-0x1F
-// and 0x7F (ESC sequences, CR, BS, FF, BEL). Code page 437 graphics
-// (0x80-0xFF) stay. The bytes up to the next multiple of 16 past the end may
-// be read and written back unchanged.
+// Every byte of `text` that acts_in_display_file() becomes '?', sixteen at a
+// time: the bytes up to the next multiple of 16 past the end may be read
+// (never written).
 void show_as_display_text(char* text, size_t size);
 
 }  // namespace glean

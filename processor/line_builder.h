@@ -10,6 +10,12 @@
 
 namespace glean {
 
+// A byte of a value from the log that must not reach a display file as it is:
+// an '@' (the board would read an @-code) and the control bytes 0x00-0x1F and
+// 0x7F (ESC sequences, CR, BS, FF, BEL reach the caller's terminal). Code page
+// 437 graphics (0x80-0xFF) are shown as they are.
+constexpr bool acts_in_display_file(unsigned char c) { return c < 0x20 || c == 0x7F || c == '@'; }
+
 class LineBuilder {
  public:
   static constexpr size_t kCapacity = 512;
@@ -21,6 +27,15 @@ class LineBuilder {
     return *this;
   }
   LineBuilder& add(char c) { return add(std::string_view(&c, 1)); }
+  // A value taken from the activity log, for a display file: every byte the
+  // board or a caller's terminal would act on is written as '?'.
+  LineBuilder& add_shown(std::string_view text) {
+    const size_t start = size_;
+    add(text);
+    for (size_t i = start; i < size_; ++i)
+      if (acts_in_display_file(static_cast<unsigned char>(buffer_[i]))) buffer_[i] = '?';
+    return *this;
+  }
   LineBuilder& blanks(size_t n) {
     if (n > room()) n = room();
     std::memset(buffer_ + size_, ' ', n);
@@ -28,14 +43,46 @@ class LineBuilder {
     return *this;
   }
   // "%-Ns": the value, then blanks up to `width`.
-  LineBuilder& left(std::string_view text, size_t width) {
-    add(text);
+  LineBuilder& left(std::string_view text, size_t width, bool shown = false) {
+    shown ? add_shown(text) : add(text);
     return blanks(text.size() < width ? width - text.size() : 0);
   }
   // "%Ns": blanks up to `width`, then the value.
-  LineBuilder& right(std::string_view text, size_t width) {
+  LineBuilder& right(std::string_view text, size_t width, bool shown = false) {
     blanks(text.size() < width ? width - text.size() : 0);
-    return add(text);
+    return shown ? add_shown(text) : add(text);
+  }
+
+  // Fields with a fixed-size slot (FixedText): copied whole, a fixed-size
+  // move, then the length counted; pads are fixed-size blank stores that the
+  // following text overwrites.
+  template <class Field>
+  LineBuilder& add_field(const Field& f) {
+    if (room() < Field::kMax) return add(f.view());
+    std::memcpy(buffer_ + size_, f.data(), Field::kMax);
+    size_ += f.size();
+    return *this;
+  }
+  template <size_t kWidth, class Field>
+  LineBuilder& left_field(const Field& f) {
+    if (room() < Field::kMax + kWidth) return left(f.view(), kWidth);
+    add_field(f);
+    std::memset(buffer_ + size_, ' ', kWidth);
+    if (f.size() < kWidth) size_ += kWidth - f.size();
+    return *this;
+  }
+  template <size_t kWidth, class Field>
+  LineBuilder& right_field(const Field& f) {
+    if (room() < Field::kMax + kWidth) return right(f.view(), kWidth);
+    std::memset(buffer_ + size_, ' ', kWidth);
+    if (f.size() < kWidth) size_ += kWidth - f.size();
+    return add_field(f);
+  }
+  // Every `from` character written since `start` becomes `to`.
+  void replace_since(size_t start, char from, char to) {
+    char* p = buffer_ + start;
+    char* end = buffer_ + size_;
+    while (p < end && (p = static_cast<char*>(std::memchr(p, from, end - p)))) *p++ = to;
   }
 
   size_t size() const { return size_; }

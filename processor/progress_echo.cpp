@@ -20,8 +20,7 @@ static_assert(ProgressEcho::kKeepLines >= kScreenRows);
 
 ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) {}
 
-void ProgressEcho::add(const EchoFormat& format, std::string_view value,
-                       std::string_view value2) {
+void ProgressEcho::add(const EchoFormat& format, std::string_view value, std::string_view value2) {
   if (value.size() > kValueRoom || value2.size() > kValueRoom) {
     // Not a field of a record: drawn at once, after the lines before it.
     draw();

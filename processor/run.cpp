@@ -12,16 +12,17 @@
 #include "common/dos_text.h"
 #include "common/fixed_text.h"
 #include "common/node_config.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "common/run_files.h"
 #include "common/window/console_text.h"
 #include "common/window/kit.h"
-#include "common/process/program_exit.h"
-#include "common/process/signals.h"
+#include "common/window/ticks.h"
 #include "processor/arguments.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
-#include "processor/import_file.h"
 #include "processor/detail_lines_behind.h"
+#include "processor/import_file.h"
 #include "processor/pending_transfers.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
@@ -32,7 +33,6 @@
 namespace glean {
 namespace {
 
-constexpr int kPauseTicks = 51;
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
 constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
 constexpr const char* kNoMemory = "Memory allocation error";
@@ -129,12 +129,15 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  screens_.show_start_screens(config_, args_.node_id);
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
 }
 
 void ProcessorRun::open_activity_log() {
   log_path_ = resolve_dos_path(activity_log_dos_path(config_, args_.node_id));
-  log_name_ = log_path_.ok() ? log_path_.path : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) + "\\ACTIVITY." + args_.node_id;
+  log_name_ = log_path_.ok()
+                  ? log_path_.path
+                  : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) +
+                        "\\ACTIVITY." + args_.node_id;
   // A log that is a FIFO waits here for its writer; a signal ends the wait.
   log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
   log_error_ = log_.is_open() ? 0 : errno;
@@ -161,24 +164,19 @@ void ProcessorRun::report_log_failure() {
 void ProcessorRun::open_import() {
   OpenedImport opened = open_import_file(ImportWait{lock_wait_ms_, signal_pending});
   switch (opened.outcome) {
-    case ImportOpen::opened:
-      import_ = std::move(opened.writer);
-      return;
-    case ImportOpen::failed:
-      import_open_error_ = opened.error;
-      return;
+    case ImportOpen::opened: import_ = std::move(opened.writer); return;
+    case ImportOpen::failed: import_open_error_ = opened.error; return;
     case ImportOpen::locked:
       kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
       throw ProgramExit{1};
-    case ImportOpen::stopped:
-      throw ProgramExit{128 + pending_signal()};
+    case ImportOpen::stopped: throw ProgramExit{128 + pending_signal()};
   }
 }
 
 void ProcessorRun::open_report_files() {
-  pages_.open_report_files(kit_.console, node_run_files(config_, args_.node_id,
-                                                        fileno(config_file_.stream()),
-                                                        config_file_.path()));
+  pages_.open_report_files(
+      kit_.console,
+      node_run_files(config_, args_.node_id, fileno(config_file_.stream()), config_file_.path()));
   if (!pages_.all_opened()) failed_ = true;
   pages_.bulletin().stop_when(signal_pending);
   pages_.hello().stop_when(signal_pending);
@@ -217,7 +215,8 @@ void ProcessorRun::read_loop() {
     if (reader.error()) {
       failed_ = true;
       echo_.draw();
-      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) + "\n");
+      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) +
+                       "\n");
     }
   }
   // Every transfer has its import line in the file, or is a failed append,
@@ -231,18 +230,13 @@ void ProcessorRun::read_loop() {
 
 void ProcessorRun::handle(LineKind kind, std::string_view line) {
   switch (kind) {
-    case LineKind::other:
-      return;
-    case LineKind::sign_on:
-      return sign_on(line);
-    case LineKind::connection:
-      return parse_connection(line, current_);
+    case LineKind::other: return;
+    case LineKind::sign_on: return sign_on(line);
+    case LineKind::connection: return parse_connection(line, current_);
     case LineKind::download:
       if (parse_download_padded(line, current_)) finish_transfer(kDownloadEcho);
       return;
-    case LineKind::upload:
-      parse_upload_padded(line, current_);
-      return finish_transfer(kUploadEcho);
+    case LineKind::upload: parse_upload_padded(line, current_); return finish_transfer(kUploadEcho);
   }
 }
 
@@ -251,8 +245,7 @@ void ProcessorRun::sign_on(std::string_view line) {
     case SignOn::named:
       echo_.add(kSignOnEcho, current_.first_name.view(), current_.last_name.view());
       return;
-    case SignOn::speed_only:
-      return;
+    case SignOn::speed_only: return;
     case SignOn::unknown_speed:
       // Fatal: the run ends here, with everything written so far kept.
       echo_.draw();
@@ -296,7 +289,8 @@ void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 void ProcessorRun::report_output(DosLineWriter& writer) {
   if (writer.close()) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " + std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " +
+                   std::strerror(writer.error()) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
@@ -326,8 +320,8 @@ int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions&
     kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
     return 2;
   }
-  std::string date = options.report_date.empty() ? report_date(std::time(nullptr))
-                                                 : options.report_date;
+  std::string date =
+      options.report_date.empty() ? report_date(std::time(nullptr)) : options.report_date;
   ProcessorRun run(kit, *args, std::move(date), options.lock_wait_ms);
   return run.run();
 }

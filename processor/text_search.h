@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace glean {
 
 class Needle {
@@ -193,8 +192,7 @@ inline __m128i hits(__m128i block, __m128i next) {
 // The needle at every position of `mask` (bits: where its pair starts in the
 // block at i).
 template <const Needle& N>
-inline void check(const char* h, size_t n, size_t i, unsigned mask, unsigned bit,
-                  unsigned& found) {
+inline void check(const char* h, size_t n, size_t i, unsigned mask, unsigned bit, unsigned& found) {
   constexpr size_t m = N.size();
   constexpr size_t r = N.pair();
   if (found & bit) return;

@@ -154,4 +154,3 @@ size_t build_import_line(const TransferRecord& r, char* out) {
 }
 
 }  // namespace glean
-

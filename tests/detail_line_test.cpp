@@ -25,8 +25,12 @@ struct Random {
     std::string t;
     for (size_t i = 0; i < n; ++i) {
       const uint64_t k = next() % 40;
-      t += k == 0 ? '@' : k == 1 ? '\x1b' : k == 2 ? '\x7f' : k == 3 ? '\xdb' : k < 8 ? ' '
-                                                                             : char('A' + k);
+      t += k == 0   ? '@'
+           : k == 1 ? '\x1b'
+           : k == 2 ? '\x7f'
+           : k == 3 ? '\xdb'
+           : k < 8  ? ' '
+                    : char('A' + k);
     }
     return t;
   }
@@ -58,14 +62,15 @@ TEST(DetailLineTest, EqualsItsPrintfFormat) {
     const std::string node = random.next() % 5 == 0 ? "7" : "001";
 
     char expected[600];
-    const std::string leech = std::string(r.first_name.view()) + " " + std::string(r.last_name.view());
-    std::snprintf(expected, sizeof expected, "%-4s   %-20s%-12s %1s %5s %-14s %-5s %-10s %-3s@07@",
-                  colour.c_str(), shown(leech).c_str(), shown(std::string(r.file_name.view())).c_str(),
-                  shown(std::string(r.direction.view())).c_str(),
-                  shown(std::string(r.cps.view())).c_str(),
-                  shown(std::string(r.protocol.view())).c_str(),
-                  shown(std::string(r.connect_speed.view())).c_str(),
-                  shown(std::string(r.security.view())).c_str(), node.c_str());
+    const std::string leech =
+        std::string(r.first_name.view()) + " " + std::string(r.last_name.view());
+    std::snprintf(
+        expected, sizeof expected, "%-4s   %-20s%-12s %1s %5s %-14s %-5s %-10s %-3s@07@",
+        colour.c_str(), shown(leech).c_str(), shown(std::string(r.file_name.view())).c_str(),
+        shown(std::string(r.direction.view())).c_str(), shown(std::string(r.cps.view())).c_str(),
+        shown(std::string(r.protocol.view())).c_str(),
+        shown(std::string(r.connect_speed.view())).c_str(),
+        shown(std::string(r.security.view())).c_str(), node.c_str());
     char line[kDetailLineRoom];
     const size_t size = format_detail_line(r, colour, node, line);
     ASSERT_EQ(std::string(line, size), expected) << i;

@@ -56,12 +56,19 @@ TEST(DosLineReaderTest, TextModeLines) {
   } cases[] = {
       {"CR LF and LF ends", "one\r\ntwo\nthree\r\n", {"one\n", "two\n", "three\n"}},
       {"a CR not before LF stays", "a\rb\r\r\nc\r", {"a\rb\r\n", "c\r"}},
-      {"0x1A ends the file", "a\nb\x1A" "c\n", {"a\n", "b"}},
-      {"0x1A at the start", "\x1A" "a\n", {}},
+      {"0x1A ends the file",
+       "a\nb\x1A"
+       "c\n",
+       {"a\n", "b"}},
+      {"0x1A at the start",
+       "\x1A"
+       "a\n",
+       {}},
       {"empty file", "", {}},
       {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
       {"last line without LF", "a\nlast", {"a\n", "last"}},
-      {"1000 characters are three records", std::string(1000, 'y') + "\n",
+      {"1000 characters are three records",
+       std::string(1000, 'y') + "\n",
        {std::string(499, 'y'), std::string(499, 'y'), "yy\n"}},
       {"499 characters and CR LF", x499 + "\r\n", {x499, "\n"}},
       {"498 characters and CR LF fit", x498 + "\r\nz\n", {x498 + "\n", "z\n"}},
@@ -187,8 +194,8 @@ TEST(DosLineReaderTest, NextWatchedPassesOverExactlyTheLinesWithoutAPair) {
 }
 
 TEST(DosLineReaderTest, ToldWhetherANulWasSeen) {
-  for (const auto& [bytes, nul] :
-       std::vector<std::pair<std::string, bool>>{{"abc\n", false}, {std::string("a\0\n", 3), true}}) {
+  for (const auto& [bytes, nul] : std::vector<std::pair<std::string, bool>>{
+           {"abc\n", false}, {std::string("a\0\n", 3), true}}) {
     TempDir dir;
     write_bytes(dir / "log", bytes);
     UniqueFd fd(open((dir / "log").c_str(), O_RDONLY));
@@ -246,8 +253,8 @@ TEST_F(DosLineWriterTest, EveryWriteHoldsWholeLines) {
   ASSERT_EQ(pipe(fds), 0);
   UniqueFd read_end(fds[0]);
   DosLineWriter writer(UniqueFd(fds[1]), "pipe", 32);
-  const std::string lines[] = {"probe\n", "aaaaaaaaaa\n", "bbbbbbbbbb\n", std::string(100, 'c') + "\n",
-                               "dd\n"};
+  const std::string lines[] = {"probe\n", "aaaaaaaaaa\n", "bbbbbbbbbb\n",
+                               std::string(100, 'c') + "\n", "dd\n"};
   for (const std::string& line : lines) ASSERT_TRUE(writer.write(line));
   ASSERT_TRUE(writer.close());
   std::vector<std::string> chunks;
@@ -327,7 +334,8 @@ TEST_F(DosLineWriterTest, FailurePartWayIsReportedAndCutToWholeLines) {
   {
     DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path,
                          256);
-    for (int i = 0; i < 1000 && !refused; ++i) refused = !writer.write_line("a line of the import file");
+    for (int i = 0; i < 1000 && !refused; ++i)
+      refused = !writer.write_line("a line of the import file");
     EXPECT_FALSE(writer.close());
     EXPECT_EQ(writer.error(), EFBIG);
     EXPECT_FALSE(writer.write_line("after the failure"));

@@ -36,7 +36,9 @@ struct ProgressEchoTest : ::testing::Test {
     const size_t length = next() % 5 == 0 ? 40 + next() % 40 : next() % 16;
     for (size_t i = 0; i < length; ++i) v += static_cast<char>('A' + next() % 26);
     // Window output codes inside a name: drawn as characters.
-    if (next() % 40 == 0) v += "\x1b" "A\x4E";
+    if (next() % 40 == 0)
+      v += "\x1b"
+           "A\x4E";
     if (next() % 60 == 0) v += "\a";
     if (next() % 70 == 0) v += "\n\r\b\t";
     return v;
@@ -85,7 +87,12 @@ TEST_F(ProgressEchoTest, ValuesFromTheLogAreTextNotWindowCodes) {
   };
   const Case cases[] = {
       {"BEL in a name", {"", " ", " Signed on\n"}, "Jo\ahn", "Smith"},
-      {"a colour switch in a name", {"", " ", " Signed on\n"}, std::string("Jo\x1b" "A\x00", 5), "Smith"},
+      {"a colour switch in a name",
+       {"", " ", " Signed on\n"},
+       std::string("Jo\x1b"
+                   "A\x00",
+                   5),
+       "Smith"},
       {"ESC at the end of a file name", {"\tand DOWN leeeeched ", "", "\n"}, "GAMES.ZI\x1b", ""},
       {"CR, LF, BS and TAB in a file name", {"\tand DOWN leeeeched ", "", "\n"}, "A\r\n\b\tB", ""},
   };

@@ -18,7 +18,6 @@ class Display {
   virtual bool is_terminal() const = 0;
   // A monochrome screen: the window layer maps every attribute it writes.
   virtual bool monochrome() const { return false; }
-  virtual bool has_mouse() const { return false; }
 
   // Enter and leave full-screen mode. stop() must be safe to call twice.
   virtual void start() {}
