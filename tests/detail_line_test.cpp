@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "processor/line_builder.h"
+
 namespace glean {
 namespace {
 
@@ -75,6 +77,14 @@ TEST(DetailLineTest, EqualsItsPrintfFormat) {
     const size_t size = format_detail_line(r, colour, node, line);
     ASSERT_EQ(std::string(line, size), expected) << i;
   }
+}
+
+// The other display files built from log values (the leader boards) mask the
+// same bytes through LineBuilder.
+TEST(LineBuilderTest, ShownValuesMaskWhatActsInADisplayFile) {
+  LineBuilder line;
+  line.add("@0F@").left(std::string("J\x1b[2J@\r\a\x7f\x82\xdbo", 12), 14, /*shown=*/true).add('|');
+  EXPECT_EQ(std::string(line.view()), "@0F@J?[2J????\x82\xdbo  |");
 }
 
 }  // namespace
