@@ -23,7 +23,6 @@ constexpr Needle kUploaded = "UPLOADED";
 
 // The vector search reads past a line's end.
 constexpr size_t kPadding = kScanPadding;
-constexpr size_t kLineMax = 499;
 
 bool column_is(std::string_view line, size_t column, char c) {
   return column < line.size() && line[column] == c;
@@ -113,8 +112,8 @@ std::string_view classification_pairs() { return {kPairs.data(), kPairs.size()};
 LineKind classify_line(std::string_view line) {
   // The column tests decide most lines that are of no interest.
   if (!column_is(line, 2, ':') && !column_is(line, 6, '*')) return LineKind::other;
-  if (line.size() > kLineMax) return classify<false>(line);
-  char padded[kLineMax + kPadding];
+  if (line.size() > DosLineReader::kMaxLine) return classify<false>(line);
+  char padded[DosLineReader::kMaxLine + kPadding];
   std::memcpy(padded, line.data(), line.size());
   std::memset(padded + line.size(), 0, kPadding);
   return classify<true>(std::string_view(padded, line.size()));

@@ -53,7 +53,7 @@ class LineBuilder {
     return shown ? add_shown(text) : add(text);
   }
 
-  // Fields with a fixed-size slot (FixedText): copied whole, a fixed-size
+  // Fields with a fixed-size slot (FieldText): copied whole, a fixed-size
   // move, then the length counted; pads are fixed-size blank stores that the
   // following text overwrites.
   template <class Field>

@@ -30,7 +30,6 @@ class Needle {
     for (size_t j = 0; j < m; ++j)
       if (j != best && (second == best || frequency(text_[j]) < frequency(text_[second])))
         second = j;
-    rarest_ = best;
     // The rarest pair of neighbours (by the product of their frequencies).
     pair_ = 0;
     for (size_t j = 1; j + 1 < m; ++j)
@@ -103,12 +102,9 @@ class Needle {
     return find_padded(line) != std::string_view::npos;
   }
 
-  // The position of the rarest character, and of the rarest pair of
-  // neighbouring characters (texts of two characters or more).
-  constexpr size_t rarest() const { return rarest_; }
+  // The position of the rarest pair of neighbouring characters (texts of two
+  // characters or more).
   constexpr size_t pair() const { return pair_; }
-  constexpr size_t anchor_a() const { return anchor_a_; }
-  constexpr size_t anchor_b() const { return anchor_b_; }
 
  private:
   static constexpr int frequency(char c) {
@@ -146,20 +142,19 @@ class Needle {
 
   std::string_view text_;
   std::array<unsigned char, 256> skip_{};
-  size_t rarest_ = 0;
   size_t pair_ = 0;
   size_t anchor_a_ = 0;
   size_t anchor_b_ = 0;
 };
 
-// The first `c` in `line` at or after `from`, or npos; `line` may be read up to
-// 16 bytes beyond its end (those bytes are never taken).
-inline size_t find_char_padded(std::string_view line, char c, size_t from = 0) {
+// The first `c` in `line`, or npos; `line` may be read up to 16 bytes beyond
+// its end (those bytes are never taken).
+inline size_t find_char_padded(std::string_view line, char c) {
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(c);
   const char* h = line.data();
   const size_t n = line.size();
-  for (size_t i = from; i < n; i += 16) {
+  for (size_t i = 0; i < n; i += 16) {
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), wanted)));
     if (n - i < 16) mask &= (1u << (n - i)) - 1;
@@ -167,7 +162,7 @@ inline size_t find_char_padded(std::string_view line, char c, size_t from = 0) {
   }
   return std::string_view::npos;
 #else
-  return line.find(c, from);
+  return line.find(c);
 #endif
 }
 

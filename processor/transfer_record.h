@@ -12,7 +12,7 @@ namespace glean {
 // A text field of width N (the terminator included) that knows its length,
 // so the hot path never measures a string.
 template <size_t N>
-class FixedText {
+class FieldText {
  public:
   static constexpr size_t kMax = N - 1;
   static_assert(kMax < 256);
@@ -43,17 +43,17 @@ class FixedText {
 };
 
 struct TransferRecord {
-  FixedText<16> first_name;
-  FixedText<26> last_name;
-  FixedText<13> file_name;
-  FixedText<9> signon_tail;
-  FixedText<2> mnp;
-  FixedText<2> emulation;
-  FixedText<2> direction;
-  FixedText<6> cps;
-  FixedText<16> protocol;
-  FixedText<10> connect_speed;
-  FixedText<25> security;
+  FieldText<16> first_name;
+  FieldText<26> last_name;
+  FieldText<13> file_name;
+  FieldText<9> signon_tail;
+  FieldText<2> mnp;
+  FieldText<2> emulation;
+  FieldText<2> direction;
+  FieldText<6> cps;
+  FieldText<16> protocol;
+  FieldText<10> connect_speed;
+  FieldText<25> security;
 };
 
 // Every character of every field becomes a blank; each field keeps its length.

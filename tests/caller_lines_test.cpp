@@ -11,9 +11,9 @@ namespace {
 
 // Fields in record order: first, last, file, tail, mnp, emulation, direction,
 // cps, protocol, connect speed, security.
-const RecordTexts kPrevious = {"Maximilian", "Fitzgeraldson", "LONGNAME.ZIP", "03-14-96", "Y",
-                               "A",          "D",             "1650",         "Zmodem",   "14400",
-                               "PREFERRED MEMBER"};
+const RecordTexts kPrevious = {
+    "Maximilian", "Fitzgeraldson", "LONGNAME.ZIP", "03-14-96",        "Y", "A", "D",
+    "1650",       "Zmodem",        "14400",        "PREFERRED MEMBER"};
 
 struct SignOnCase {
   const char* name;
