@@ -422,9 +422,12 @@ size_t DosLineWriter::translate(std::string_view lines, char* out) const {
 // Waits until an output that can block takes data; false when the stop test
 // says to end, now or during the wait. Signals are held back from the look at
 // the stop test until ppoll() waits, so one that comes in between still ends
-// the wait. A regular file never waits on a reader and is always written out.
+// the wait. A thread that takes no signals (a writer behind the run's thread)
+// sees the stop test within kStopLookMs. A regular file never waits on a
+// reader and is always written out.
 bool DosLineWriter::wait_writable() {
   if (regular_) return true;
+  constexpr long kStopLookMs = 20;
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
@@ -432,7 +435,8 @@ bool DosLineWriter::wait_writable() {
   for (;;) {
     if (stop_ && stop_()) break;
     pollfd p{fd_.get(), POLLOUT, 0};
-    const int ready = ppoll(&p, 1, nullptr, &before);
+    const timespec look{0, kStopLookMs * 1'000'000};
+    const int ready = ppoll(&p, 1, &look, &before);
     // Ready, or an error that the write itself will report.
     if (ready > 0 || (ready < 0 && errno != EINTR)) {
       writable = true;

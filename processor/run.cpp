@@ -21,12 +21,11 @@
 #include "processor/arguments.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
-#include "processor/detail_lines_behind.h"
 #include "processor/import_file.h"
-#include "processor/pending_transfers.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
 #include "processor/screens.h"
+#include "processor/transfer_outputs.h"
 #include "processor/transfer_record.h"
 #include "processor/transfers.h"
 
@@ -59,8 +58,8 @@ class ProcessorRun {
   void handle(LineKind kind, std::string_view line);
   void sign_on(std::string_view line);
   void finish_transfer(const EchoFormat& echo);
-  void settle_transfers();
-  void lose_transfer();
+  void finish_outputs();
+  void tell_lost_transfers();
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
@@ -78,9 +77,8 @@ class ProcessorRun {
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
-  DetailLinesBehind details_{pages_};  // after pages_: ends first
+  TransferOutputs outputs_{import_, pages_};  // after both: ends first
   TransferRecord current_;
-  PendingTransfers pending_;  // report records waiting for their import lines
   ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
@@ -214,6 +212,7 @@ void ProcessorRun::read_loop() {
     if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     if (reader.error()) {
       failed_ = true;
+      finish_outputs();
       echo_.draw();
       kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) +
                        "\n");
@@ -221,10 +220,8 @@ void ProcessorRun::read_loop() {
   }
   // Every transfer has its import line in the file, or is a failed append,
   // before the last page is closed.
-  import_.flush();
-  settle_transfers();
+  finish_outputs();
   echo_.draw();
-  details_.drain();
   pages_.finish_pages();
 }
 
@@ -247,41 +244,35 @@ void ProcessorRun::sign_on(std::string_view line) {
       return;
     case SignOn::speed_only: return;
     case SignOn::unknown_speed:
-      // Fatal: the run ends here, with everything written so far kept.
+      // Fatal: the run ends here, with everything written so far kept (and
+      // the lost transfers told first, as they happened first).
+      finish_outputs();
       echo_.draw();
       kit_.console.out("Could not figure out " + std::string(line) + "\n");
       throw ProgramExit{1};
   }
 }
 
-// The report entry follows once the import line is in the file (at once for
-// the first line, else when the import file's buffer is handed on).
+// The import line and the report entry (once the import line is in the
+// file) are written behind, from a copy of the record.
 void ProcessorRun::finish_transfer(const EchoFormat& echo) {
   echo_.add(echo, current_.file_name.view());
-  char line[kImportLineMax];
-  // The fields come from log lines: no LF but the one that ends the line.
-  const size_t size = build_import_line(current_, line);
-  const bool taken = import_.write_line(std::string_view(line, size - 1));
-  if (taken) {
-    pending_.add(current_, import_.accepted());
-    if (pending_.full()) import_.flush();
-  }
-  settle_transfers();
-  if (!taken) lose_transfer();
+  outputs_.add(current_);
+  tell_lost_transfers();
 }
 
-void ProcessorRun::settle_transfers() {
-  pending_.settle(
-      import_.in_file(), import_.failed() || !import_.is_open(),
-      // The report record: the queue's copy of the current record.
-      [this](TransferRecord& report) { details_.add(report); },
-      [this](const TransferRecord&) { lose_transfer(); });
+// Every transfer's import line written (or lost) and its report entry.
+void ProcessorRun::finish_outputs() {
+  outputs_.drain();
+  tell_lost_transfers();
 }
 
-void ProcessorRun::lose_transfer() {
+void ProcessorRun::tell_lost_transfers() {
+  uint64_t lost = outputs_.take_lost();
+  if (lost == 0) return;
   echo_.draw();
-  kit_.console.out("fputs returned EOF\n");
   failed_ = true;
+  for (; lost > 0; --lost) kit_.console.out("fputs returned EOF\n");
 }
 
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
@@ -297,6 +288,9 @@ void ProcessorRun::report_output(DosLineWriter& writer) {
 // configuration file.
 void ProcessorRun::close_streams() {
   log_.close();
+  // A run ended early: the transfers handed over get their outputs before
+  // the files close.
+  finish_outputs();
   if (import_open_error_) {
     failed_ = true;
     kit_.console.err("Cannot open " + std::string(kImportFileName) + ": " +
@@ -304,9 +298,6 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
-  // A run ended early: the lines the close wrote get their report entries.
-  settle_transfers();
-  details_.drain();  // every one of them written before the files close
   report_output(pages_.bulletin());
   report_output(pages_.hello());
   config_file_.close();

@@ -1,0 +1,160 @@
+#include "processor/transfer_outputs.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "processor/transfers.h"
+
+namespace glean {
+namespace {
+
+// An import line the writer refused.
+constexpr uint64_t kNotTaken = UINT64_MAX;
+
+}  // namespace
+
+TransferOutputs::TransferOutputs(DosLineWriter& import, ReportPages& pages)
+    : import_(import), pages_(pages) {}
+
+// At the first transfer: nothing is allocated or started for a run without
+// transfers, and a failure here is the run's own (inside its error handling).
+bool TransferOutputs::start() {
+  started_ = true;
+  try {
+    filling_.reset(new Batch);
+    spare_.reset(new Batch);
+    line_ends_.reset(new uint64_t[kBatch]);
+  } catch (const std::bad_alloc&) {
+    filling_.reset();
+    spare_.reset();
+    return false;  // no room for the batches: add() writes each transfer itself
+  }
+  // Every signal blocked in the worker: the run's own thread handles them.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    thread_ = std::thread(&TransferOutputs::serve, this);
+  } catch (const std::system_error&) {
+    // No thread: each batch is written by the run's thread when full.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread_.joinable();
+}
+
+TransferOutputs::~TransferOutputs() {
+  if (!thread_.joinable()) return;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void TransferOutputs::add(const TransferRecord& record) {
+  if (!started_) start();
+  if (!filling_) {
+    uint64_t line_end;
+    write(&record, 1, &line_end);
+    return;
+  }
+  filling_->records[filling_->count++] = record;
+  // The first import line goes to the file at once (a file that takes no
+  // data is found out at once, and a log that stalls has it written).
+  if (filling_->count == kBatch || !first_handed_) {
+    first_handed_ = true;
+    hand_over();
+  }
+}
+
+uint64_t TransferOutputs::take_lost() {
+  const uint64_t lost = lost_.load(std::memory_order_relaxed);
+  return lost - std::exchange(lost_told_, lost);
+}
+
+void TransferOutputs::hand_over() {
+  if (!thread_.joinable()) {
+    write(filling_->records, filling_->count, line_ends_.get());
+    filling_->count = 0;
+    return;
+  }
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    in_flight_ = filling_.get();
+  }
+  changed_.notify_all();
+  std::swap(filling_, spare_);
+  filling_->count = 0;
+}
+
+void TransferOutputs::drain() {
+  if (!filling_) return;
+  if (filling_->count > 0) hand_over();
+  if (!thread_.joinable()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+// Each import line is one write_line() (whole in the file, as one write of
+// the kernel); the batch's lines go to the kernel together, and only then is
+// it known which are in the file.
+void TransferOutputs::write(const TransferRecord* records, size_t count, uint64_t* line_ends) {
+  for (size_t i = 0; i < count; ++i) {
+    char line[kImportLineMax];
+    // The fields come from log lines: no LF but the one that ends the line.
+    const size_t size = build_import_line(records[i], line);
+    line_ends[i] =
+        import_.write_line(std::string_view(line, size - 1)) ? import_.accepted() : kNotTaken;
+  }
+  import_.flush();
+  // After the flush every line taken is in the file, unless the writer failed.
+  const uint64_t in_file = import_.in_file();
+  uint64_t lost = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (line_ends[i] > in_file) {
+      ++lost;
+      continue;
+    }
+    // A copy of its own: the record handed over is only read here.
+    TransferRecord report = records[i];
+    pages_.write_detail_line(report);
+  }
+  if (lost) lost_.fetch_add(lost, std::memory_order_relaxed);
+}
+
+void TransferOutputs::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || in_flight_ != nullptr; });
+    if (in_flight_ == nullptr) return;
+    Batch* batch = in_flight_;
+    const bool failed = failure_ != nullptr || broken_;
+    lock.unlock();
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        write(batch->records, batch->count, line_ends_.get());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    lock.lock();
+    if (failure) {
+      failure_ = failure;
+      broken_ = true;
+    }
+    in_flight_ = nullptr;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace glean
