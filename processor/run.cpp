@@ -78,8 +78,11 @@ class ProcessorRun {
   int import_open_error_ = 0;
   ReportPages pages_;
   TransferOutputs outputs_{import_, pages_};  // after both: ends first
-  TransferRecord current_;
-  ProgressEcho echo_;
+  // What the run's thread writes on every line, on cache lines of its own:
+  // the worker writes the pages' and the import writer's state all the time,
+  // and a shared line would travel between the cores at each write.
+  alignas(128) TransferRecord current_;
+  alignas(128) ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
 };
