@@ -222,8 +222,10 @@ void ProcessorRun::read_loop() {
     }
   }
   // Every transfer has its import line in the file, or is a failed append,
-  // before the last page is closed.
+  // before the last page is closed. A signal while they are written (to an
+  // output that stalls) ends the run as one between lines does.
   finish_outputs();
+  if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
   echo_.draw();
   pages_.finish_pages();
 }

@@ -50,9 +50,11 @@ class TransferOutputs {
   uint64_t take_lost();
 
  private:
-  // Transfers per hand-over: few enough wake-ups of the worker and writes of
-  // the import file to cost nothing, few enough bytes to keep memory small.
-  static constexpr size_t kBatch = 1024;
+  // Transfers per hand-over. A hand-over that finds the other thread asleep
+  // wakes it, which costs far more than the copies (measured: 1,024 took a
+  // fifth longer on a busy log than 4,096, 8,192 no less); the two batches
+  // (about 1.1 MB) keep the run's memory small.
+  static constexpr size_t kBatch = 4096;
   struct Batch {
     TransferRecord records[kBatch];
     size_t count = 0;
