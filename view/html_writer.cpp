@@ -1,0 +1,124 @@
+#include "view/html_writer.h"
+
+#include "common/window/glyphs.h"
+#include "view/utf8.h"
+
+namespace glean {
+namespace {
+
+constexpr uint8_t kBlink = 0x80;
+constexpr uint8_t kPlain = 0x07;
+
+constexpr std::string_view kColours[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+struct Escape {
+  char byte;
+  std::string_view text;
+};
+constexpr Escape kEscapes[] = {{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}, {'"', "&quot;"}};
+
+std::string escaped(std::string text) {
+  std::string out;
+  for (char c : text) {
+    std::string_view piece(&c, 1);
+    for (const Escape& e : kEscapes)
+      if (e.byte == c) piece = e.text;
+    out += piece;
+  }
+  return out;
+}
+
+std::string style_sheet() {
+  std::string css =
+      "body{margin:0;padding:16px;background:#000}\n"
+      ".page{display:block;box-sizing:content-box;width:80ch;height:25em;margin:0 0 16px;padding:0;"
+      "overflow:hidden;background:#000;color:#aaaaaa;white-space:pre;"
+      "font:16px/1 \"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Consolas,"
+      "\"Courier New\",monospace}\n"
+      ".k{animation:blink 1.07s step-end infinite}\n"
+      "@keyframes blink{50%{color:transparent}}\n"
+      "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
+  for (int c = 0; c < 16; ++c) {
+    css += ".b" + std::string(1, kHex[c]) + "{background:" + std::string(kColours[c]) + "}";
+    css += ".f" + std::string(1, kHex[c]) + "{color:" + std::string(kColours[c]) + "}\n";
+  }
+  return css;
+}
+
+// Blank cells on black at the end of a row look the same left out.
+bool blank_on_black(Cell cell, bool ice) {
+  const bool blank = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
+  const int background = ice ? cell.attr >> 4 : (cell.attr >> 4) & 0x07;
+  return blank && background == 0;
+}
+
+}  // namespace
+
+std::string_view html_colour(int pc) { return kColours[pc & 0x0F]; }
+
+std::string css_classes(uint8_t attr, bool ice) {
+  if (attr == kPlain) return {};
+  const int background = ice ? attr >> 4 : (attr >> 4) & 0x07;
+  std::string classes;
+  if (background != 0) classes = std::string("b") + kHex[background] + " ";
+  classes += std::string("f") + kHex[attr & 0x0F];
+  if (!ice && (attr & kBlink)) classes += " k";
+  return classes;
+}
+
+std::string escape_html_name(std::string_view bytes) {
+  std::string text;
+  for (char32_t c : decode_utf8_lossy(bytes)) text += utf8_encode(c);
+  return escaped(text);
+}
+
+HtmlWriter::HtmlWriter(bool ice) : ice_(ice) {
+  for (int b = 0; b < 256; ++b) {
+    glyph_[b] = escaped(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(b))));
+    const std::string classes = css_classes(static_cast<uint8_t>(b), ice);
+    if (!classes.empty()) open_[b] = "<span class=\"" + classes + "\">";
+  }
+}
+
+void HtmlWriter::begin(Output& out, std::string_view title) const {
+  out.write(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width\">\n<meta name=\"generator\" "
+      "content=\"gleanview\">\n<title>");
+  out.write(escape_html_name(title));
+  out.write("</title>\n<style>\n");
+  out.write(style_sheet());
+  out.write("</style>\n</head>\n<body>\n");
+}
+
+void HtmlWriter::row(Output& out, const Cell* cells) const {
+  int end = kScreenCols;
+  while (end > 0 && blank_on_black(cells[end - 1], ice_)) --end;
+  int col = 0;
+  while (col < end) {
+    const uint8_t attr = cells[col].attr;
+    out.write(open_[attr]);
+    for (; col < end && cells[col].attr == attr; ++col) out.write(glyph_[cells[col].ch]);
+    if (!open_[attr].empty()) out.write("</span>");
+  }
+}
+
+void HtmlWriter::page(Output& out, const Page& page, int number) const {
+  out.write("<pre class=\"page\" id=\"page-" + std::to_string(number) + "\">");
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (r > 0) out.put('\n');
+    row(out, &page.cells[r * kScreenCols]);
+  }
+  out.write("</pre>\n");
+}
+
+void HtmlWriter::end(Output& out) const { out.write("</body>\n</html>\n"); }
+
+}  // namespace glean

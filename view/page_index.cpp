@@ -1,0 +1,26 @@
+#include "view/page_index.h"
+
+namespace glean {
+
+PageIndex::PageIndex(TextSource& source) : source_(source), reader_(source, {.mark_macros = true}) {}
+
+bool PageIndex::find_next() {
+  if (complete_) return false;
+  reader_.restart(after_last_);
+  if (!reader_.next(scratch_)) {
+    complete_ = true;
+    return false;
+  }
+  starts_.push_back(scratch_.start);
+  after_last_ = reader_.position();
+  return true;
+}
+
+bool PageIndex::load(size_t n, Page& page) {
+  while (starts_.size() <= n)
+    if (!find_next()) return false;
+  reader_.restart(starts_[n]);
+  return reader_.next(page);
+}
+
+}  // namespace glean

@@ -1,0 +1,162 @@
+#include "view/png_writer.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ansilove.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "common/unique_fd.h"
+
+namespace glean {
+namespace {
+
+constexpr uint8_t kBlink = 0x80;
+
+std::string reason(int error) { return std::strerror(error); }
+
+// libansilove's context, cleaned on every way out. The cells are ours: the
+// context must not unmap them.
+class AnsiloveContext {
+ public:
+  AnsiloveContext() { ansilove_init(&ctx_, &options_); }
+  ~AnsiloveContext() {
+    ctx_.buffer = static_cast<uint8_t*>(MAP_FAILED);
+    ansilove_clean(&ctx_);
+  }
+  AnsiloveContext(const AnsiloveContext&) = delete;
+  AnsiloveContext& operator=(const AnsiloveContext&) = delete;
+  ansilove_ctx ctx_{};
+  ansilove_options options_{};
+};
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A temporary file in `dir` holding `bytes`; its name, or empty with `error`.
+std::string write_temporary(const std::string& dir, const std::string& final_name, const std::string& bytes,
+                            mode_t mode, std::string& error) {
+  std::string name = dir + "/." + final_name + ".XXXXXX";
+  UniqueFd fd(mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.is_open()) {
+    error = dir + ": " + reason(errno);
+    return {};
+  }
+  // mkstemp makes the file private; a page is made as any new file would be.
+  int failure = fchmod(fd.get(), mode) == 0 && write_all(fd.get(), bytes) ? 0 : errno;
+  if (failure == 0) failure = fd.close();
+  if (failure != 0) {
+    ::unlink(name.c_str());
+    error = dir + "/" + final_name + ": " + reason(failure);
+    return {};
+  }
+  return name;
+}
+
+struct Temporaries {
+  std::vector<std::string> names;
+  ~Temporaries() {
+    for (const std::string& n : names) ::unlink(n.c_str());
+  }
+};
+
+}  // namespace
+
+std::string png_page_name(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%02d.png", number);
+  return name;
+}
+
+std::string render_png(const Page& page, bool ice, std::string& error) {
+  // Character and attribute bytes of every cell, as libansilove's binary form
+  // takes them. Without ice colours a background of 8-F is the dark one.
+  std::vector<uint8_t> cells(page.cells.size() * 2);
+  const uint8_t mask = ice ? 0xFF : static_cast<uint8_t>(~kBlink);
+  for (size_t i = 0; i < page.cells.size(); ++i) {
+    cells[2 * i] = page.cells[i].ch;
+    cells[2 * i + 1] = page.cells[i].attr & mask;
+  }
+  AnsiloveContext a;
+  a.ctx_.buffer = cells.data();
+  a.ctx_.length = cells.size();
+  a.options_.columns = kScreenCols;
+  a.options_.font = ANSILOVE_FONT_CP437;
+  a.options_.bits = 8;
+  a.options_.icecolors = ice;
+  if (ansilove_binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
+    const char* why = ansilove_error(&a.ctx_);
+    error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer), static_cast<size_t>(a.ctx_.png.length));
+}
+
+PngResult write_png_pages(PageReader& reader, const TextSource& source, const std::string& file,
+                          const std::string& dir, bool ice) {
+  PngResult result;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    result.error = dir + ": " + ec.message();
+    return result;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t mode = 0666 & ~mask;
+  Temporaries temporaries;
+  auto page = std::make_unique<Page>();
+  while (reader.next(*page)) {
+    const int number = static_cast<int>(temporaries.names.size()) + 1;
+    std::string error;
+    const std::string png = render_png(*page, ice, error);
+    if (png.empty()) {
+      result.error = file + ": " + error;
+      return result;
+    }
+    const std::string temporary = write_temporary(dir, png_page_name(number), png, mode, error);
+    if (temporary.empty()) {
+      result.error = error;
+      return result;
+    }
+    temporaries.names.push_back(temporary);
+  }
+  if (source.error()) {
+    result.error = file + ": " + reason(source.error());
+    return result;
+  }
+  for (size_t i = 0; i < temporaries.names.size(); ++i) {
+    const std::string final_name = dir + "/" + png_page_name(static_cast<int>(i) + 1);
+    if (std::rename(temporaries.names[i].c_str(), final_name.c_str()) != 0) {
+      result.error = final_name + ": " + reason(errno);
+      return result;
+    }
+    temporaries.names[i].clear();
+    ++result.pages;
+  }
+  // Pages of an earlier, longer run would read as pages of this file.
+  for (int n = result.pages + 1; std::filesystem::remove(dir + "/" + png_page_name(n), ec); ++n) {
+  }
+  return result;
+}
+
+}  // namespace glean
