@@ -161,12 +161,12 @@ void Viewer::move(Go go) {
 KeyCode Viewer::next_key() {
   for (;;) {
     if (index().complete()) return kit_.keys.get_key();
-    if (const KeyCode k = kit_.keys.wait_ms(0); k != key::none) return k;
     const int64_t until = kit_.display.now_ms() + kCountSliceMs;
-    while (kit_.display.now_ms() < until && index().find_next()) {
+    while (index().find_next() && kit_.display.now_ms() < until) {
     }
     if (files_[file_].source.error()) read_failed();
     draw_status();
+    if (const KeyCode k = kit_.keys.wait_ms(0); k != key::none) return k;
   }
 }
 
