@@ -1,6 +1,5 @@
 #include "common/dos_text.h"
 
-#include "common/window/signals.h"
 
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include "common/window/signals.h"
 #endif
 
 namespace glean {
@@ -71,10 +69,11 @@ void map_chunks_by_count(size_t count, const char* data, size_t words, const cha
 
 }  // namespace
 
-DosLineReader::DosLineReader(int fd, size_t block_size)
+DosLineReader::DosLineReader(int fd, size_t block_size, StopTest stop)
     : fd_(fd),
       // Room for a whole block behind an unfinished line.
       capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
+      stop_(stop),
           // The maps read whole chunks (and one byte more): room for the last one
       // beyond the data.
       buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk + 1)]()),
@@ -161,7 +160,7 @@ bool DosLineReader::read_block() {
     if (n < 0 && errno == EINTR) {
       // A signal for the program to end: a read of a stalled log (a pipe)
       // would otherwise wait on and the signal go unseen.
-      if (pending_signal() != 0) {
+      if (stop_ && stop_()) {
         interrupted_ = true;
         return false;
       }

@@ -30,16 +30,21 @@ class DosLineReader {
   // searches); they are never part of the line.
   static constexpr size_t kReadablePastLine = 64;
 
-  // Reads from `fd` (not owned).
-  explicit DosLineReader(int fd, size_t block_size = kDefaultBlock);
+  // Asked when a read is interrupted by a signal: true ends the reading (see
+  // interrupted()), false reads on.
+  using StopTest = bool (*)();
+
+  // Reads from `fd` (not owned). Without a stop test an interrupted read is
+  // simply retried.
+  explicit DosLineReader(int fd, size_t block_size = kDefaultBlock, StopTest stop = nullptr);
 
   // The next line; false at the end of the file or after a read error. The
   // view stays valid until the next call.
   bool next(std::string_view& line);
   // The errno of a read error, 0 when the file simply ended.
   int error() const { return error_; }
-  // True when next() returned false because a signal interrupted a read (see
-  // common/window/signals.h): the file has not ended.
+  // True when next() returned false because a read was interrupted and the
+  // stop test said to end: the file has not ended.
   bool interrupted() const { return interrupted_; }
   // False when no NUL byte has been read so far (a caller may then skip
   // looking for one in each line).
@@ -63,6 +68,7 @@ class DosLineReader {
 
   int fd_;
   size_t capacity_;
+  StopTest stop_;
   std::unique_ptr<char[]> buffer_;
   std::unique_ptr<uint64_t[]> line_ends_;  // bit i: buffer_[i] is a LF
   std::unique_ptr<uint64_t[]> pairs_at_;   // bit i: a watched pair starts at buffer_[i]

@@ -10,8 +10,6 @@
 
 #include "common/dos_path.h"
 #include "common/fixed_text.h"
-#include "common/window/console.h"
-#include "common/window/program_exit.h"
 
 namespace glean {
 namespace {
@@ -114,9 +112,10 @@ int NodeFile::close() {
   return fclose(s) == 0 ? 0 : errno;
 }
 
-NodeFile read_node_config(Console& console, std::string_view node_id, NodeConfig& config) {
-  const std::string name = node_config_file_name(node_id);
-  const std::string path = find_in_current_dir(name);
+ReadNodeFile read_node_config(std::string_view node_id, NodeConfig& config) {
+  ReadNodeFile result;
+  result.name = node_config_file_name(node_id);
+  const std::string path = find_in_current_dir(result.name);
   FILE* stream = fopen(path.c_str(), "r");
   struct stat st;
   if (stream && (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode))) {
@@ -124,12 +123,10 @@ NodeFile read_node_config(Console& console, std::string_view node_id, NodeConfig
     fclose(stream);
     stream = nullptr;
   }
-  if (!stream) {
-    console.printf("Unable to open %s\n", name.c_str());
-    throw ProgramExit{1};
-  }
+  if (!stream) return result;
   read_record(stream, config);
-  return NodeFile(stream, path);
+  result.file = NodeFile(stream, path);
+  return result;
 }
 
 OpenedNodeFile open_node_config(std::string_view node_id, NodeConfig& config) {

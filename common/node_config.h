@@ -10,8 +10,6 @@
 
 namespace glean {
 
-class Console;
-
 struct NodeConfig {
   char bbs_name[45];
   char sysop_first_name[16];
@@ -75,13 +73,20 @@ class NodeFile {
   std::string path_;
 };
 
+// Processor: the outcome of read_node_config.
+struct ReadNodeFile {
+  NodeFile file;     // open, read only, when the record was read
+  std::string name;  // the file name looked for: GLEANSET.nnn
+  bool ok() const { return file.is_open(); }
+};
+
 // Processor: opens the node's file with mode "r" (found in the current
 // directory whatever its letter case) and reads one record into `config`. A
 // short or empty file leaves the bytes it lacks as they were (zero in a fresh
-// record); bytes beyond 323 are not read. On failure prints
-// "Unable to open GLEANSET.nnn\n" through the console and throws
-// ProgramExit{1}. The file stays open, read only, for the caller to close.
-NodeFile read_node_config(Console& console, std::string_view node_id, NodeConfig& config);
+// record); bytes beyond 323 are not read. A file that cannot be opened (or is
+// a directory) gives an outcome that is not ok(); the caller reports it. The
+// file stays open, read only, for the caller to close.
+ReadNodeFile read_node_config(std::string_view node_id, NodeConfig& config);
 
 // Editor: the outcome of open_node_config.
 enum class NodeOpen {

@@ -6,7 +6,7 @@
 
 #include "common/help/help.h"
 #include "common/window/form.h"
-#include "common/window/program_exit.h"
+#include "common/process/program_exit.h"
 #include "editor/config_form.h"
 
 namespace glean {

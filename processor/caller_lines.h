@@ -2,7 +2,7 @@
 // Sign-on and connection lines: they start and feed the current record.
 #include <string_view>
 
-#include "processor/progress_echo.h"
+#include "processor/echo_format.h"
 #include "processor/transfer_record.h"
 
 namespace glean {

@@ -4,8 +4,8 @@
 
 #include "common/window/display_factory.h"
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "processor/run.h"
 
 int main(int argc, char** argv) {

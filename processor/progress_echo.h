@@ -7,17 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "processor/echo_format.h"
 #include "processor/small_copy.h"
 
 namespace glean {
 
 class Kit;
-
-// An echo line: `before`, a value, `between`, a second value, `after`. The
-// fixed texts hold no window codes; `after` ends with the line's "\n".
-struct EchoFormat {
-  std::string_view before, between, after;
-};
 
 class ProgressEcho {
  public:

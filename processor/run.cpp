@@ -12,8 +12,8 @@
 #include "common/fixed_text.h"
 #include "common/node_config.h"
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "processor/arguments.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
@@ -89,7 +89,12 @@ int ProcessorRun::run() {
 
 void ProcessorRun::start_up() {
   screens_.setup_screen();
-  config_file_ = read_node_config(kit_.console, args_.node_id, config_);
+  ReadNodeFile record = read_node_config(args_.node_id, config_);
+  if (!record.ok()) {
+    kit_.console.printf("Unable to open %s\n", record.name.c_str());
+    throw ProgramExit{1};
+  }
+  config_file_ = std::move(record.file);
   pages_.open_report_files(kit_.console);
   if (!pages_.all_opened()) failed_ = true;
   open_activity_log();
@@ -122,7 +127,9 @@ void ProcessorRun::open_activity_log() {
 
 void ProcessorRun::read_loop() {
   if (log_.is_open()) {
-    DosLineReader reader(log_.get());
+    // A signal ends a read of a stalled log (a pipe) at once.
+    DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
+                         [] { return pending_signal() != 0; });
     reader.watch_pairs(classification_pairs());
     std::string_view line;
     while (reader.next(line)) {

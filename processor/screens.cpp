@@ -6,7 +6,7 @@
 #include "common/fixed_text.h"
 #include "common/help/help.h"
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
+#include "common/process/program_exit.h"
 
 namespace glean {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "processor/progress_echo.h"
+#include "processor/echo_format.h"
 #include "processor/transfer_record.h"
 
 namespace glean {

@@ -1,7 +1,7 @@
 # tests: the data-entry form and the configuration editor
 glean_test(form_tests
   ${CMAKE_CURRENT_LIST_DIR}/form_test.cpp
-  LIBS glean_common)
+  LIBS glean_window)
 
 glean_test(editor_tests
   ${CMAKE_CURRENT_LIST_DIR}/editor_start_test.cpp

@@ -162,10 +162,8 @@ TEST_F(SaveTest, RecordReadBackAsTheProcessorReadsIt) {
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(display.error_texts.empty()) << display.error_texts.front();
 
-  FILE* out = tmpfile();
-  Console console(out, out);
   NodeConfig read{};
-  NodeFile file = read_node_config(console, "007", read);
+  NodeFile file = read_node_config("007", read).file;
   ASSERT_TRUE(file.is_open());
   EXPECT_EQ(record_bytes(read), file_bytes("GLEANSET.007"));
   struct Expected {
@@ -198,7 +196,6 @@ TEST_F(SaveTest, RecordReadBackAsTheProcessorReadsIt) {
   EXPECT_FALSE(setting_on(read.create_bulletin));
   EXPECT_TRUE(adds_pages(read));
   EXPECT_FALSE(std::filesystem::exists("c/WC30/DISP/HELLO1.BBS")) << "the check left no file";
-  fclose(out);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/window/program_exit.h"
+#include "common/process/program_exit.h"
 #include "tests/editor_test_support.h"
 
 namespace glean {

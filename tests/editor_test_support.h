@@ -18,7 +18,7 @@
 
 #include "common/node_config.h"
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "editor/editor.h"
 #include "tests/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/help/help.h"
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "tests/help_test_support.h"
 
 namespace glean {

@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "common/window/program_exit.h"
-#include "common/window/scripted_display.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "tests/scripted_display.h"
+#include "common/process/signals.h"
 
 namespace glean {
 namespace {

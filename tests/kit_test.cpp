@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 namespace {

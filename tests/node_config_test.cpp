@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "common/fixed_text.h"
-#include "common/window/console.h"
-#include "common/window/program_exit.h"
 #include "tests/temp_dir.h"
 
 namespace glean {
@@ -60,13 +58,6 @@ TEST(NodeConfigTest, Settings) {
 
 struct NodeFileTest : ::testing::Test {
   TempDir dir;
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  Console console{out, err};
-  ~NodeFileTest() override {
-    fclose(out);
-    fclose(err);
-  }
   std::string record_of(std::string_view name) { return bytes_of(default_node_config(name)); }
 };
 
@@ -86,34 +77,30 @@ TEST_F(NodeFileTest, ProcessorReadsWhatTheFileHolds) {
     SCOPED_TRACE(c.name);
     write_bytes(dir / "GLEANSET.001", c.file);
     NodeConfig config{};
-    NodeFile file = read_node_config(console, "001", config);
+    NodeFile file = read_node_config("001", config).file;
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(bytes_of(config), c.expected);
     EXPECT_EQ(file.close(), 0);
   }
-  EXPECT_EQ(stream_bytes(out), "");
 }
 
 TEST_F(NodeFileTest, ProcessorFindsTheFileWhateverItsCase) {
   write_bytes(dir / "gleanset.007", record_of("007"));
   NodeConfig config{};
-  NodeFile file = read_node_config(console, "007", config);
+  NodeFile file = read_node_config("007", config).file;
   EXPECT_EQ(file.path(), "gleanset.007");
   EXPECT_EQ(field_text(config.node_id), "007");
 }
 
-TEST_F(NodeFileTest, ProcessorWithoutAFileEndsWithStatus1) {
+TEST_F(NodeFileTest, ProcessorWithoutAFileGetsTheNameItLookedFor) {
   std::filesystem::create_directory(dir / "GLEANSET.002");  // a directory is no record
   for (const char* node : {"001", "002"}) {
+    SCOPED_TRACE(node);
     NodeConfig config{};
-    try {
-      read_node_config(console, node, config);
-      ADD_FAILURE() << "no exit";
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, 1);
-    }
+    const ReadNodeFile record = read_node_config(node, config);
+    EXPECT_FALSE(record.ok());
+    EXPECT_EQ(record.name, std::string("GLEANSET.") + node);
   }
-  EXPECT_EQ(stream_bytes(out), "Unable to open GLEANSET.001\nUnable to open GLEANSET.002\n");
 }
 
 TEST_F(NodeFileTest, EditorCreatesANewFileEmptyWithTheDefaults) {

@@ -17,7 +17,7 @@
 #include "common/fixed_text.h"
 #include "common/node_config.h"
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "processor/run.h"
 #include "tests/temp_dir.h"
 

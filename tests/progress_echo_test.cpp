@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 namespace {

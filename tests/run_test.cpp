@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 #include "tests/processor_test_support.h"
 
 namespace glean {

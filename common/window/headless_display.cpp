@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 
 namespace glean {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "common/window/program_exit.h"
+#include "common/process/program_exit.h"
 #include "common/window/screen.h"
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 #include "common/window/ticks.h"
 
 namespace glean {

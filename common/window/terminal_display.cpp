@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "common/window/glyphs.h"
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1

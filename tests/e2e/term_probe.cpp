@@ -15,7 +15,7 @@
 #include "common/window/display_factory.h"
 #include "common/window/keys.h"
 #include "common/window/screen.h"
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 
 namespace {
 

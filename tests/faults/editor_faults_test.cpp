@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "editor/editor.h"
 #include "tests/faults/fault_support.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
-#include "common/window/scripted_display.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "tests/scripted_display.h"
+#include "common/process/signals.h"
 #include "processor/run.h"
 #include "tests/faults/fault_support.h"
 

@@ -15,8 +15,8 @@
 
 #include "common/help/help.h"
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
-#include "common/window/signals.h"
+#include "tests/scripted_display.h"
+#include "common/process/signals.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

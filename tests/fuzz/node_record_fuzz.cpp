@@ -36,9 +36,9 @@
 #include "common/node_config.h"
 #include "common/window/console.h"
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
-#include "common/window/scripted_display.h"
-#include "common/window/signals.h"
+#include "common/process/program_exit.h"
+#include "tests/scripted_display.h"
+#include "common/process/signals.h"
 #include "editor/editor.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -119,16 +119,9 @@ void list_tree(const std::string& dir, std::set<std::string>& out) {
 }
 
 void check_processor_read(std::string_view file) {
-  FILE* null = std::fopen("/dev/null", "w");
-  glean::Console console(null, null);
   NodeConfig read{};
-  try {
-    glean::NodeFile opened = glean::read_node_config(console, "001", read);
-    require(opened.is_open(), "the processor's read returned without its file");
-  } catch (const glean::ProgramExit&) {
+  if (!glean::read_node_config("001", read).ok())
     glean::fuzz::fail("the processor could not open an existing node file");
-  }
-  std::fclose(null);
   std::string expected(file.substr(0, kRecord));
   expected.resize(kRecord, '\0');
   require(std::memcmp(&read, expected.data(), kRecord) == 0, "the processor read other bytes than the file's");

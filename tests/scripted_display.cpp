@@ -1,4 +1,4 @@
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 

@@ -1,4 +1,4 @@
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,6 +1,0 @@
-# The node record and the DOS edge: paths, text files.
-target_sources(glean_common PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/dos_path.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dos_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/node_config.cpp
-)

@@ -1,3 +1,0 @@
-target_sources(glean_common PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/form.cpp
-)
