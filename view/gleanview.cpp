@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/window/kit.h"
-#include "common/window/program_exit.h"
+#include "common/process/program_exit.h"
 #include "view/ansi_writer.h"
 #include "view/html_writer.h"
 #include "view/page_reader.h"

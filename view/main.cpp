@@ -4,7 +4,7 @@
 
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
-#include "common/window/signals.h"
+#include "common/process/signals.h"
 #include "view/gleanview.h"
 
 int main(int argc, char** argv) {

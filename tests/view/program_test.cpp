@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "tests/temp_dir.h"
 #include "tests/view/png_pixels.h"
 #include "view/gleanview.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/window/kit.h"
-#include "common/window/scripted_display.h"
+#include "tests/scripted_display.h"
 #include "tests/temp_dir.h"
 #include "view/viewer.h"
 
