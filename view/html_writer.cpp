@@ -111,7 +111,8 @@ void HtmlWriter::row(Output& out, const Cell* cells) const {
 }
 
 void HtmlWriter::page(Output& out, const Page& page, int number) const {
-  out.write("<pre class=\"page\" id=\"page-" + std::to_string(number) + "\">");
+  // The parser drops a line end right after <pre>: this one, not the first row.
+  out.write("<pre class=\"page\" id=\"page-" + std::to_string(number) + "\">\n");
   for (int r = 0; r < kScreenRows; ++r) {
     if (r > 0) out.put('\n');
     row(out, &page.cells[r * kScreenCols]);

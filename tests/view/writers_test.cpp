@@ -99,9 +99,9 @@ TEST(HtmlWriter, EveryByteIsTextNeverMarkup) {
 
 TEST(HtmlWriter, OneBlockPerPageInTheColoursOfTheCells) {
   const std::string page = html("@07@@CLS@\r\n@1F@Hi@07@ \xc9\xcd@CLS@@4E@two");
-  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-1\">\n<span class=\"b1 fF\">Hi</span> ╔═\n"),
+  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-1\">\n\n<span class=\"b1 fF\">Hi</span> ╔═\n"),
             std::string::npos);
-  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-2\"><span class=\"b4 fE\">two</span>"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-2\">\n<span class=\"b4 fE\">two</span>"), std::string::npos);
   EXPECT_EQ(page.find("id=\"page-3\""), std::string::npos);
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(page.find("<title>BULL99.BBS</title>"), std::string::npos);
