@@ -58,8 +58,35 @@ void AnsiWriter::write_text(std::string_view text, Output& out) const {
 }
 
 void AnsiWriter::write(TextSource& source, Output& out) const {
+  const bool utf8 = options_.form == AnsiForm::utf8;
   for (;;) {
     const std::string_view text = source.view(kLongestCode);
+    // Most of a file: runs that go out as they are, and single glyph bytes.
+    if (const size_t run = plain_run(text, utf8); run > 0) {
+      out.write(text.substr(0, run));
+      source.advance(run);
+      continue;
+    }
+    if (!text.empty()) {
+      const auto b = static_cast<unsigned char>(text[0]);
+      if (b != '@' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(kEndOfFile)) {
+        out.write(glyph_[b]);
+        source.advance(1);
+        continue;
+      }
+      // The board's own line end and colour codes, without the general scanner.
+      if (text.starts_with("\r\n") && !utf8) {
+        out.write(text.substr(0, 2));
+        source.advance(2);
+        continue;
+      }
+      if (b == '@' && text.size() >= 4)
+        if (const auto attr = colour_code_attr(text.substr(0, 4))) {
+          out.write(sgr_[*attr]);
+          source.advance(4);
+          continue;
+        }
+    }
     const Piece piece = next_piece(text, source.final());
     const std::string_view bytes = text.substr(0, piece.length);
     switch (piece.kind) {
@@ -68,7 +95,7 @@ void AnsiWriter::write(TextSource& source, Output& out) const {
         write_text(bytes, out);
         break;
       case PieceKind::line_end:
-        out.write(options_.form == AnsiForm::utf8 ? std::string_view("\n") : bytes);
+        out.write(utf8 ? std::string_view("\n") : bytes);
         break;
       case PieceKind::colour:
         out.write(sgr_[piece.attr]);
@@ -79,7 +106,7 @@ void AnsiWriter::write(TextSource& source, Output& out) const {
       case PieceKind::end:
       case PieceKind::more:
         // A terminal goes on in its own colours after the file.
-        if (options_.form == AnsiForm::utf8) out.write(kAnsiReset);
+        if (utf8) out.write(kAnsiReset);
         return;
     }
     source.advance(piece.length);

@@ -1,6 +1,8 @@
 #include "view/at_codes.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace glean {
 namespace {
@@ -9,12 +11,6 @@ constexpr std::string_view kClear = "@CLS@";
 // A macro's word: a letter, then letters, digits or '_'; 3 to 16 characters,
 // with an optional ":" and up to 3 digits (a field width) before the last '@'.
 constexpr size_t kMacroMin = 3, kMacroMax = 16, kWidthDigits = 3;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -29,8 +25,21 @@ constexpr std::array<bool, 256> kStops = [] {
 
 size_t text_run(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && !kStops[static_cast<unsigned char>(text[i])]) ++i;
-  return i;
+  for (;;) {
+    i += plain_run(text.substr(i));
+    if (i == text.size() || kStops[static_cast<unsigned char>(text[i])]) return i;
+    ++i;  // a control byte that is only a glyph
+  }
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// Bytes of `word` (as the high bit of each) that are below 0x20, an '@' or, with `high`, 0x80 or above.
+uint64_t special_bytes(uint64_t word, bool high) {
+  const uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  const uint64_t at = word ^ (kOnes * '@');
+  const uint64_t at_sign = (at - kOnes) & ~at & kHighs;
+  return below_space | at_sign | (high ? word & kHighs : 0);
 }
 
 // The length of the macro at the start of `text` ("@FIRST@": 7), 0 when there
@@ -65,14 +74,26 @@ Piece at_sign_piece(std::string_view text, bool final) {
 
 }  // namespace
 
-std::optional<uint8_t> colour_code_attr(std::string_view code) {
-  if (code.size() != 4 || code[0] != '@' || code[3] != '@') return std::nullopt;
-  const int background = hex_digit(code[1]), foreground = hex_digit(code[2]);
-  if (background < 0 || foreground < 0) return std::nullopt;
-  return static_cast<uint8_t>(background << 4 | foreground);
+size_t plain_run(std::string_view text, bool high) {
+  size_t i = 0;
+  while (i + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (const uint64_t special = special_bytes(word, high); special != 0) {
+      // A borrow marks only bytes above a special one: the lowest mark is exact.
+      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(special) / 8;
+      break;
+    }
+    i += 8;
+  }
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == '@' || (high && b >= 0x80)) break;
+  }
+  return i;
 }
 
-Piece next_piece(std::string_view text, bool final) {
+Piece next_piece_in_general(std::string_view text, bool final) {
   if (text.empty()) return {final ? PieceKind::end : PieceKind::more, 0};
   switch (text[0]) {
     case '@':

@@ -34,14 +34,33 @@ constexpr size_t kLongestCode = 24;
 // of this system stops there.
 constexpr char kEndOfFile = 0x1A;
 
-// The piece at the start of `text`. `final` says that `text` holds the rest of
-// the file; without it, a piece that might run past `text` is reported as
-// PieceKind::more.
-Piece next_piece(std::string_view text, bool final);
+// The length of the run at the start of `text` in which no byte is below 0x20
+// or an '@' (nor, with `high`, 0x80 or above): bytes any reader of display
+// text passes over as they are. Eight bytes at a time: this is the hot path of
+// every export.
+size_t plain_run(std::string_view text, bool high = false);
 
 // The attribute of a colour code of four characters ("@1F@": 0x1F), or
 // nullopt when it is none. Digits are 0-9 and A-F, upper case as the board's
 // codes are written; a background of 8-F sets the blink bit.
-std::optional<uint8_t> colour_code_attr(std::string_view code);
+inline std::optional<uint8_t> colour_code_attr(std::string_view code) {
+  const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  if (code.size() != 4 || code[0] != '@' || code[3] != '@') return std::nullopt;
+  const int background = hex(code[1]), foreground = hex(code[2]);
+  if (background < 0 || foreground < 0) return std::nullopt;
+  return static_cast<uint8_t>(background << 4 | foreground);
+}
+
+// The piece at the start of `text`. `final` says that `text` holds the rest of
+// the file; without it, a piece that might run past `text` is reported as
+// PieceKind::more.
+Piece next_piece_in_general(std::string_view text, bool final);
+inline Piece next_piece(std::string_view text, bool final) {
+  // The pieces that make up most of a display file, told at once.
+  if (text.size() >= 4 && text[0] == '@')
+    if (const auto attr = colour_code_attr(text.substr(0, 4))) return {PieceKind::colour, 4, *attr};
+  if (text.size() >= 2 && text[0] == '\r' && text[1] == '\n') return {PieceKind::line_end, 2};
+  return next_piece_in_general(text, final);
+}
 
 }  // namespace glean

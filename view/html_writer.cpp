@@ -1,5 +1,7 @@
 #include "view/html_writer.h"
 
+#include <cstring>
+
 #include "common/window/glyphs.h"
 #include "view/utf8.h"
 
@@ -79,7 +81,9 @@ std::string escape_html_name(std::string_view bytes) {
 
 HtmlWriter::HtmlWriter(bool ice) : ice_(ice) {
   for (int b = 0; b < 256; ++b) {
-    glyph_[b] = escaped(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(b))));
+    const std::string text = escaped(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(b))));
+    glyph_[b] = Glyph{{}, static_cast<uint32_t>(text.size())};
+    text.copy(glyph_[b].text, sizeof glyph_[b].text);
     const std::string classes = css_classes(static_cast<uint8_t>(b), ice);
     if (!classes.empty()) open_[b] = "<span class=\"" + classes + "\">";
   }
@@ -105,7 +109,17 @@ void HtmlWriter::row(Output& out, const Cell* cells) const {
   while (col < end) {
     const uint8_t attr = cells[col].attr;
     out.write(open_[attr]);
-    for (; col < end && cells[col].attr == attr; ++col) out.write(glyph_[cells[col].ch]);
+    // A run of one colour: its glyphs gathered, then written at once.
+    char text[kScreenCols * sizeof(Glyph::text)];
+    size_t used = 0;
+    int stop = col;
+    while (stop < end && cells[stop].attr == attr) ++stop;
+    for (; col < stop; ++col) {
+      const Glyph& g = glyph_[cells[col].ch];
+      std::memcpy(text + used, g.text, sizeof g.text);
+      used += g.length;
+    }
+    out.write({text, used});
     if (!open_[attr].empty()) out.write("</span>");
   }
 }

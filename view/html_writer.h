@@ -35,9 +35,15 @@ class HtmlWriter {
  private:
   void row(Output& out, const Cell* cells) const;
 
+  // The escaped UTF-8 text of each byte ("&quot;" is the longest), copied
+  // whole and then counted by its length.
+  struct Glyph {
+    char text[8];
+    uint32_t length;
+  };
   bool ice_;
-  std::array<std::string, 256> glyph_;    // the escaped UTF-8 text of each byte
-  std::array<std::string, 256> open_;     // "<span class=...>" of each attribute, or empty
+  std::array<Glyph, 256> glyph_;
+  std::array<std::string, 256> open_;  // "<span class=...>" of each attribute, or empty
 };
 
 // `bytes` as UTF-8 text for a page: valid UTF-8 is kept, any other byte or a

@@ -1,5 +1,9 @@
 #include "view/page_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace glean {
 
 PageReader::PageReader(TextSource& source, ReadOptions options) : source_(source), options_(options) {}
@@ -11,23 +15,44 @@ void PageReader::restart(PageStart start) {
 }
 
 void PageReader::begin(Page& page, PageStart start) {
-  // The board clears the screen in the colour in force.
-  page.cells.fill(Cell{' ', start.attr});
+  // The cells are cleared when the first character comes (clear()): most
+  // pages begun between two @CLS@ never get one.
   page.start = start;
   row_ = col_ = 0;
   attr_ = start.attr;
   content_ = false;
 }
 
+// The board clears the screen in the colour in force at the page's start.
+void PageReader::clear(Page& page) {
+  const Cell blank{' ', page.start.attr};
+  uint64_t four = 0;
+  for (int i = 0; i < 4; ++i) std::memcpy(reinterpret_cast<char*>(&four) + 2 * i, &blank, 2);
+  static_assert(sizeof(Cell) == 2 && sizeof(page.cells) % 8 == 0);
+  char* bytes = reinterpret_cast<char*>(page.cells.data());
+  for (size_t i = 0; i < sizeof(page.cells); i += 8) std::memcpy(bytes + i, &four, 8);
+}
+
 PageReader::Step PageReader::put_text(Page& page, std::string_view text, uint8_t attr, uint32_t& taken) {
-  for (taken = 0; taken < text.size(); ++taken) {
+  taken = 0;
+  if (!content_ && !text.empty()) clear(page);
+  while (taken < text.size()) {
     if (col_ == kScreenCols) {
       if (row_ == kScreenRows - 1) return Step::page_done;
       ++row_;
       col_ = 0;
     }
-    page.cells[row_ * kScreenCols + col_] = Cell{static_cast<uint8_t>(text[taken]), attr};
-    ++col_;
+    // As much as fits in the row, in one go.
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(text.size()) - taken, kScreenCols - col_);
+    // Built as 16-bit cells (character low, attribute high, as in video
+    // memory) so that the compiler can do many at once.
+    static_assert(std::endian::native == std::endian::little, "cells are built low byte first");
+    uint16_t row[kScreenCols];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + taken);
+    for (uint32_t i = 0; i < n; ++i) row[i] = static_cast<uint16_t>(bytes[i] | attr << 8);
+    std::memcpy(&page.cells[row_ * kScreenCols + col_], row, n * sizeof row[0]);
+    taken += n;
+    col_ += static_cast<int>(n);
     content_ = true;
   }
   return Step::go_on;
@@ -85,6 +110,7 @@ bool PageReader::next(Page& page) {
       ended_ = true;
       // A file without a character shows as one blank page.
       if (!content_ && (any_page_ || source_.error())) return false;
+      if (!content_) clear(page);
     } else if (!content_) {
       // Rows of line ends only: the next page goes on from here.
       begin(page, {source_.offset(), attr_});

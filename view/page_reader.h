@@ -53,6 +53,7 @@ class PageReader {
  private:
   enum class Step { go_on, page_done, file_done };
   void begin(Page& page, PageStart start);
+  static void clear(Page& page);
   Step take(Page& page, Piece piece, std::string_view text);
   Step put_text(Page& page, std::string_view text, uint8_t attr, uint32_t& taken);
   Step line_end();

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ansilove.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <memory>
 
 #include "common/unique_fd.h"
+#include "view/ansilove_library.h"
 
 namespace glean {
 namespace {
@@ -27,13 +26,14 @@ std::string reason(int error) { return std::strerror(error); }
 // context must not unmap them.
 class AnsiloveContext {
  public:
-  AnsiloveContext() { ansilove_init(&ctx_, &options_); }
+  explicit AnsiloveContext(const AnsiloveLibrary& lib) : lib_(lib) { lib_.init(&ctx_, &options_); }
   ~AnsiloveContext() {
     ctx_.buffer = static_cast<uint8_t*>(MAP_FAILED);
-    ansilove_clean(&ctx_);
+    lib_.clean(&ctx_);
   }
   AnsiloveContext(const AnsiloveContext&) = delete;
   AnsiloveContext& operator=(const AnsiloveContext&) = delete;
+  const AnsiloveLibrary& lib_;
   ansilove_ctx ctx_{};
   ansilove_options options_{};
 };
@@ -96,15 +96,20 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
     cells[2 * i] = page.cells[i].ch;
     cells[2 * i + 1] = page.cells[i].attr & mask;
   }
-  AnsiloveContext a;
+  const AnsiloveLibrary* lib = load_ansilove(error);
+  if (lib == nullptr) {
+    error = "libansilove: " + error;
+    return {};
+  }
+  AnsiloveContext a(*lib);
   a.ctx_.buffer = cells.data();
   a.ctx_.length = cells.size();
   a.options_.columns = kScreenCols;
   a.options_.font = ANSILOVE_FONT_CP437;
   a.options_.bits = 8;
   a.options_.icecolors = ice;
-  if (ansilove_binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
-    const char* why = ansilove_error(&a.ctx_);
+  if (lib->binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
+    const char* why = lib->error(&a.ctx_);
     error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
     return {};
   }

@@ -70,7 +70,7 @@ void TextSource::fill(size_t want) {
   }
 }
 
-std::string_view TextSource::view(size_t want) {
+std::string_view TextSource::view_slow(size_t want) {
   if (memory_) return pos_ < text_.size() ? text_.substr(pos_) : std::string_view();
   if (error_) return {};
   if (len_ - pos_ < want && !eof_) fill(want);

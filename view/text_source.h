@@ -20,7 +20,10 @@ class TextSource {
 
   // The bytes from the current offset: at least `want` of them unless the file
   // ends sooner (then all that is left). Empty at the end or after an error.
-  std::string_view view(size_t want);
+  std::string_view view(size_t want) {
+    if (!memory_ && error_ == 0 && len_ - pos_ >= want) return {buffer_.data() + pos_, len_ - pos_};
+    return view_slow(want);
+  }
   // Whether view() holds everything up to the end of the file.
   bool final() const { return memory_ || eof_; }
   void advance(size_t n) { pos_ += n; }
@@ -32,6 +35,7 @@ class TextSource {
  private:
   TextSource() = default;
   void fill(size_t want);
+  std::string_view view_slow(size_t want);
 
   UniqueFd fd_;
   bool memory_ = false;
