@@ -1,10 +1,14 @@
 #!/bin/sh
 # run-demo.sh BUILD_DIR: runs gleanrol on the sample board in a scratch folder
-# ./demo, then shows the import file and the bulletin.
+# ./demo, then shows the import file and the bulletin, and ends by writing the
+# bulletin as a web page and as pictures with gleanview.
 set -eu
 build=${1:-build}
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
-[ -x "$gleanrol" ] || { echo "missing $gleanrol: build first" >&2; exit 2; }
+gleanview=$(cd "$build" && pwd)/bin/gleanview
+for program in "$gleanrol" "$gleanview"; do
+  [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
+done
 examples=$(cd "$(dirname "$0")" && pwd)
 
 # The board: the node record in the working folder, drive C: in demo/c with
@@ -30,4 +34,11 @@ if command -v iconv >/dev/null 2>&1; then
 else
   tr -d '\r' < c/WC30/DISP/BULL99.BBS
 fi
+echo
+echo "== gleanview: the bulletin for the board's web page"
+"$gleanview" --html c/WC30/DISP/BULL99.BBS > bulletin.html || status=$?
+"$gleanview" --png pages c/WC30/DISP/BULL99.BBS || status=$?
+echo "wrote $PWD/bulletin.html (open it in a browser)"
+echo "wrote $(ls pages | sed "s|^|$PWD/pages/|" | tr '\n' ' ')"
+echo "view it in the terminal: $gleanview $PWD/c/WC30/DISP/BULL99.BBS"
 exit "$status"
