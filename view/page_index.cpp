@@ -13,6 +13,8 @@ bool PageIndex::find_next() {
   }
   starts_.push_back(scratch_.start);
   after_last_ = reader_.position();
+  // The blank page of an empty file ends where it starts: never read it twice.
+  complete_ = reader_.ended();
   return true;
 }
 

@@ -11,7 +11,6 @@ PageReader::PageReader(TextSource& source, ReadOptions options) : source_(source
 void PageReader::restart(PageStart start) {
   next_ = start;
   ended_ = false;
-  any_page_ = any_page_ || start.offset > 0;
 }
 
 void PageReader::begin(Page& page, PageStart start) {
@@ -100,24 +99,28 @@ PageReader::Step PageReader::take(Page& page, Piece piece, std::string_view text
 
 bool PageReader::next(Page& page) {
   if (ended_) return false;
-  source_.seek(next_.offset);
-  begin(page, next_);
+  const PageStart from = next_;
+  source_.seek(from.offset);
+  begin(page, from);
   for (;;) {
     const std::string_view text = source_.view(kLongestCode);
     const Step step = take(page, next_piece(text, source_.final()), text);
     if (step == Step::go_on) continue;
     if (step == Step::file_done) {
       ended_ = true;
-      // A file without a character shows as one blank page.
-      if (!content_ && (any_page_ || source_.error())) return false;
-      if (!content_) clear(page);
+      // A file without a character (nothing from its very start) shows as
+      // one blank page, read again from the start like any other.
+      if (!content_ && (from.offset != 0 || source_.error())) return false;
+      if (!content_) {
+        clear(page);
+        page.start = from;
+      }
     } else if (!content_) {
       // Rows of line ends only: the next page goes on from here.
       begin(page, {source_.offset(), attr_});
       continue;
     }
     finish({source_.offset(), attr_});
-    any_page_ = true;
     return true;
   }
 }

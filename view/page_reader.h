@@ -49,6 +49,8 @@ class PageReader {
   bool next(Page& page);
   // Where the page after the last one read starts.
   PageStart position() const { return next_; }
+  // Whether the last page read was the file's last: nothing starts at position().
+  bool ended() const { return ended_; }
 
  private:
   enum class Step { go_on, page_done, file_done };
@@ -62,7 +64,6 @@ class PageReader {
   TextSource& source_;
   ReadOptions options_;
   PageStart next_;
-  bool any_page_ = false;
   bool ended_ = false;
   // The page being drawn.
   int row_ = 0, col_ = 0;

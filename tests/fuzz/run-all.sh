@@ -19,10 +19,10 @@ jobs=${JOBS:-1}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(processor_log_fuzz node_record_fuzz help_viewer_fuzz help_file_fuzz)
+  targets=(processor_log_fuzz node_record_fuzz help_viewer_fuzz help_file_fuzz display_file_fuzz)
 fi
 # The longest input each target is given.
-declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384)
+declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384 [display_file_fuzz]=16384)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF >/dev/null

@@ -108,6 +108,21 @@ TEST(Viewer, AFileThatCannotBeOpenedIsNamedBeforeTheScreenStarts) {
   EXPECT_EQ(d.errors, "gleanview: " + dir.path() + ": Is a directory\n");
 }
 
+TEST(Viewer, AFileWithoutCharactersIsOneBlankPage) {
+  TempDir dir;
+  for (const char* text : {"", "@70@@CLS@\r\n"}) {
+    SCOPED_TRACE(text);
+    write_bytes(dir / "e", text);
+    ViewerRun v;
+    v.run({dir / "e"}, {key::pgdn, key::end, key::esc});
+    EXPECT_EQ(v.code, 0) << v.errors;
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(ViewerRun::row(v.before_key(i), 0), "");
+      EXPECT_NE(ViewerRun::row(v.before_key(i), 24).find("page 1 of 1"), std::string::npos);
+    }
+  }
+}
+
 TEST(Viewer, HostileBytesAreCellsOnTheScreen) {
   TempDir dir;
   write_bytes(dir / "h", "\x1b[31mred\x9b" "2J\x07");
