@@ -2,7 +2,7 @@
 
 namespace glean {
 
-PageIndex::PageIndex(TextSource& source) : source_(source), reader_(source, {.mark_macros = true}) {}
+PageIndex::PageIndex(TextSource& source) : reader_(source, {.mark_macros = true}) {}
 
 bool PageIndex::find_next() {
   if (complete_) return false;

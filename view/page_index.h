@@ -26,7 +26,6 @@ class PageIndex {
   bool complete() const { return complete_; }
 
  private:
-  TextSource& source_;
   PageReader reader_;
   std::vector<PageStart> starts_;
   PageStart after_last_;  // where the search for the next page goes on
