@@ -11,7 +11,10 @@
 // DosLineWriter writes text lines with CR LF line ends. It buffers whole lines
 // only and hands the kernel complete lines in every write, so several
 // processes appending to one file (opened O_APPEND) never tear or interleave a
-// line.
+// line. A write that fails part way (a full disk, a file-size limit) leaves
+// no half line behind in a regular file: what it wrote of its last line is
+// cut off again, so the file holds whole lines only and the next run
+// appends cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,6 +111,11 @@ class DosLineWriter {
   bool write_line(std::string_view line);
   // Hands every gathered line to the kernel.
   bool flush();
+  // A test for the program's end (a signal is pending). Once it says so, the
+  // writer no longer waits on an output that can block (a pipe or FIFO
+  // without a reader): a wait in progress ends, no new one begins, and the
+  // writer fails with EINTR. A regular file is always written out.
+  void stop_when(bool (*stop)()) { stop_ = stop; }
   // Flushes and closes; false when any write, the flush or the close failed.
   bool close();
 
@@ -115,17 +123,30 @@ class DosLineWriter {
   // The errno of the first failure, 0 when none.
   int error() const { return error_; }
 
+  // Bytes of whole lines taken by write() and write_line() so far, and bytes
+  // of whole lines that are surely in the file (handed to the kernel and
+  // kept). The lines between the two are gathered, or were lost when the
+  // writer failed.
+  uint64_t accepted() const { return accepted_; }
+  uint64_t in_file() const { return in_file_; }
+
  private:
   bool write_out(const char* data, size_t size);
+  bool wait_writable();
+  void cut_torn_line(const char* data, size_t written);
   size_t translate(std::string_view lines, char* out) const;
 
   UniqueFd fd_;
+  bool regular_ = false;  // a regular file: writes never wait on a reader
+  bool (*stop_)() = nullptr;
   std::string name_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
   bool probed_ = false;
   int error_ = 0;
+  uint64_t accepted_ = 0;
+  uint64_t in_file_ = 0;
 };
 
 }  // namespace glean

@@ -1,7 +1,13 @@
 #include "editor/config_form.h"
 
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/fixed_text.h"
+#include "common/run_files.h"
 
 #include "common/window/form.h"
 #include "editor/colour_codes.h"
@@ -34,6 +40,8 @@ struct FormRow {
   int16_t help_category;
   Check check;
 };
+
+constexpr size_t kLogPathRow = 3;  // "Activity Log Drive & Path"
 
 #define GLEAN_SLOT(name) [](NodeConfig& c) { return c.name; }, sizeof(NodeConfig::name)
 constexpr FormRow kRows[] = {
@@ -92,6 +100,24 @@ int check_yes_no(Editor& ed, std::string_view text, char* slot) {
   return 0;
 }
 
+// A report path that names one of the node's own files (its activity log as
+// the record gives it, the import file, the record itself) would be emptied
+// by the processor's first overlay: refused, saying which file it is.
+int refuse_run_file(Editor& ed, std::string_view text, std::string_view label) {
+  // The log as the form has it now: the record gets the pass's texts only
+  // when the pass ends.
+  NodeConfig edited = ed.config;
+  if (ed.form) set_field(edited.activity_log_path, ed.form->edit_text(kLogPathRow));
+  const std::vector<RunFile> files =
+      node_run_files(edited, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1,
+                     ed.file.path());
+  const RunFile* own = run_file_named(text, files);
+  if (own == nullptr) return 0;
+  std::string message(" ");
+  message.append(label).append(" is ").append(role_text(own->role)).append(" ");
+  return refuse(ed, message);
+}
+
 void define_fields(Editor& ed, Form& form) {
   for (size_t row = 0; row < std::size(kRows); ++row) {
     const FormRow& r = kRows[row];
@@ -127,7 +153,15 @@ void edit_configuration(Editor& ed) {
     Form form(ed.kit, kFieldAttr, kFieldAttr);
     define_fields(ed, form);
     ed.save_requested = 0;
-    const FormEnd end = form.read();
+    ed.form = &form;
+    const FormEnd end = [&] {
+      // Not left pointing at a form that is gone, whichever way read() ends.
+      struct Clear {
+        Editor& ed;
+        ~Clear() { ed.form = nullptr; }
+      } clear{ed};
+      return form.read();
+    }();
     // Once F10 was pressed in a pass, the pass ends in a save however it ends.
     if (ed.save_requested == 1) {
       save_configuration(ed);
@@ -169,6 +203,7 @@ int check_create_bulletin(Editor& ed, std::string_view text) {
 int check_hello_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_hello)) return 0;
   if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
+  if (refuse_run_file(ed, text, "Hello File")) return 1;
   if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
   return 0;
 }
@@ -176,6 +211,7 @@ int check_hello_path(Editor& ed, std::string_view text) {
 int check_bulletin_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_bulletin)) return 0;
   if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
+  if (refuse_run_file(ed, text, "Bulletin File")) return 1;
   if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
   return 0;
 }

@@ -110,6 +110,10 @@ int run_gleanset(Kit& kit) {
     edit_configuration(ed);
   } catch (const ProgramExit& e) {
     status = e.code;
+  } catch (const std::bad_alloc&) {
+    // Anywhere in the run: the normal error path, the terminal restored.
+    status = 3;
+    ed.kit.console.printf("\n%.*s\n", static_cast<int>(kNoMemory.size()), kNoMemory.data());
   }
   kit.finish(status);
   return status;

@@ -11,6 +11,8 @@
 
 namespace glean {
 
+class Form;
+
 // Everything the editor keeps for its run; one instance, owned by
 // run_gleanset.
 struct Editor {
@@ -23,6 +25,7 @@ struct Editor {
   int16_t save_requested = 0;
   int16_t quit_guard = 0;
   std::unique_ptr<Screen> saved_screen;  // the screen found at start-up
+  const Form* form = nullptr;  // the configuration form while a pass reads it
   Cursor start_cursor;
 };
 

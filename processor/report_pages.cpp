@@ -7,6 +7,7 @@
 #include "common/dos_path.h"
 #include "common/fixed_text.h"
 #include "common/window/console.h"
+#include "common/window/console_text.h"
 
 namespace glean {
 namespace {
@@ -33,11 +34,13 @@ struct ReportFileSettings {
   char (NodeConfig::*create)[2];
   char (NodeConfig::*path)[45];
   const char* failure;  // printed with the stored path, no line end
+  std::string_view label;  // in the message about a path that names a run file
 };
 constexpr ReportFileSettings kFiles[] = {
-    {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s"},
-    {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s"},
+    {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s", "BullFile"},
+    {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s", "Hello File"},
 };
+constexpr size_t kBulletin = 0, kHello = 1;
 
 template <size_t N>
 void copy_code(char (&to)[N], const char (&from)[N]) {
@@ -50,7 +53,7 @@ ReportPages::ReportPages(NodeConfig& config, std::string_view report_date) : con
   std::memcpy(date_, report_date.data(), report_date.size() < 8 ? report_date.size() : 8);
 }
 
-void ReportPages::open_report_files(Console& console) {
+void ReportPages::open_report_files(Console& console, const std::vector<RunFile>& run_files) {
   // The record is read by now; these fields do not change during the run.
   detail_codes_[0] = field_text(config_.detail_code_1);
   detail_codes_[1] = field_text(config_.detail_code_2);
@@ -65,13 +68,29 @@ void ReportPages::open_report_files(Console& console) {
     const ReportFileSettings& file = kFiles[i];
     if (!setting_on(config_.*file.create)) continue;
     const std::string_view stored = field_text(config_.*file.path);
-    const HostPath path = resolve_dos_path(stored);
-    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | mode));
-    if (!fd.is_open()) {
-      console.printf(file.failure, std::string(stored).c_str());
+    if (const RunFile* own = run_file_named(stored, run_files)) {
+      console.err("Not opening " + std::string(file.label) + " " +
+                  one_line(strip_trailing_blanks(stored)) + ": it is " + std::string(role_text(own->role)) +
+                  " " + one_line(own->name) + "\n");
       all_opened_ = false;
       continue;
     }
+    const HostPath path = resolve_dos_path(stored);
+    // One file under both names: a second stream would interleave its
+    // buffers with the first's.
+    if (i == kHello && files_[kBulletin].on && files_[kBulletin].id && path.ok() &&
+        file_id(path.path) == files_[kBulletin].id)
+      continue;
+    // Not waiting at the open for a reader of a FIFO that may never come: that
+    // fails as any other open does. Writes then wait as usual.
+    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | mode));
+    if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (!fd.is_open()) {
+      console.printf(file.failure, one_line(stored).c_str());
+      all_opened_ = false;
+      continue;
+    }
+    files_[i].id = file_id(fd.get());
     files_[i].writer = DosLineWriter(std::move(fd), path.path);
     files_[i].on = true;
   }

@@ -2,11 +2,14 @@
 // The bulletin and the hello screen: The List of Leechings in pages of one
 // screen, coloured with @-codes, written with CR LF to each file that the
 // configuration switches on. Both files always receive the same lines.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dos_text.h"
 #include "common/node_config.h"
+#include "common/run_files.h"
 #include "processor/line_builder.h"
 #include "processor/transfer_record.h"
 
@@ -22,15 +25,19 @@ class ReportPages {
 
   // Opens each switched-on file ("a" when `add_overlay` is "A", else "w") and
   // writes the first page header. A file that cannot be opened gets its
-  // message on the console (no line end) and is left out for the whole run.
-  void open_report_files(Console& console);
+  // message on the console (no line end) and is left out for the whole run;
+  // so is one that is one of `run_files` (the run's log, import file or
+  // record), which is never opened, with a line that says which it is. A
+  // hello screen that is the bulletin itself gets the pages once, through
+  // the bulletin.
+  void open_report_files(Console& console, const std::vector<RunFile>& run_files);
   // One transfer's detail line; may strip the names in `report`. Every 18th
   // detail line of a page closes it and starts the next.
   void write_detail_line(TransferRecord& report);
   // Fills the last page with empty lines and writes its credit line.
   void finish_pages();
 
-  // False when a switched-on file could not be opened.
+  // False when a switched-on file could not be opened or named a run file.
   bool all_opened() const { return all_opened_; }
   DosLineWriter& bulletin() { return files_[0].writer; }
   DosLineWriter& hello() { return files_[1].writer; }
@@ -39,6 +46,7 @@ class ReportPages {
   struct File {
     DosLineWriter writer;
     bool on = false;  // switched on and open
+    std::optional<FileId> id;
   };
   void write_page_header();
   void build_header();

@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "common/dos_path.h"
 #include "common/dos_text.h"
 #include "common/fixed_text.h"
 #include "common/node_config.h"
+#include "common/run_files.h"
+#include "common/window/console_text.h"
 #include "common/window/kit.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
@@ -18,6 +21,7 @@
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
 #include "processor/import_file.h"
+#include "processor/pending_transfers.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
 #include "processor/screens.h"
@@ -29,12 +33,14 @@ namespace {
 
 constexpr int kPauseTicks = 51;
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
+constexpr const char* kNoMemory = "Memory allocation error";
 
 class ProcessorRun {
  public:
-  ProcessorRun(Kit& kit, Arguments args, std::string date)
+  ProcessorRun(Kit& kit, Arguments args, std::string date, int64_t lock_wait_ms)
       : kit_(kit),
         args_(std::move(args)),
+        lock_wait_ms_(lock_wait_ms),
         screens_(kit, args_.no_wait),
         pages_(config_, date),
         echo_(kit) {}
@@ -44,26 +50,34 @@ class ProcessorRun {
  private:
   void start_up();
   void open_activity_log();
+  void report_log_failure();
+  void open_import();
+  void open_report_files();
   void read_loop();
   void handle(LineKind kind, std::string_view line);
   void sign_on(std::string_view line);
   void finish_transfer(const EchoFormat& echo);
+  void settle_transfers();
+  void lose_transfer();
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
 
   Kit& kit_;
   Arguments args_;
+  int64_t lock_wait_ms_;
   ProcessorScreens screens_;
   NodeConfig config_{};
   NodeFile config_file_;
   UniqueFd log_;
   std::string log_name_;
+  HostPath log_path_;
+  int log_error_ = 0;
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
   TransferRecord current_;
-  TransferRecord report_;
+  PendingTransfers pending_;  // report records waiting for their import lines
   ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
@@ -80,8 +94,15 @@ int ProcessorRun::run() {
   } catch (const ProgramExit& exit) {
     code = exit.code;
     leaving = code == 0;  // the quit confirmation answered yes
+  } catch (const std::bad_alloc&) {
+    code = 3;
   }
-  close_streams();
+  try {
+    close_streams();
+  } catch (const std::bad_alloc&) {
+    code = 3;  // the writers' destructors still flush and close them
+  }
+  if (code == 3) kit_.console.printf("\n%s\n", kNoMemory);
   if (code == 0 && failed_) code = 1;
   if (leaving) screens_.restore_screen();
   return code;
@@ -95,10 +116,13 @@ void ProcessorRun::start_up() {
     throw ProgramExit{1};
   }
   config_file_ = std::move(record.file);
-  pages_.open_report_files(kit_.console);
-  if (!pages_.all_opened()) failed_ = true;
+  // The log and the import file are opened before the report files, so that
+  // a report path naming one of them (or the record) is found out before an
+  // overlay empties it. The log's failure is told in its usual place.
   open_activity_log();
-  import_ = open_import_file(import_open_error_);
+  open_import();
+  open_report_files();
+  report_log_failure();
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
@@ -106,23 +130,55 @@ void ProcessorRun::start_up() {
 }
 
 void ProcessorRun::open_activity_log() {
-  const std::string stored =
-      std::string(field_text(config_.activity_log_path)) + "\\ACTIVITY." + args_.node_id;
-  const HostPath path = resolve_dos_path(stored);
-  log_name_ = path.ok() ? path.path : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) + "\\ACTIVITY." + args_.node_id;
-  log_ = UniqueFd(open_dos_path(path, O_RDONLY));
-  int error = errno;
+  log_path_ = resolve_dos_path(activity_log_dos_path(config_, args_.node_id));
+  log_name_ = log_path_.ok() ? log_path_.path : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) + "\\ACTIVITY." + args_.node_id;
+  // A log that is a FIFO waits here for its writer; a signal ends the wait.
+  log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
+  log_error_ = log_.is_open() ? 0 : errno;
+  if (log_error_ == EINTR)
+    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
   struct stat st;
   if (log_.is_open() && (fstat(log_.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    log_error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
     log_.close();
   }
+}
+
+void ProcessorRun::report_log_failure() {
   if (log_.is_open()) return;
   // The run goes on as with an empty log, and ends with status 1.
   failed_ = true;
   kit_.error_box("Cannot get info for file!");
-  kit_.console.err("Cannot open activity log " + log_name_ + ": " + open_error_text(path, error) +
-                   "\n");
+  kit_.console.err("Cannot open activity log " + one_line(log_name_) + ": " +
+                   open_error_text(log_path_, log_error_) + "\n");
+}
+
+// A lock that another process keeps is waited for a bounded time only, and
+// a signal ends the wait: scheduled runs must not pile up behind it.
+void ProcessorRun::open_import() {
+  OpenedImport opened = open_import_file(ImportWait{lock_wait_ms_, signal_pending});
+  switch (opened.outcome) {
+    case ImportOpen::opened:
+      import_ = std::move(opened.writer);
+      return;
+    case ImportOpen::failed:
+      import_open_error_ = opened.error;
+      return;
+    case ImportOpen::locked:
+      kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
+      throw ProgramExit{1};
+    case ImportOpen::stopped:
+      throw ProgramExit{128 + pending_signal()};
+  }
+}
+
+void ProcessorRun::open_report_files() {
+  pages_.open_report_files(kit_.console, node_run_files(config_, args_.node_id,
+                                                        fileno(config_file_.stream()),
+                                                        config_file_.path()));
+  if (!pages_.all_opened()) failed_ = true;
+  pages_.bulletin().stop_when(signal_pending);
+  pages_.hello().stop_when(signal_pending);
 }
 
 void ProcessorRun::read_loop() {
@@ -146,9 +202,13 @@ void ProcessorRun::read_loop() {
     if (reader.error()) {
       failed_ = true;
       echo_.draw();
-      kit_.console.err("Cannot read " + log_name_ + ": " + std::strerror(reader.error()) + "\n");
+      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) + "\n");
     }
   }
+  // Every transfer has its import line in the file, or is a failed append,
+  // before the last page is closed.
+  import_.flush();
+  settle_transfers();
   echo_.draw();
   pages_.finish_pages();
 }
@@ -185,19 +245,34 @@ void ProcessorRun::sign_on(std::string_view line) {
   }
 }
 
+// The report entry follows once the import line is in the file (at once for
+// the first line, else when the import file's buffer is handed on).
 void ProcessorRun::finish_transfer(const EchoFormat& echo) {
   echo_.add(echo, current_.file_name.view());
   char line[kImportLineMax];
   // The fields come from log lines: no LF but the one that ends the line.
   const size_t size = build_import_line(current_, line);
-  if (!import_.write_line(std::string_view(line, size - 1))) {
-    echo_.draw();
-    kit_.console.out("fputs returned EOF\n");
-    failed_ = true;
-    return;
+  const bool taken = import_.write_line(std::string_view(line, size - 1));
+  if (taken) {
+    pending_.add(current_, import_.accepted());
+    if (pending_.full()) import_.flush();
   }
-  report_ = current_;
-  pages_.write_detail_line(report_);
+  settle_transfers();
+  if (!taken) lose_transfer();
+}
+
+void ProcessorRun::settle_transfers() {
+  pending_.settle(
+      import_.in_file(), import_.failed() || !import_.is_open(),
+      // The report record: the queue's copy of the current record.
+      [this](TransferRecord& report) { pages_.write_detail_line(report); },
+      [this](const TransferRecord&) { lose_transfer(); });
+}
+
+void ProcessorRun::lose_transfer() {
+  echo_.draw();
+  kit_.console.out("fputs returned EOF\n");
+  failed_ = true;
 }
 
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
@@ -205,7 +280,7 @@ void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 void ProcessorRun::report_output(DosLineWriter& writer) {
   if (writer.close()) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + writer.name() + ": " + std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " + std::strerror(writer.error()) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
@@ -219,6 +294,8 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
+  // A run ended early: the lines the close wrote get their report entries.
+  settle_transfers();
   report_output(pages_.bulletin());
   report_output(pages_.hello());
   config_file_.close();
@@ -229,12 +306,12 @@ void ProcessorRun::close_streams() {
 int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions& options) {
   const std::optional<Arguments> args = parse_arguments(argc, argv);
   if (!args) {
-    kit.console.printf("\n%s\n", std::string(kUsage).c_str());
+    kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
     return 2;
   }
   std::string date = options.report_date.empty() ? report_date(std::time(nullptr))
                                                  : options.report_date;
-  ProcessorRun run(kit, *args, std::move(date));
+  ProcessorRun run(kit, *args, std::move(date), options.lock_wait_ms);
   return run.run();
 }
 

@@ -14,6 +14,7 @@ glean_test(fault_tests
 glean_test(fault_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/faults/signal_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faults/concurrency_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faults/limits_test.cpp
   LIBS glean_record glean_dos)
 add_dependencies(fault_process_tests gleanrol)
 # Preloaded into one run to hold it inside its import file's opening.

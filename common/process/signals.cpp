@@ -23,6 +23,12 @@ void install_signal_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
 }
 
+void ignore_output_signals() {
+  for (int sig : {SIGPIPE, SIGXFSZ}) std::signal(sig, SIG_IGN);
+}
+
+bool signal_pending() { return pending_signal() != 0; }
+
 int pending_signal() { return g_pending.load(std::memory_order_relaxed); }
 
 void raise_pending_signal(int sig) { note_signal(sig); }

@@ -5,6 +5,13 @@
 namespace glean {
 
 void install_signal_handlers();
+// An output that cannot take more (a pipe without reader, a file at the
+// size limit of `ulimit -f`) fails its write, which is reported like any
+// other, instead of killing the program with its outputs unflushed and the
+// terminal unrestored: SIGPIPE and SIGXFSZ are ignored.
+void ignore_output_signals();
+// pending_signal() != 0, as a stop test for waits outside this layer.
+bool signal_pending();
 // The first signal received and not yet taken, or 0.
 int pending_signal();
 // Record a signal as if it had arrived (Ctrl-C typed as a key, tests).

@@ -22,9 +22,13 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 // sh -c kWrapper MARKER STATUS_FILE PROGRAM ARGS...
+// With GLEAN_E2E_KEEP_PANE set the shell stays (without output) once the
+// status is written, so the pane's terminal modes can still be read: tmux
+// resets them when a pane dies.
 constexpr const char* kWrapper =
     "trap : HUP; status_file=$1; shift; printf '%s\\n' \"$0\"; \"$@\"; "
-    "echo $? > \"$status_file.tmp\" && mv \"$status_file.tmp\" \"$status_file\"";
+    "echo $? > \"$status_file.tmp\" && mv \"$status_file.tmp\" \"$status_file\"; "
+    "if [ -n \"$GLEAN_E2E_KEEP_PANE\" ]; then exec sleep 600; fi";
 
 // Runs argv (no shell), returns its standard output; throws when it fails and
 // `check` is set. A command that starts the tmux server gets no pipe
@@ -134,6 +138,7 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
     args.push_back("-e");
     args.push_back(e);
   }
+  if (options_.keep_pane) args.insert(args.end(), {"-e", "GLEAN_E2E_KEEP_PANE=1"});
   // A shell prints the marker, runs the program and writes its exit status to
   // a file (tmux itself sometimes leaves a fast-ending pane unreaped, without a
   // status). The shell's HUP trap lets it outlive a hang-up to write the
@@ -194,6 +199,12 @@ std::optional<int> TmuxSession::wait_exit(int timeout_ms) {
   int status = -1;
   std::ifstream(status_file_) >> status;
   return status;
+}
+
+std::string TmuxSession::pane_format(const std::string& format) {
+  std::string out = tmux({"display-message", "-p", "-t", target_, format}, false);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 void TmuxSession::resize(int cols, int rows) {

@@ -24,6 +24,9 @@ struct TmuxOptions {
   std::string dir;  // working directory; empty: the session's temporary directory
   // Printed before the program starts, to see that the pane is restored after it.
   std::string marker = "glean-e2e-shell";
+  // Keep the pane alive after the program ended, to read its terminal modes
+  // with pane_format().
+  bool keep_pane = false;
 };
 
 class TmuxSession {
@@ -59,6 +62,10 @@ class TmuxSession {
   // ended it), or nothing after timeout_ms.
   std::optional<int> wait_exit(int timeout_ms = 10000);
   bool exited();
+
+  // A tmux format expanded for the pane ("#{alternate_on}", "#{pane_title}"):
+  // the terminal modes the program left behind.
+  std::string pane_format(const std::string& format);
 
   void resize(int cols, int rows);
   // Closes the pane's terminal, as closing a terminal window does (SIGHUP).

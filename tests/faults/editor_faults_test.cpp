@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,22 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
        },
        7,
        "C:\\WC30\\DISP\\NEW.BBS", " Could not open Bulletin File "},
+      // A report path that is one of the node's own files: the processor's
+      // first overlay would empty it.
+      {"bulletin is the activity log",
+       [](EditorFaults& t) { write_bytes(t.drive_ / "WC30" / "ACTIVITY.007", "log\r\n"); }, 7,
+       "C:\\WC30\\ACTIVITY.007", " Bulletin File is the activity log "},
+      {"bulletin is the import file, in another letter case",
+       [](EditorFaults&) { write_bytes("gleanrol.out", "\"old\"\r\n"); }, 7, "GLEANROL.OUT",
+       " Bulletin File is the import file "},
+      {"bulletin is the node record", [](EditorFaults&) {}, 7, "GLEANSET.007",
+       " Bulletin File is the node record "},
+      {"hello screen is a link to the activity log",
+       [](EditorFaults& t) {
+         write_bytes(t.drive_ / "WC30" / "ACTIVITY.007", "log\r\n");
+         fs::create_symlink("../ACTIVITY.007", t.drive_ / "WC30" / "DISP" / "LOG.BBS");
+       },
+       5, "C:\\WC30\\DISP\\LOG.BBS", " Hello File is the activity log "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +205,49 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "Esc saved nothing";
     EXPECT_FALSE(fs::exists(drive_ / "WC30" / "DISP" / "NEW.BBS"));
   }
+}
+
+// Memory that runs out in the middle of the editor (here: while it waits
+// for a key in the form) ends it through its error path: the message, status
+// 3, the terminal restored, nothing saved.
+TEST_F(EditorFaults, AllocationFailureEndsWithStatus3AndTheTerminalRestored) {
+  FILE* console = tmpfile();
+  ScriptedDisplay display;
+  int waits = 0;
+  display.on_wait([&](const Screen& s) {
+    for (int r = 0; r < kScreenRows; ++r)
+      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1) throw std::bad_alloc();
+  });
+  answer_node(display);
+  Kit kit(display, console, console);
+  const int status = glean::run_gleanset(kit);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(stream_bytes(console), "\nMemory allocation error\n");
+  EXPECT_EQ(display.stops, 1) << "the terminal is restored";
+  EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "nothing saved";
+  std::fclose(console);
+}
+
+// The activity log path changed in the same pass: the bulletin path is
+// checked against the log the form names now, not the one the record held.
+TEST_F(EditorFaults, BulletinPathIsCheckedAgainstTheLogTypedInTheSamePass) {
+  write_bytes(drive_ / "WC30" / "DISP" / "ACTIVITY.007", "log\r\n");
+  const Outcome o = run_gleanset([](ScriptedDisplay& d) {
+    answer_node(d);
+    for (int i = 0; i < 3; ++i) d.press(key::tab);
+    d.press(key::ctrl_y);
+    d.press_text("C:\\WC30\\DISP");
+    for (int i = 3; i < 7; ++i) d.press(key::tab);
+    d.press(key::ctrl_y);
+    d.press_text("C:\\WC30\\DISP\\ACTIVITY.007");
+    d.press(key::tab);
+    d.press(' ');
+    d.press(key::esc);
+  });
+  EXPECT_EQ(o.status, 0);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0], " Bulletin File is the activity log ");
+  EXPECT_EQ(file_bytes(drive_ / "WC30" / "DISP" / "ACTIVITY.007"), "log\r\n");
 }
 
 }  // namespace

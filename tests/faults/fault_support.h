@@ -204,9 +204,11 @@ class StartGate {
   int fds_[2];
 };
 
-// `env`: more "NAME=value" settings for the run.
+// `env`: more "NAME=value" settings for the run. `shell`: commands for a
+// shell that then runs gleanrol in its place ("ulimit -f 8", say).
 inline Spawned spawn_gleanrol(const fs::path& dir, const std::string& node, const fs::path& out,
-                              StartGate* gate = nullptr, const std::vector<std::string>& env = {}) {
+                              StartGate* gate = nullptr, const std::vector<std::string>& env = {},
+                              const std::string& shell = {}) {
   std::fflush(nullptr);
   Spawned s;
   s.pid = fork();
@@ -221,6 +223,10 @@ inline Spawned spawn_gleanrol(const fs::path& dir, const std::string& node, cons
     dup2(fd, STDERR_FILENO);
     signal(SIGPIPE, SIG_DFL);
     const std::string path = gleanrol_path();
+    if (!shell.empty()) {
+      const std::string script = shell + "; exec \"$0\" \"$1\" f";
+      execl("/bin/sh", "sh", "-c", script.c_str(), path.c_str(), node.c_str(), static_cast<char*>(nullptr));
+    }
     execl(path.c_str(), "gleanrol", node.c_str(), "f", static_cast<char*>(nullptr));
     _exit(122);
   }

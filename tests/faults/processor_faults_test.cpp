@@ -6,6 +6,8 @@
 // with status 1, and leave every other output whole.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ struct Outcome {
 };
 
 // gleanrol 001 f in the current directory, as an ordinary user.
-Outcome run_gleanrol() {
+Outcome run_gleanrol(RunOptions options = RunOptions{"03/01/96"}) {
   FILE* console = tmpfile();
   FILE* boxes = tmpfile();
   Outcome o;
@@ -43,7 +45,7 @@ Outcome run_gleanrol() {
     const char* argv[] = {"gleanrol", "001", "f", nullptr};
     int code = 0;
     try {
-      code = run_processor(kit, 3, argv, RunOptions{"03/01/96"});
+      code = run_processor(kit, 3, argv, options);
     } catch (const ProgramExit& exit) {
       code = exit.code;
     }
@@ -56,6 +58,13 @@ Outcome run_gleanrol() {
   std::fclose(console);
   std::fclose(boxes);
   return o;
+}
+
+// A file the ordinary user of the runs may write.
+void write_writable(const char* path, std::string_view bytes) {
+  write_bytes(path, bytes);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
 }
 
 size_t occurrences(std::string_view text, std::string_view part) {
@@ -214,6 +223,14 @@ const Case kCases[] = {
      {"fputs returned EOF\n", "gleanrol.out: Is a directory"},
      nullptr,
      [](ProcessorFaults& t) { t.expect_empty_report(kBulletin); }},
+    {"bulletin is a FIFO that nobody reads",
+     [](ProcessorFaults&) { ASSERT_EQ(mkfifo(kBulletin, 0666), 0); },
+     {"Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS"},
+     nullptr,
+     [](ProcessorFaults& t) {
+       t.expect_whole_import();
+       t.expect_whole_report(kHello);
+     }},
     {"bulletin path is a directory",
      [](ProcessorFaults&) { fs::create_directory(kBulletin); },
      {"Could not open BullFile C:\\WC30\\DISP\\BULL99.BBS"},
@@ -267,6 +284,136 @@ TEST_F(ProcessorFaults, NodeRecordThatCannotBeReadStopsBeforeAnyOutput) {
     EXPECT_FALSE(fs::exists("gleanrol.out"));
     EXPECT_FALSE(fs::exists(kBulletin));
   }
+}
+
+// A report path that names one of the run's own files: the report file is
+// not opened (so an overlay cannot empty it), the run says which file it
+// is, does the rest of its work and ends with 1.
+TEST_F(ProcessorFaults, ReportPathNamingARunFileIsNotOpened) {
+  struct Collision {
+    const char* name;
+    std::function<void(ProcessorFaults&)> arrange;
+    const char* said;
+    std::function<void(ProcessorFaults&)> outputs;
+  } cases[] = {
+      {"bulletin path is the activity log",
+       [](ProcessorFaults& t) { set_field(t.record_.bulletin_path, "C:\\WC30\\ACTIVITY.001"); },
+       "Not opening BullFile C:\\WC30\\ACTIVITY.001: it is the activity log ",
+       [](ProcessorFaults& t) {
+         EXPECT_EQ(file_bytes(kLog), t.log_.log);
+         t.expect_whole_import();
+         t.expect_whole_report(kHello);
+       }},
+      {"hello path is GLEANROL.OUT, the import file in another letter case",
+       [](ProcessorFaults& t) {
+         write_writable("gleanrol.out", "\"old\"\r\n");
+         set_field(t.record_.hello_path, "GLEANROL.OUT");
+       },
+       "Not opening Hello File GLEANROL.OUT: it is the import file gleanrol.out\n",
+       [](ProcessorFaults& t) {
+         EXPECT_EQ(file_bytes("gleanrol.out"), "\"old\"\r\n" + t.log_.import());
+         t.expect_whole_report(kBulletin);
+       }},
+      {"hello path is GLEANROL.OUT before any import file exists",
+       [](ProcessorFaults& t) { set_field(t.record_.hello_path, "GLEANROL.OUT"); },
+       "Not opening Hello File GLEANROL.OUT: it is the import file gleanrol.out\n",
+       [](ProcessorFaults& t) {
+         t.expect_whole_import();
+         EXPECT_FALSE(fs::exists("GLEANROL.OUT"));
+       }},
+      {"bulletin path is the node record",
+       [](ProcessorFaults& t) { set_field(t.record_.bulletin_path, "GLEANSET.001"); },
+       "Not opening BullFile GLEANSET.001: it is the node record GLEANSET.001\n",
+       [](ProcessorFaults& t) {
+         t.expect_whole_import();
+         t.expect_whole_report(kHello);
+       }},
+      {"bulletin path is a link to the activity log",
+       [](ProcessorFaults& t) {
+         fs::create_symlink("../ACTIVITY.001", "c/WC30/DISP/LOG.BBS");
+         set_field(t.record_.bulletin_path, "C:\\WC30\\DISP\\LOG.BBS");
+       },
+       "Not opening BullFile C:\\WC30\\DISP\\LOG.BBS: it is the activity log ",
+       [](ProcessorFaults& t) {
+         EXPECT_EQ(file_bytes(kLog), t.log_.log);
+         t.expect_whole_report(kHello);
+       }},
+  };
+  for (const Collision& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange(*this);
+    write_board();
+    const std::string record = file_bytes("GLEANSET.001");
+    const Outcome o = run_gleanrol();
+    EXPECT_EQ(o.status, 1) << o.console;
+    EXPECT_NE(o.console.find(c.said), std::string::npos) << o.console;
+    EXPECT_EQ(file_bytes("GLEANSET.001"), record) << "the record is never written";
+    c.outputs(*this);
+  }
+}
+
+// The bulletin and the hello screen are one file (the same path in another
+// letter case): its pages are written once.
+TEST_F(ProcessorFaults, BulletinAndHelloScreenThatAreOneFileGetThePagesOnce) {
+  set_field(record_.hello_path, "c:\\wc30\\disp\\bull99.bbs");
+  write_board();
+  const Outcome o = run_gleanrol();
+  EXPECT_EQ(o.status, 0) << o.console;
+  expect_whole_report(kBulletin);
+  EXPECT_FALSE(fs::exists(kHello));
+}
+
+// Another process keeps gleanrol.out locked: the run waits a bounded time,
+// then says so and ends with 1, before any report file is opened.
+TEST_F(ProcessorFaults, ImportFileLockedByAnotherProcess) {
+  write_board();
+  write_writable("gleanrol.out", "\"old\"\r\n");
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open("gleanrol.out", O_RDWR);
+    char c = 1;
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(held[1], &c, 1) != 1) _exit(1);
+    close(release[1]);
+    while (read(release[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(held[1]);
+  close(release[0]);
+  char c;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  RunOptions options{"03/01/96"};
+  options.lock_wait_ms = 200;
+  const Outcome o = run_gleanrol(options);
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+  close(held[0]);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.console, "gleanrol.out is locked by another process\n");
+  EXPECT_EQ(file_bytes("gleanrol.out"), "\"old\"\r\n");
+  EXPECT_FALSE(fs::exists(kBulletin));
+}
+
+// A sign-on line the rules cannot read ends the run with the line on the
+// console: the caller's bytes in it that a terminal would take as controls
+// (or that are no text) come out as '?', headless too, since the sysop reads
+// the captured output with cat.
+TEST_F(ProcessorFaults, CallerBytesReachTheConsoleAsStandIns) {
+  const std::string name =
+      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000hEvil\rFake OK\bX\x9b" "31m\x7f";
+  write_bytes(kLog, "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
+  write_board();
+  const Outcome o = run_gleanrol();
+  EXPECT_EQ(o.status, 1);
+  const std::string expected = "Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000hEvil?Fake OK?X?31m? "
+                               "from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\n\n";
+  EXPECT_NE(o.console.find(expected), std::string::npos) << o.console;
+  for (unsigned char ch : o.console) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
 }
 
 // The same board with nothing wrong: the fixture itself gives whole outputs.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "tests/e2e/tmux_session.h"
@@ -30,13 +31,19 @@ class TerminalFaults : public BoardTest {
     TmuxOptions o;
     o.dir = dir_.string();
     o.env = {"GLEAN_DRIVE_C=" + drive_.string()};
+    o.keep_pane = true;
     return o;
   }
   // The shell's screen is back: the marker on the top row, nothing of the
-  // program's windows, and every part of `said` somewhere on the pane.
+  // program's windows, the terminal's modes as the shell had them (normal
+  // screen, cursor shown, no mouse reports, keypad in its normal mode, the
+  // title untouched), and every part of `said` somewhere on the pane.
   static void expect_restored(TmuxSession& s, std::initializer_list<const char*> said) {
     EXPECT_TRUE(s.wait_for_text_gone("Glean Roll")) << s.text();
     EXPECT_EQ(s.rows()[0], s.options().marker) << s.text();
+    EXPECT_EQ(s.pane_format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}"),
+              "0 1 0 0");
+    EXPECT_EQ(s.pane_format("#{pane_title}").find("PWNED"), std::string::npos);
     // Long lines wrap at the pane's edge: look in the rows joined up.
     std::string joined;
     for (const std::string& row : s.rows()) joined += row;
@@ -87,30 +94,78 @@ TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
   EXPECT_EQ(import, expected) << "every line written so far is whole";
 }
 
-TEST_F(TerminalFaults, GleansetSaveOnAFullDevice) {
-  fs::create_symlink("/dev/full", "GLEANSET.007");
-  TmuxSession s({GLEANSET_PATH}, options());
-  ASSERT_TRUE(s.wait_for_text("What Node are you configuring?")) << s.text();
-  s.send_text("7");
-  s.send_keys({"Enter"});
-  // The record reads as zeros: six messages about its empty codes, then the
-  // form with every field empty.
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(s.wait_for_text("[ Error ]")) << s.text();
-    s.send_keys({"Space"});
+// A save that cannot reach the disk: a full device, or a file-size limit
+// (SIGXFSZ is ignored, so the write fails with EFBIG instead of killing the
+// editor with the terminal left as it was).
+TEST_F(TerminalFaults, GleansetSaveThatCannotReachTheDisk) {
+  struct Case {
+    const char* name;
+    bool full_device;  // the record reads as zeros; else a new node's defaults
+    std::vector<std::string> command;
+    const char* reason;
+  } cases[] = {
+      {"on a full device", true, {GLEANSET_PATH}, "GLEANSET.007: No space left on device"},
+      {"under ulimit -f 0", false, {"/bin/sh", "-c", "ulimit -f 0; exec \"$0\"", GLEANSET_PATH},
+       "GLEANSET.007: File too large"},
+  };
+  const auto fill_in_empty_record = [](TmuxSession& s) {
+    // Six messages about its empty codes, then the form with every field empty.
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_TRUE(s.wait_for_text("[ Error ]")) << s.text();
+      s.send_keys({"Space"});
+    }
+    const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
+                              "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+    const size_t widths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
+    ASSERT_TRUE(s.wait_for_text_gone("[ Error ]")) << s.text();
+    for (int row = 0; row < 15; ++row) {
+      if (*values[row]) s.send_text(values[row]);
+      if (std::string_view(values[row]).size() < widths[row]) s.send_keys({"Tab"});
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.full_device) fs::create_symlink("/dev/full", "GLEANSET.007");
+    TmuxSession s(c.command, options());
+    ASSERT_TRUE(s.wait_for_text("What Node are you configuring?")) << s.text();
+    s.send_text("7");
+    s.send_keys({"Enter"});
+    if (c.full_device)
+      fill_in_empty_record(s);
+    else
+      ASSERT_TRUE(s.wait_for_text("YOUR BBS NAME")) << s.text();
+    s.send_keys({"F10"});
+    EXPECT_EQ(s.wait_exit(), 7) << s.text();
+    expect_restored(s, {"Write failed, ret is 0", c.reason});
+    EXPECT_EQ(s.text().find("Configuration Saved"), std::string::npos);
   }
-  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
-  const size_t widths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
-  ASSERT_TRUE(s.wait_for_text_gone("[ Error ]")) << s.text();
-  for (int row = 0; row < 15; ++row) {
-    if (*values[row]) s.send_text(values[row]);
-    if (std::string_view(values[row]).size() < widths[row]) s.send_keys({"Tab"});
-  }
-  s.send_keys({"F10"});
-  EXPECT_EQ(s.wait_exit(), 7) << s.text();
-  expect_restored(s, {"Write failed, ret is 0", "GLEANSET.007: No space left on device"});
-  EXPECT_EQ(s.text().find("Configuration Saved"), std::string::npos);
+}
+
+// gleanrol under a file-size limit: every output fails once it reaches the
+// limit, the run ends with 1 and the terminal is restored.
+TEST_F(TerminalFaults, GleanrolUnderAFileSizeLimit) {
+  // 30 transfers, a limit of 2 KiB: each output passes it, and the few lost
+  // import lines' messages leave the marker on the pane.
+  write_bytes("c/WC30/ACTIVITY.001", make_activity_log(1, 3, 10).log);
+  TmuxSession s({"/bin/sh", "-c", "ulimit -f 4; exec \"$0\" 001 f", GLEANROL_PATH}, options());
+  EXPECT_EQ(s.wait_exit(), 1) << s.text();
+  expect_restored(s, {"fputs returned EOF", "gleanrol.out: File too large", "BULL99.BBS: File too large"});
+  const std::string import = file_bytes("gleanrol.out");
+  EXPECT_EQ(import.substr(import.size() - 2), "\r\n");
+}
+
+// A caller's name full of terminal controls, in a sign-on line the rules
+// cannot read: the line is printed after the restore with each control as
+// '?', so the terminal keeps its title, screen, cursor and mouse modes.
+TEST_F(TerminalFaults, CallerControlsInTheFatalSignOnLineStayText) {
+  const std::string name = "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1hEvil\rFAKE\bX\x9b" "2J";
+  write_bytes("c/WC30/ACTIVITY.001",
+              "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
+  TmuxSession s({GLEANROL_PATH, "001", "f"}, options());
+  EXPECT_EQ(s.wait_exit(), 1) << s.text();
+  expect_restored(s, {"Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000h?[?1hEvil?FAKE?X?2J from Tampa"});
 }
 
 }  // namespace
