@@ -8,6 +8,7 @@
 #include "view/html_writer.h"
 #include "view/page_reader.h"
 #include "view/png_writer.h"
+#include "view/utf8.h"
 #include "view/viewer.h"
 
 #ifndef GLEAN_VERSION
@@ -93,7 +94,7 @@ int run_export(const ViewArguments& args, int out_fd, std::string& error) {
 int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   const ParsedArguments parsed = parse_view_arguments(args);
   if (!parsed.arguments) {
-    std::fprintf(env.err, "gleanview: %s\nTry 'gleanview --help'.\n", parsed.error.c_str());
+    std::fprintf(env.err, "gleanview: %s\nTry 'gleanview --help'.\n", terminal_safe(parsed.error).c_str());
     return 2;
   }
   const ViewArguments& a = *parsed.arguments;
@@ -114,7 +115,7 @@ int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   }
   std::string error;
   const int code = run_export(a, env.out_fd, error);
-  if (code != 0) std::fprintf(env.err, "gleanview: %s\n", error.c_str());
+  if (code != 0) std::fprintf(env.err, "gleanview: %s\n", terminal_safe(error).c_str());
   return code;
 }
 

@@ -61,4 +61,10 @@ std::u32string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string terminal_safe(std::string_view text) {
+  std::string out;
+  for (char32_t c : decode_utf8_lossy(text)) out += utf8_encode(c);
+  return out;
+}
+
 }  // namespace glean

@@ -11,4 +11,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::string utf8_encode(char32_t c);
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
+// `text` (a message naming a file) safe for a terminal: every control
+// character, C1 included, and every byte that is not UTF-8 becomes U+FFFD.
+std::string terminal_safe(std::string_view text);
+
 }  // namespace glean

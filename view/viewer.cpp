@@ -76,7 +76,7 @@ Viewer::Go Viewer::meaning(KeyCode key) {
 
 void Viewer::read_failed() {
   const ViewedFile& f = files_[file_];
-  kit_.console.err("gleanview: " + f.name + ": " + std::strerror(f.source.error()) + "\n");
+  kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + std::strerror(f.source.error())) + "\n");
   throw ProgramExit{1};
 }
 
@@ -190,7 +190,7 @@ int run_viewer(Kit& kit, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     files.push_back({name, TextSource::open_file(name), nullptr});
     if (const int error = files.back().source.error()) {
-      kit.console.err("gleanview: " + name + ": " + std::strerror(error) + "\n");
+      kit.console.err("gleanview: " + terminal_safe(name + ": " + std::strerror(error)) + "\n");
       return 1;
     }
   }

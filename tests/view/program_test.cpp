@@ -134,6 +134,9 @@ TEST(Program, UnreadableFilesAndFullOutputsAreNamed) {
     EXPECT_EQ(directory.code, 1);
     EXPECT_EQ(directory.err, "gleanview: " + dir.path() + ": Is a directory\n");
   }
+  // A name that would be an escape sequence is shown safely.
+  const ProgramRun hostile = gleanview({"--ansi", dir / "\x1b[2J\x9b" "31m.BBS"});
+  EXPECT_EQ(hostile.err, "gleanview: " + (dir / "\xef\xbf\xbd[2J\xef\xbf\xbd" "31m.BBS") + ": No such file or directory\n");
   write_bytes(dir / "B.BBS", std::string(100000, 'x'));
   const ProgramRun full = gleanview({"--html", dir / "B.BBS"}, "/dev/full");
   EXPECT_EQ(full.code, 1);
