@@ -94,6 +94,14 @@ TEST_F(ViewerE2E, AHostileFileIsShownAsGlyphsAndControlsNothing) {
   expect_restored(s, "second row");
 }
 
+TEST_F(ViewerE2E, CtrlCEndsTheViewerLikeSigintAndRestoresThePane) {
+  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2), GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
+  s.send_keys({"C-c"});
+  EXPECT_EQ(s.wait_exit(), 128 + 2);
+  expect_restored(s, "b page 1");
+}
+
 TEST_F(ViewerE2E, ClosingTheTerminalEndsTheViewer) {
   TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2), GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
