@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "common/unique_fd.h"
 #include "view/ansilove_library.h"
@@ -52,31 +53,37 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
-// A temporary file in `dir` holding `bytes`; its name, or empty with `error`.
-std::string write_temporary(const std::string& dir, const std::string& final_name, const std::string& bytes,
-                            mode_t mode, std::string& error) {
-  std::string name = dir + "/." + final_name + ".XXXXXX";
-  UniqueFd fd(mkostemp(name.data(), O_CLOEXEC));
-  if (!fd.is_open()) {
-    error = dir + ": " + reason(errno);
-    return {};
-  }
-  // mkstemp makes the file private; a page is made as any new file would be.
-  int failure = fchmod(fd.get(), mode) == 0 && write_all(fd.get(), bytes) ? 0 : errno;
-  if (failure == 0) failure = fd.close();
-  if (failure != 0) {
-    ::unlink(name.c_str());
-    error = dir + "/" + final_name + ": " + reason(failure);
-    return {};
-  }
-  return name;
+// A page file holding `bytes`, made as any new file would be; 0 or the errno.
+int write_page_file(const std::string& path, const std::string& bytes, mode_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd.is_open()) return errno;
+  const int failure = write_all(fd.get(), bytes) ? 0 : errno;
+  const int closed = fd.close();
+  return failure != 0 ? failure : closed;
 }
 
-struct Temporaries {
-  std::vector<std::string> names;
-  ~Temporaries() {
-    for (const std::string& n : names) ::unlink(n.c_str());
+// The pages being written: a private directory inside the output directory,
+// removed with whatever it holds unless every page was moved out of it.
+class Staging {
+ public:
+  explicit Staging(const std::string& dir) : path_(dir + "/.gleanview-XXXXXX") {
+    if (mkdtemp(path_.data()) == nullptr) {
+      error_ = errno;
+      path_.clear();
+    }
   }
+  ~Staging() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  int error() const { return error_; }
+  std::string page(int number) const { return path_ + "/" + png_page_name(number); }
+
+ private:
+  std::string path_;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -128,34 +135,36 @@ PngResult write_png_pages(PageReader& reader, const TextSource& source, const st
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = 0666 & ~mask;
-  Temporaries temporaries;
+  Staging staging(dir);
+  if (staging.error()) {
+    result.error = dir + ": " + reason(staging.error());
+    return result;
+  }
   auto page = std::make_unique<Page>();
+  int pages = 0;
   while (reader.next(*page)) {
-    const int number = static_cast<int>(temporaries.names.size()) + 1;
+    const int number = ++pages;
     std::string error;
     const std::string png = render_png(*page, ice, error);
     if (png.empty()) {
       result.error = file + ": " + error;
       return result;
     }
-    const std::string temporary = write_temporary(dir, png_page_name(number), png, mode, error);
-    if (temporary.empty()) {
-      result.error = error;
+    if (const int failure = write_page_file(staging.page(number), png, mode)) {
+      result.error = dir + "/" + png_page_name(number) + ": " + reason(failure);
       return result;
     }
-    temporaries.names.push_back(temporary);
   }
   if (source.error()) {
     result.error = file + ": " + reason(source.error());
     return result;
   }
-  for (size_t i = 0; i < temporaries.names.size(); ++i) {
-    const std::string final_name = dir + "/" + png_page_name(static_cast<int>(i) + 1);
-    if (std::rename(temporaries.names[i].c_str(), final_name.c_str()) != 0) {
+  for (int n = 1; n <= pages; ++n) {
+    const std::string final_name = dir + "/" + png_page_name(n);
+    if (std::rename(staging.page(n).c_str(), final_name.c_str()) != 0) {
       result.error = final_name + ": " + reason(errno);
       return result;
     }
-    temporaries.names[i].clear();
     ++result.pages;
   }
   // Pages of an earlier, longer run would read as pages of this file.

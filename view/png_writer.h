@@ -6,7 +6,6 @@
 // and no byte of the file is read as a control.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "view/page_reader.h"
 
@@ -24,9 +23,10 @@ struct PngResult {
 };
 
 // Writes every page of `reader` into `dir` (made when missing). Pages are
-// written to temporary names and renamed only when all of them are whole, so
-// a failure leaves the directory as it was; a page file left over from a
-// longer earlier run is removed.
+// written into a private directory inside `dir` and moved out only when all
+// of them are whole, so a failure leaves `dir` as it was; a page file left
+// over from a longer earlier run is removed. Memory stays the same whatever
+// the number of pages.
 PngResult write_png_pages(PageReader& reader, const TextSource& source, const std::string& file,
                           const std::string& dir, bool ice);
 
