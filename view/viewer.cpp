@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/window/glyphs.h"
 #include "common/process/program_exit.h"
+#include "common/window/glyphs.h"
 #include "common/window/windows.h"
 #include "view/page_index.h"
 #include "view/utf8.h"
@@ -13,7 +13,7 @@
 namespace glean {
 namespace {
 
-constexpr uint8_t kStatusAttr = 0x70;  // black on light grey, the board's status line
+constexpr uint8_t kStatusAttr = 0x70;  // black on light grey, apart from any page's colours
 constexpr int kStatusRow = kScreenRows - 1;
 constexpr std::string_view kKeysHint = "PgDn PgUp Home End n p Esc ";
 // Time spent finding pages before looking for a key again.
@@ -47,7 +47,7 @@ class Viewer {
   void draw_status();
   void move(Go go);
   void open_file(size_t file, bool at_last_page);
-  bool last_page_known(size_t& last);
+  size_t last_page();
   KeyCode next_key();
   PageIndex& index() { return *files_[file_].index; }
   [[noreturn]] void read_failed();
@@ -63,11 +63,13 @@ Viewer::Go Viewer::meaning(KeyCode key) {
     KeyCode key;
     Go go;
   };
+  // Space, n, p and q as PC key codes (scan code * 256 + character), either case.
   static constexpr Binding kBindings[] = {
-      {key::pgdn, Go::next},  {key::enter, Go::next},   {0x3920, Go::next},    {key::pgup, Go::previous},
-      {key::home, Go::first}, {key::end, Go::last},     {0x316E, Go::next_file}, {0x314E, Go::next_file},
-      {0x1970, Go::previous_file}, {0x1950, Go::previous_file}, {key::esc, Go::leave},
-      {0x1071, Go::leave},    {0x1051, Go::leave},
+      {key::pgdn, Go::next},       {key::enter, Go::next},          {0x3920, Go::next},
+      {key::pgup, Go::previous},   {key::home, Go::first},          {key::end, Go::last},
+      {0x316E, Go::next_file},     {0x314E, Go::next_file},         {0x1970, Go::previous_file},
+      {0x1950, Go::previous_file}, {key::esc, Go::leave},           {0x1071, Go::leave},
+      {0x1051, Go::leave},
   };
   for (const Binding& b : kBindings)
     if (b.key == key) return b.go;
@@ -104,15 +106,17 @@ void Viewer::show() {
   draw_status();
 }
 
+// The current file's last page, all its pages counted first.
+size_t Viewer::last_page() {
+  while (index().find_next()) {
+  }
+  if (files_[file_].source.error()) read_failed();
+  return std::max<size_t>(index().known(), 1) - 1;
+}
+
 void Viewer::open_file(size_t file, bool at_last_page) {
   file_ = file;
-  page_ = 0;
-  if (at_last_page) {
-    while (index().find_next()) {
-    }
-    if (files_[file_].source.error()) read_failed();
-    page_ = std::max<size_t>(index().known(), 1) - 1;
-  }
+  page_ = at_last_page ? last_page() : 0;
   if (!index().load(page_, shown_)) read_failed();
 }
 
@@ -138,9 +142,7 @@ void Viewer::move(Go go) {
       target = 0;
       break;
     case Go::last:
-      while (index().find_next()) {
-      }
-      target = std::max<size_t>(index().known(), 1) - 1;
+      target = last_page();
       break;
     case Go::next_file:
       if (file_ + 1 < files_.size()) open_file(file_ + 1, false);
