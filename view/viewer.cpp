@@ -78,7 +78,9 @@ Viewer::Go Viewer::meaning(KeyCode key) {
 
 void Viewer::read_failed() {
   const ViewedFile& f = files_[file_];
-  kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + std::strerror(f.source.error())) + "\n");
+  // Without a read error a page found before is gone: the file was cut short.
+  const std::string why = f.source.error() ? std::strerror(f.source.error()) : "the file changed while it was shown";
+  kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + why) + "\n");
   throw ProgramExit{1};
 }
 
