@@ -1,6 +1,10 @@
 #include "view/html_writer.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/window/glyphs.h"
 #include "view/utf8.h"
@@ -59,6 +63,44 @@ bool blank_on_black(Cell cell, bool ice) {
   return blank && background == 0;
 }
 
+static_assert(std::endian::native == std::endian::little, "glyph words are stored low byte first");
+
+// Eight cells (of one colour) whose characters are written as they are (0x20
+// to 0x7E, no <, >, & or "), as their eight characters at `out`; false for
+// any other eight. Most of a display file is such cells.
+bool plain_cells(const Cell* cells, char* out) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Cell) == 2);
+  // Each cell a 16-bit lane: the character low, the attribute high.
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i chars = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+  __m128i other = _mm_or_si128(_mm_cmplt_epi16(chars, _mm_set1_epi16(0x20)),
+                               _mm_cmpgt_epi16(chars, _mm_set1_epi16(0x7E)));
+  for (const char c : {'<', '>', '&', '"'}) other = _mm_or_si128(other, _mm_cmpeq_epi16(chars, _mm_set1_epi16(c)));
+  if (_mm_movemask_epi8(other) != 0) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
+  return true;
+#else
+  (void)cells, (void)out;
+  return false;
+#endif
+}
+
+// The end of the run of cells in `attr` that starts at `col`, at most `end`.
+int run_end(const Cell* cells, int col, int end, uint8_t attr) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(attr);
+  while (col + 8 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + col));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), wanted)));
+    if (same != 0xFFFF) return col + std::countr_zero(~same & 0xFFFF) / 2;
+    col += 8;
+  }
+#endif
+  while (col < end && cells[col].attr == attr) ++col;
+  return col;
+}
+
 }  // namespace
 
 std::string_view html_colour(int pc) { return kColours[pc & 0x0F]; }
@@ -82,8 +124,13 @@ std::string escape_html_name(std::string_view bytes) {
 HtmlWriter::HtmlWriter(bool ice) : ice_(ice) {
   for (int b = 0; b < 256; ++b) {
     const std::string text = escaped(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(b))));
-    glyph_[b] = Glyph{{}, static_cast<uint32_t>(text.size())};
-    text.copy(glyph_[b].text, sizeof glyph_[b].text);
+    if (text.size() > 3) {
+      escape_[b] = text;
+    } else {
+      uint32_t word = static_cast<uint32_t>(text.size()) << 24;
+      std::memcpy(&word, text.data(), text.size());  // the low bytes, in memory order
+      glyph_[b] = word;
+    }
     const std::string classes = css_classes(static_cast<uint8_t>(b), ice);
     if (!classes.empty()) open_[b] = "<span class=\"" + classes + "\">";
   }
@@ -110,14 +157,24 @@ void HtmlWriter::row(Output& out, const Cell* cells) const {
     const uint8_t attr = cells[col].attr;
     out.write(open_[attr]);
     // A run of one colour: its glyphs gathered, then written at once.
-    char text[kScreenCols * sizeof(Glyph::text)];
+    char text[kScreenCols * 8];
     size_t used = 0;
-    int stop = col;
-    while (stop < end && cells[stop].attr == attr) ++stop;
-    for (; col < stop; ++col) {
-      const Glyph& g = glyph_[cells[col].ch];
-      std::memcpy(text + used, g.text, sizeof g.text);
-      used += g.length;
+    const int stop = run_end(cells, col, end, attr);
+    while (col < stop) {
+      if (col + 8 <= stop && plain_cells(&cells[col], text + used)) {
+        col += 8;
+        used += 8;
+        continue;
+      }
+      const uint8_t ch = cells[col++].ch;
+      const uint32_t word = glyph_[ch];
+      if (word == 0) {
+        escape_[ch].copy(text + used, escape_[ch].size());
+        used += escape_[ch].size();
+        continue;
+      }
+      std::memcpy(text + used, &word, sizeof word);
+      used += word >> 24;
     }
     out.write({text, used});
     if (!open_[attr].empty()) out.write("</span>");

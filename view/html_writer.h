@@ -35,14 +35,12 @@ class HtmlWriter {
  private:
   void row(Output& out, const Cell* cells) const;
 
-  // The escaped UTF-8 text of each byte ("&quot;" is the longest), copied
-  // whole and then counted by its length.
-  struct Glyph {
-    char text[8];
-    uint32_t length;
-  };
+  // The UTF-8 text of each byte packed in a word (up to 3 bytes, its length
+  // in the top byte), stored whole and counted by its length; 0 for the four
+  // bytes written as character references (escape_).
   bool ice_;
-  std::array<Glyph, 256> glyph_;
+  std::array<uint32_t, 256> glyph_{};
+  std::array<std::string, 256> escape_;
   std::array<std::string, 256> open_;  // "<span class=...>" of each attribute, or empty
 };
 
