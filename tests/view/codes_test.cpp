@@ -42,6 +42,9 @@ const CodeCase kCodes[] = {
     {"@C0@", 0xC0, "\x1b[0;5;30;41m", "b4 f0 k", "bC f0"},
     {"@F4@", 0xF4, "\x1b[0;5;31;47m", "b7 f4 k", "bF f4"},
     {"@A7@", 0xA7, "\x1b[0;5;37;42m", "b2 f7 k", "bA f7"},
+    {"@B0@", 0xB0, "\x1b[0;5;30;46m", "b3 f0 k", "bB f0"},
+    {"@D5@", 0xD5, "\x1b[0;5;35;45m", "b5 f5 k", "bD f5"},
+    {"@E1@", 0xE1, "\x1b[0;5;34;43m", "b6 f1 k", "bE f1"},
     // Not colour codes: lower case, not hex, too short.
     {"@1f@", -1, nullptr, nullptr, nullptr},
     {"@G1@", -1, nullptr, nullptr, nullptr},
