@@ -21,7 +21,9 @@ build: $(BUILD)/build.ninja
 test: packages build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-demo: build
+# Only what the demo runs (the target demo_programs), not the tests.
+demo: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target demo_programs
 	sh examples/run-demo.sh $(BUILD)
 
 install: build

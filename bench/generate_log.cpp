@@ -29,26 +29,26 @@ class Random {
   uint64_t state_;
 };
 
-const char* const kFirstNames[] = {"John",  "Mary",    "Bob",     "Linda",  "Dave",   "Susan",
-                                   "Mike",  "Karen",   "Steve",   "Nancy",  "Chris",  "Lisa",
-                                   "Frank", "Barbara", "Tom",     "Donna",  "Jim",    "Carol",
-                                   "Bill",  "Sandra",  "Richard", "Sharon", "Gary",   "Michelle",
+const char* const kFirstNames[] = {"John",  "Mary",    "Bob",     "Linda",   "Dave",  "Susan",
+                                   "Mike",  "Karen",   "Steve",   "Nancy",   "Chris", "Lisa",
+                                   "Frank", "Barbara", "Tom",     "Donna",   "Jim",   "Carol",
+                                   "Bill",  "Sandra",  "Richard", "Sharon",  "Gary",  "Michelle",
                                    "Larry", "Cynthia", "Kevin",   "Deborah", "Brian", "Laura"};
-const char* const kLastNames[] = {"Smith",    "Johnson", "Williams", "Brown",  "Jones",
-                                  "Miller",   "Davis",   "Garcia",   "Wilson", "Anderson",
-                                  "Thomas",   "Taylor",  "Moore",    "Jackson", "Martin",
-                                  "Lee",      "Thompson", "White",   "Harris", "Clark",
-                                  "Lewis",    "Robinson", "Walker",  "Young",  "Allen",
-                                  "King",     "Wright",  "Scott",    "Green",  "Baker"};
-const char* const kCities[] = {"Tampa, FL",     "Dayton, OH",   "Fresno, CA",  "Tulsa, OK",
-                               "Omaha, NE",     "Reno, NV",     "Boise, ID",   "Austin, TX",
-                               "Mobile, AL",    "Albany, NY",   "Salem, OR",   "Duluth, MN"};
-const char* const kSecurity[] = {"NORMAL", "NORMAL", "NORMAL", "PREFERRED", "NEW USER",
-                                 "VALIDATED", "CO-SYSOP"};
-const char* const kSpeeds[] = {"2400", "9600", "14400", "14400", "16800", "19200",
-                               "28800", "28800", "33600"};
-const char* const kProtocols[] = {"Zmodem", "Zmodem", "Zmodem", "Ymodem-G", "Ymodem",
+const char* const kLastNames[] = {"Smith",  "Johnson", "Williams", "Brown",    "Jones",    "Miller",
+                                  "Davis",  "Garcia",  "Wilson",   "Anderson", "Thomas",   "Taylor",
+                                  "Moore",  "Jackson", "Martin",   "Lee",      "Thompson", "White",
+                                  "Harris", "Clark",   "Lewis",    "Robinson", "Walker",   "Young",
+                                  "Allen",  "King",    "Wright",   "Scott",    "Green",    "Baker"};
+const char* const kCities[] = {"Tampa, FL",  "Dayton, OH", "Fresno, CA", "Tulsa, OK",
+                               "Omaha, NE",  "Reno, NV",   "Boise, ID",  "Austin, TX",
+                               "Mobile, AL", "Albany, NY", "Salem, OR",  "Duluth, MN"};
+const char* const kSecurity[] = {"NORMAL",   "NORMAL",    "NORMAL",  "PREFERRED",
+                                 "NEW USER", "VALIDATED", "CO-SYSOP"};
+const char* const kSpeeds[] = {"2400",  "9600",  "14400", "14400", "16800",
+                               "19200", "28800", "28800", "33600"};
+const char* const kProtocols[] = {"Zmodem",    "Zmodem", "Zmodem", "Ymodem-G",        "Ymodem",
                                   "Xmodem-1K", "Xmodem", "Kermit", "Zmodem/MobyTurbo"};
+// clang-format off
 const char* const kFiles[] = {
     "DOOM2.ZIP",    "PKZ204G.EXE",  "QMODEM5.ZIP",  "TELIX322.ZIP", "ARJ241.EXE",
     "LHA213.EXE",   "WC4DEMO.ZIP",  "TDRAW463.ZIP", "FDOOR.ZIP",    "LORD404.ZIP",
@@ -71,6 +71,7 @@ const char* const kActivity[] = {
     "* Paged the sysop, no answer",
     "* Downloaded %d new messages with the offline reader",
 };
+// clang-format on
 
 class Log {
  public:
@@ -123,9 +124,8 @@ class Log {
     if (local) {
       line(first + " " + last + " [SYSOP] on locally, " + date());
     } else {
-      line(first + " " + last + " from " + random_.pick(kCities) + " [" +
-           random_.pick(kSecurity) + "] at " + random_.pick(kSpeeds) + " bps on Node 1, " +
-           date());
+      line(first + " " + last + " from " + random_.pick(kCities) + " [" + random_.pick(kSecurity) +
+           "] at " + random_.pick(kSpeeds) + " bps on Node 1, " + date());
       line(std::string("* Connect ARQ/V42BIS Databits:8 Parity:N MNP:") +
            (random_.chance(80) ? "Y" : "N") + " CONF:LAPM Detected:" + random_.pick(kEmulation));
     }

@@ -24,14 +24,20 @@ constexpr size_t kFileBytes = 50u * 1000 * 1000;
 // three colours, the credit line.
 std::string bulletin_page(int number) {
   std::string page = "@07@@CLS@\r\n   @70@\xc9" + std::string(74, '\xcd') + "\xbb@07@\r\n";
-  page += "   @70@\xba       The List of Leechings for COPPERPOT BBS             as of 12/24/26  \xba@07@\r\n";
+  page +=
+      "   @70@\xba       The List of Leechings for COPPERPOT BBS             as of 12/24/26  "
+      "\xba@07@\r\n";
   page += "   @70@\xc8" + std::string(74, '\xcd') + "\xbc@07@\r\n";
-  page += "   @09@Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node@07@\r\n";
+  page +=
+      "   @09@Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node@07@\r\n";
   static const char* kCodes[] = {"@0F@", "@09@", "@0B@"};
   for (int i = 0; i < 18; ++i)
-    page += std::string(kCodes[(number * 18 + i) % 3]) +
-            "   John Smith          DOOM2.ZIP    D  1650 Zmodem         14400 NORMAL     001@07@\r\n";
-  return page + "@08@ COPPERPOTS SOFTWORKS (555) 555-0147   @0C@  SysOp Glean Roller@07@ \r\n@07@@CLS@\r\n";
+    page +=
+        std::string(kCodes[(number * 18 + i) % 3]) +
+        "   John Smith          DOOM2.ZIP    D  1650 Zmodem         14400 NORMAL     001@07@\r\n";
+  return page +
+         "@08@ COPPERPOTS SOFTWORKS (555) 555-0147   @0C@  SysOp Glean Roller@07@ "
+         "\r\n@07@@CLS@\r\n";
 }
 
 // The file, made once for all benchmarks and removed at the end.

@@ -26,9 +26,7 @@ bool exists(const std::string& path) {
 // The entry of `dir` named `name` whatever its case: the exact name when it
 // exists, else the smallest (by byte order) case-insensitive match, else empty.
 std::string find_entry(const std::string& dir, const std::string& name) {
-  const std::string exact = dir.empty()         ? name
-                            : dir.back() == '/' ? dir + name
-                                                : dir + "/" + name;
+  const std::string exact = dir.empty() ? name : dir.back() == '/' ? dir + name : dir + "/" + name;
   if (exists(exact)) return name;
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
   if (!d) return {};
@@ -89,7 +87,7 @@ HostPath resolve_dos_path(std::string_view stored, const EnvLookup& env) {
   }
   if (base.empty() && rest.empty()) return result;  // an empty path stays empty
   result.path = append_components(base, rest);
-  if (result.path.empty()) result.path = ".";
+  if (result.path.empty()) result.path.push_back('.');
   return result;
 }
 

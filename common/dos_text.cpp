@@ -152,6 +152,7 @@ char* DosLineReader::find_line_end(char* from, size_t reach) const {
 bool DosLineReader::refill() {
   const size_t kept = end_ - begin_;
   if (kept && begin_ != buffer_.get()) std::memmove(buffer_.get(), begin_, kept);
+  passed_ += begin_ - buffer_.get();
   begin_ = buffer_.get();
   end_ = begin_ + kept;
   const bool more = read_block();

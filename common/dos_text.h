@@ -52,6 +52,10 @@ class DosLineReader {
   // False when no NUL byte has been read so far (a caller may then skip
   // looking for one in each line).
   bool seen_nul() const { return seen_nul_; }
+  // Bytes of the file consumed by the lines handed out so far (a dropped CR
+  // and the LF counted), from where reading began: the file position of the
+  // next line, relative to the start.
+  uint64_t consumed() const { return passed_ + static_cast<uint64_t>(begin_ - buffer_.get()); }
 
   // Pairs of neighbouring characters to watch for, given one after the other
   // ("lyDa" watches "ly" and "Da"; at most kMaxPairs). Each block is searched
@@ -78,6 +82,7 @@ class DosLineReader {
   std::string pairs_;
   char* begin_;
   char* end_;
+  uint64_t passed_ = 0;  // bytes of the file before buffer_[0]
   bool eof_ = false;
   bool seen_nul_ = false;
   bool interrupted_ = false;

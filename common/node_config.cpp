@@ -1,8 +1,7 @@
 #include "common/node_config.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -45,7 +44,8 @@ struct Default {
   std::string_view value;
 };
 
-#define GLEAN_DEFAULT(name, text) {offsetof(NodeConfig, name), sizeof(NodeConfig::name), text}
+#define GLEAN_DEFAULT(name, text) \
+  { offsetof(NodeConfig, name), sizeof(NodeConfig::name), text }
 constexpr Default kDefaults[] = {
     GLEAN_DEFAULT(bbs_name, "YOUR BBS NAME"),
     GLEAN_DEFAULT(sysop_first_name, "Glean"),
@@ -65,11 +65,13 @@ constexpr Default kDefaults[] = {
     GLEAN_DEFAULT(version, "V 1.0"),
 };
 #undef GLEAN_DEFAULT
-static_assert([] {
-  for (const Default& d : kDefaults)
-    if (d.value.size() >= d.width) return false;
-  return true;
-}(), "every default fits its field with its NUL");
+static_assert(
+    [] {
+      for (const Default& d : kDefaults)
+        if (d.value.size() >= d.width) return false;
+      return true;
+    }(),
+    "every default fits its field with its NUL");
 
 void read_record(FILE* stream, NodeConfig& config) {
   // One read of one record; whatever a short file lacks keeps its value.

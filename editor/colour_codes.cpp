@@ -60,37 +60,20 @@ uint8_t preview_attribute(std::string_view code) {
   }
   // A to F name 10 to 15; anything else is read as one decimal digit (0 when it
   // is none).
-  const uint8_t foreground = (y >= 'A' && y <= 'F') ? hex_value(y) : (y >= '0' && y <= '9') ? y - '0' : 0;
+  const uint8_t foreground = (y >= 'A' && y <= 'F')   ? hex_value(y)
+                             : (y >= '0' && y <= '9') ? y - '0'
+                                                      : 0;
   return static_cast<uint8_t>(foreground | background | (blink ? kBlink : 0));
 }
 
-int check_colour_code(Editor& ed, ColourField field, std::string_view code) {
+bool check_colour_code(Editor& ed, ColourField field, std::string_view code) {
   if (const auto problem = colour_code_problem(code, field)) {
     ed.kit.error_box(*problem);
-    return 1;
+    return false;
   }
   const Member& m = member(field);
   ed.kit.windows.print_at(m.row, kPreviewCol, m.preview, preview_attribute(code));
-  return 0;
-}
-
-int check_header_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::header, code);
-}
-int check_heading_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::heading, code);
-}
-int check_detail_code_1(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_1, code);
-}
-int check_detail_code_2(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_2, code);
-}
-int check_detail_code_3(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::detail_3, code);
-}
-int check_sysop_code(Editor& ed, std::string_view code) {
-  return check_colour_code(ed, ColourField::sysop, code);
+  return true;
 }
 
 void check_stored_codes(Editor& ed) {

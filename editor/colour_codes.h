@@ -21,15 +21,14 @@ std::optional<std::string_view> colour_code_problem(std::string_view code, Colou
 // untested digit that is no hex digit stands for the value 99 with blink).
 uint8_t preview_attribute(std::string_view code);
 
-// The check routine of one colour field: refuses with its message, or draws the
-// field's preview line at column 40 of its row and accepts.
-int check_colour_code(Editor& ed, ColourField field, std::string_view code);
-int check_header_code(Editor& ed, std::string_view code);
-int check_heading_code(Editor& ed, std::string_view code);
-int check_detail_code_1(Editor& ed, std::string_view code);
-int check_detail_code_2(Editor& ed, std::string_view code);
-int check_detail_code_3(Editor& ed, std::string_view code);
-int check_sysop_code(Editor& ed, std::string_view code);
+// The check routine of one colour field: refuses (false) with its message, or
+// draws the field's preview line at column 40 of its row and accepts (true).
+bool check_colour_code(Editor& ed, ColourField field, std::string_view code);
+// The same as a check routine of the form, one for each field.
+template <ColourField field>
+bool check_code_of(Editor& ed, std::string_view code) {
+  return check_colour_code(ed, field, code);
+}
 
 // At the start of a pass: the six checks on the record's stored codes, in the
 // order header, heading, detail 1 to 3, SysOp.

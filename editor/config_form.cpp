@@ -8,7 +8,6 @@
 
 #include "common/fixed_text.h"
 #include "common/run_files.h"
-
 #include "common/window/form.h"
 #include "editor/colour_codes.h"
 #include "editor/editor.h"
@@ -27,7 +26,7 @@ constexpr uint8_t kLabelAttr = 0x30, kFieldAttr = 0x30;
 constexpr int kLabelCol = 2, kFieldCol = 32;
 constexpr std::string_view kPaintError = "An error occured while attempting to paint screen\n";
 
-using Check = int (*)(Editor&, std::string_view);
+using Check = bool (*)(Editor&, std::string_view);
 
 // One row of the form: label, record slot, width, letters typed, help category
 // and check routine.
@@ -45,7 +44,8 @@ constexpr size_t kLogPathRow = 3;  // "Activity Log Drive & Path"
 
 #define GLEAN_SLOT(name) [](NodeConfig& c) { return c.name; }, sizeof(NodeConfig::name)
 constexpr FormRow kRows[] = {
-    {"B.B.S. Name ..................", GLEAN_SLOT(bbs_name), 24, Letters::as_typed, 2, check_bbs_name},
+    {"B.B.S. Name ..................", GLEAN_SLOT(bbs_name), 24, Letters::as_typed, 2,
+     check_bbs_name},
     {"SysOp First Name..............", GLEAN_SLOT(sysop_first_name), 15, Letters::mixed_case, 3,
      check_first_name},
     {"SysOp Last Name...............", GLEAN_SLOT(sysop_last_name), 25, Letters::mixed_case, 4,
@@ -61,17 +61,17 @@ constexpr FormRow kRows[] = {
     {"Path and name for Bulletin ...", GLEAN_SLOT(bulletin_path), 43, Letters::capitals, 6,
      check_bulletin_path},
     {"@CODE@ for header portion ....", GLEAN_SLOT(header_code), 4, Letters::capitals, 8,
-     check_header_code},
+     check_code_of<ColourField::header>},
     {"@CODE@ for heading line ......", GLEAN_SLOT(heading_code), 4, Letters::capitals, 13,
-     check_heading_code},
+     check_code_of<ColourField::heading>},
     {"@CODE@ for 1st detail line ...", GLEAN_SLOT(detail_code_1), 4, Letters::capitals, 9,
-     check_detail_code_1},
+     check_code_of<ColourField::detail_1>},
     {"@CODE@ for 2nd detail line ...", GLEAN_SLOT(detail_code_2), 4, Letters::capitals, 10,
-     check_detail_code_2},
+     check_code_of<ColourField::detail_2>},
     {"@CODE@ for 3nd detail line ...", GLEAN_SLOT(detail_code_3), 4, Letters::capitals, 11,
-     check_detail_code_3},
+     check_code_of<ColourField::detail_3>},
     {"@CODE@ for SysOp Name ........", GLEAN_SLOT(sysop_code), 4, Letters::capitals, 12,
-     check_sysop_code},
+     check_code_of<ColourField::sysop>},
     {"Add/Overlay Bulletin (A/O)....", GLEAN_SLOT(add_overlay), 1, Letters::capitals, 14,
      check_add_overlay},
 };
@@ -80,42 +80,48 @@ constexpr FormRow kRows[] = {
 // Pictures are runs of '*'; the widest field takes 43.
 constexpr std::string_view kStars = "*******************************************";
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-int refuse(Editor& ed, std::string_view message) {
-  show_refusal(ed, message);
-  return 1;
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
-int refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
-  return is_blank(text) ? refuse(ed, message) : 0;
+bool refuse(Editor& ed, std::string_view message) {
+  show_refusal(ed, message);
+  return false;
+}
+
+bool refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
+  return is_blank(text) ? refuse(ed, message) : true;
 }
 
 // A Y/N answer goes into the record at once, so that the path check of the
 // next row sees it.
-int check_yes_no(Editor& ed, std::string_view text, char* slot) {
-  if (is_blank(text) || !contains("YyNn", text.substr(0, 1))) return refuse(ed, "Selection must be Y or N");
+bool check_yes_no(Editor& ed, std::string_view text, char* slot) {
+  if (is_blank(text) || !contains("YyNn", text.substr(0, 1)))
+    return refuse(ed, "Selection must be Y or N");
   slot[0] = text[0];
-  return 0;
+  return true;
 }
 
 // A report path that names one of the node's own files (its activity log as
 // the record gives it, the import file, the record itself) would be emptied
-// by the processor's first overlay: refused, saying which file it is.
-int refuse_run_file(Editor& ed, std::string_view text, std::string_view label) {
+// by the processor's first overlay: refused, saying which file it is. True
+// when it was refused.
+bool refuses_run_file(Editor& ed, std::string_view text, std::string_view label) {
   // The log as the form has it now: the record gets the pass's texts only
   // when the pass ends.
   NodeConfig edited = ed.config;
   if (ed.form) set_field(edited.activity_log_path, ed.form->edit_text(kLogPathRow));
-  const std::vector<RunFile> files =
-      node_run_files(edited, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1,
-                     ed.file.path());
+  const std::vector<RunFile> files = node_run_files(
+      edited, ed.node_id, ed.file.is_open() ? fileno(ed.file.stream()) : -1, ed.file.path());
   const RunFile* own = run_file_named(text, files);
-  if (own == nullptr) return 0;
+  if (own == nullptr) return false;
   std::string message(" ");
   message.append(label).append(" is ").append(role_text(own->role)).append(" ");
-  return refuse(ed, message);
+  refuse(ed, message);
+  return true;
 }
 
 void define_fields(Editor& ed, Form& form) {
@@ -138,21 +144,21 @@ void define_fields(Editor& ed, Form& form) {
 
 }  // namespace
 
-void edit_configuration(Editor& ed) {
+int edit_configuration(Editor& ed) {
   WindowStack& win = ed.kit.windows;
-  const bool opened =
-      win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line, kFormAttr, kFormAttr);
-  add_shadow(ed);
+  const bool opened = win.open(kFormRow0, kFormCol0, kFormRow1, kFormCol1, frame::double_line,
+                               kFormAttr, kFormAttr);
+  win.add_shadow();
   ed.kit.hide_cursor();
   if (!opened) win.printf("%s", std::string(kPaintError).c_str());
-  ed.save_requested = 0;
+  ed.save_requested = false;
   win.title(kFormTitle, kFormAttr);
   win.set_help_category(kFormHelpCategory);
   for (;;) {
     check_stored_codes(ed);
     Form form(ed.kit, kFieldAttr, kFieldAttr);
     define_fields(ed, form);
-    ed.save_requested = 0;
+    ed.save_requested = false;
     ed.form = &form;
     const FormEnd end = [&] {
       // Not left pointing at a form that is gone, whichever way read() ends.
@@ -163,64 +169,64 @@ void edit_configuration(Editor& ed) {
       return form.read();
     }();
     // Once F10 was pressed in a pass, the pass ends in a save however it ends.
-    if (ed.save_requested == 1) {
-      save_configuration(ed);
+    if (ed.save_requested) {
+      if (!save_configuration(ed)) return ed.program.exit_message(7);
       break;
     }
     if (end == FormEnd::escaped) break;
   }
   win.close();
-  leave_editor(ed);
+  return 0;
 }
 
-int check_bbs_name(Editor& ed, std::string_view text) {
+bool check_bbs_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "BBS Name is Blank");
 }
 
-int check_first_name(Editor& ed, std::string_view text) {
+bool check_first_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "SysOp First Name Required");
 }
 
-int check_last_name(Editor& ed, std::string_view text) {
+bool check_last_name(Editor& ed, std::string_view text) {
   return refuse_if_blank(ed, text, "SysOp Last Name Required");
 }
 
-int check_log_path(Editor& ed, std::string_view text) {
+bool check_log_path(Editor& ed, std::string_view text) {
   if (contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
   if (is_blank(text)) return refuse(ed, "Activity Log Drive ant Path Required");
   if (!path_exists(text)) return refuse(ed, "Drive OR Path entered is Invalid");
-  return 0;
+  return true;
 }
 
-int check_create_hello(Editor& ed, std::string_view text) {
+bool check_create_hello(Editor& ed, std::string_view text) {
   return check_yes_no(ed, text, ed.config.create_hello);
 }
 
-int check_create_bulletin(Editor& ed, std::string_view text) {
+bool check_create_bulletin(Editor& ed, std::string_view text) {
   return check_yes_no(ed, text, ed.config.create_bulletin);
 }
 
-int check_hello_path(Editor& ed, std::string_view text) {
-  if (!setting_on(ed.config.create_hello)) return 0;
+bool check_hello_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_hello)) return true;
   if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
-  if (refuse_run_file(ed, text, "Hello File")) return 1;
+  if (refuses_run_file(ed, text, "Hello File")) return false;
   if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
-  return 0;
+  return true;
 }
 
-int check_bulletin_path(Editor& ed, std::string_view text) {
-  if (!setting_on(ed.config.create_bulletin)) return 0;
+bool check_bulletin_path(Editor& ed, std::string_view text) {
+  if (!setting_on(ed.config.create_bulletin)) return true;
   if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
-  if (refuse_run_file(ed, text, "Bulletin File")) return 1;
+  if (refuses_run_file(ed, text, "Bulletin File")) return false;
   if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
-  return 0;
+  return true;
 }
 
 // This message leaves the cursor shown.
-int check_add_overlay(Editor& ed, std::string_view text) {
-  if (!text.empty() && (text[0] == 'A' || text[0] == 'O')) return 0;
+bool check_add_overlay(Editor& ed, std::string_view text) {
+  if (!text.empty() && (text[0] == 'A' || text[0] == 'O')) return true;
   show_refusal(ed, "Enter A for add to current bulletin or O for overlay bulletin", false);
-  return 1;
+  return false;
 }
 
 }  // namespace glean

@@ -8,18 +8,20 @@ namespace glean {
 
 struct Editor;
 
-// Runs the passes of the form and ends the editor; never returns.
-[[noreturn]] void edit_configuration(Editor& ed);
+// Runs the passes of the form until a save or Esc ends them. Returns the exit
+// status: 0, or 7 after a save that failed (its message said).
+int edit_configuration(Editor& ed);
 
-// Check routines: 0 accepts the edit text, 1 refuses it after its message.
-int check_bbs_name(Editor& ed, std::string_view text);
-int check_first_name(Editor& ed, std::string_view text);
-int check_last_name(Editor& ed, std::string_view text);
-int check_log_path(Editor& ed, std::string_view text);
-int check_create_hello(Editor& ed, std::string_view text);
-int check_hello_path(Editor& ed, std::string_view text);
-int check_create_bulletin(Editor& ed, std::string_view text);
-int check_bulletin_path(Editor& ed, std::string_view text);
-int check_add_overlay(Editor& ed, std::string_view text);
+// Check routines: true accepts the edit text, false refuses it after its
+// message.
+bool check_bbs_name(Editor& ed, std::string_view text);
+bool check_first_name(Editor& ed, std::string_view text);
+bool check_last_name(Editor& ed, std::string_view text);
+bool check_log_path(Editor& ed, std::string_view text);
+bool check_create_hello(Editor& ed, std::string_view text);
+bool check_hello_path(Editor& ed, std::string_view text);
+bool check_create_bulletin(Editor& ed, std::string_view text);
+bool check_bulletin_path(Editor& ed, std::string_view text);
+bool check_add_overlay(Editor& ed, std::string_view text);
 
 }  // namespace glean

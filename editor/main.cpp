@@ -3,11 +3,11 @@
 #include <memory>
 #include <new>
 
+#include "common/process/out_of_memory.h"
+#include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
 #include "common/window/kit.h"
-#include "common/process/out_of_memory.h"
-#include "common/process/signals.h"
 #include "editor/editor.h"
 
 int main() {

@@ -1,12 +1,14 @@
 #!/bin/sh
 # run-demo.sh BUILD_DIR: runs gleanrol on the sample board in a scratch folder
-# ./demo, then shows the import file and the bulletin, and ends by writing the
-# bulletin as a web page and as pictures with gleanview.
+# ./demo, then shows the import file and the bulletin; imports the log into
+# gleantop's store and shows leader boards; ends by writing the bulletin as a
+# web page and as pictures with gleanview.
 set -eu
 build=${1:-build}
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
+gleantop=$(cd "$build" && pwd)/bin/gleantop
 gleanview=$(cd "$build" && pwd)/bin/gleanview
-for program in "$gleanrol" "$gleanview"; do
+for program in "$gleanrol" "$gleantop" "$gleanview"; do
   [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
 done
 examples=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +36,16 @@ if command -v iconv >/dev/null 2>&1; then
 else
   tr -d '\r' < c/WC30/DISP/BULL99.BBS
 fi
+echo
+echo "== gleantop import 001 (the transfer store glean.db), then once more"
+"$gleantop" import 001 || status=$?
+"$gleantop" import 001 || status=$?
+echo
+echo "== gleantop show leechers (the sample board's leader board; the SysOp and local calls left out)"
+"$gleantop" show leechers || status=$?
+echo
+echo "== gleantop show files"
+"$gleantop" show files || status=$?
 echo
 echo "== gleanview: the bulletin for the board's web page"
 "$gleanview" --html c/WC30/DISP/BULL99.BBS > bulletin.html || status=$?

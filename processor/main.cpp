@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
+#include "common/process/out_of_memory.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/kit.h"
-#include "common/process/program_exit.h"
-#include "common/process/out_of_memory.h"
-#include "common/process/signals.h"
 #include "processor/run.h"
 
 int main(int argc, char** argv) {

@@ -8,27 +8,14 @@
 #include "common/fixed_text.h"
 #include "common/window/console.h"
 #include "common/window/console_text.h"
+#include "processor/page_look.h"
 
 namespace glean {
 namespace {
 
-constexpr int kHeaderLines = 4;
-constexpr int kPageEnd = 22;  // 4 header lines + 18 detail lines
-constexpr size_t kSysopLineMax = 59;
-constexpr size_t kBoxWidth = 74;
-
-constexpr std::string_view kClearScreen = "@07@@CLS@\n";
-constexpr std::string_view kColourEnd = "@07@";
-constexpr std::string_view kLineEnd = "@07@\n";
-constexpr std::string_view kIndent = "   ";
+constexpr std::string_view kIndent = kPageIndent;
 constexpr std::string_view kHeading =
-    "Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node@07@";
-constexpr std::string_view kTitle = "       The List of Leechings for";
-constexpr std::string_view kCredit = "@08@ COPPERPOTS SOFTWORKS (555) 555-0147   ";
-
-// Box bytes (code page 437).
-constexpr char kDoubleTopLeft = '\xC9', kDoubleTopRight = '\xBB', kDoubleBottomLeft = '\xC8',
-               kDoubleBottomRight = '\xBC', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
+    "Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node";
 
 struct ReportFileSettings {
   char (NodeConfig::*create)[2];
@@ -105,54 +92,23 @@ void ReportPages::write_text(std::string_view line) {
 void ReportPages::write_page_header() {
   strip_trailing_blanks(config_.sysop_first_name);
   strip_trailing_blanks(config_.sysop_last_name);
-  sysop_line_.clear();
-  sysop_line_.add(field_text(config_.sysop_code))
-      .add("  SysOp ")
-      .add(field_text(config_.sysop_first_name))
-      .add(' ')
-      .add(field_text(config_.sysop_last_name))
-      .add("@07@");
+  sysop_line_ = build_sysop_line(config_);
   if (!any_on()) return;
   // Every header of a run is the same: made once.
   if (header_.empty()) build_header();
   write_text(header_);
-  page_lines_ = kHeaderLines;
+  page_lines_ = kPageHeaderLines;
 }
 
 void ReportPages::build_header() {
   copy_code(header_colour_, config_.header_code);
   copy_code(heading_colour_, config_.heading_code);
-  const std::string_view header = field_text(header_colour_);
-  header_ = kClearScreen;
-
-  line_.clear();
-  line_.add(kIndent).add(header).add(kDoubleTopLeft);
-  for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
-  line_.add(kDoubleTopRight).add(kLineEnd);
-  header_ += line_.view();
-
-  line_.clear();
-  line_.add(kIndent).add(header).add(kDoubleVertical).add(kTitle);
-  line_.right(field_text(config_.bbs_name), 25).add(" as of ").right(field_text(date_), 8);
-  line_.add("  ").add(kDoubleVertical).add(kLineEnd);
-  header_ += line_.view();
-
-  line_.clear();
-  line_.add(kIndent).add(header).add(kDoubleBottomLeft);
-  for (size_t i = 0; i < kBoxWidth; ++i) line_.add(kDoubleHorizontal);
-  line_.add(kDoubleBottomRight).add(kLineEnd);
-  header_ += line_.view();
-
-  line_.clear();
-  line_.add(kIndent).add(field_text(heading_colour_)).add(kHeading).add('\n');
-  header_ += line_.view();
+  header_ = build_page_header(field_text(header_colour_),
+                              leech_list_title(field_text(config_.bbs_name), field_text(date_)),
+                              field_text(heading_colour_), kHeading);
 }
 
-void ReportPages::write_credit_line() {
-  line_.clear();
-  line_.add(kCredit).add(sysop_line_.view().substr(0, kSysopLineMax)).add(" \n");
-  write_text(line_.view());
-}
+void ReportPages::write_credit_line() { write_text(build_credit_line(sysop_line_)); }
 
 void ReportPages::write_detail_line(TransferRecord& r) {
   r.first_name.strip_trailing_blanks();

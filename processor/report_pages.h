@@ -67,7 +67,7 @@ class ReportPages {
   char header_colour_[6] = {};
   char heading_colour_[6] = {};
   std::string header_;  // the five header lines, the same on every page
-  LineBuilder sysop_line_;
+  std::string sysop_line_;
   LineBuilder line_;
 };
 

@@ -15,6 +15,7 @@
 #include "common/run_files.h"
 #include "common/window/console_text.h"
 #include "common/window/kit.h"
+#include "common/window/ticks.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "processor/arguments.h"
@@ -31,7 +32,6 @@
 namespace glean {
 namespace {
 
-constexpr int kPauseTicks = 51;
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
 constexpr const char* kNoMemory = "Memory allocation error";
 
@@ -126,7 +126,7 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  screens_.show_start_screens(config_, args_.node_id);
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
 }
 
 void ProcessorRun::open_activity_log() {

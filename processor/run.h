@@ -9,7 +9,7 @@ namespace glean {
 class Kit;
 
 struct RunOptions {
-  std::string report_date;  // MM/DD/YY for the page headers; empty: today
+  std::string report_date;        // MM/DD/YY for the page headers; empty: today
   int64_t lock_wait_ms = 10'000;  // longest wait for another process's lock on gleanrol.out
 };
 

@@ -1,20 +1,17 @@
 #include "processor/screens.h"
 
-#include <cctype>
-#include <string>
-
 #include "common/fixed_text.h"
 #include "common/help/help.h"
 #include "common/window/kit.h"
-#include "common/process/program_exit.h"
+#include "common/window/ticks.h"
 
 namespace glean {
 namespace {
 
-constexpr uint8_t kCyan = 0x3F;      // bright white on cyan
-constexpr uint8_t kMagenta = 0x5F;   // bright white on magenta
-constexpr uint8_t kRed = 0x4F;       // bright white on red
-constexpr uint8_t kBrown = 0x6F;     // bright white on brown
+constexpr uint8_t kCyan = 0x3F;     // bright white on cyan
+constexpr uint8_t kMagenta = 0x5F;  // bright white on magenta
+constexpr uint8_t kRed = 0x4F;      // bright white on red
+constexpr uint8_t kBrown = 0x6F;    // bright white on brown
 constexpr uint8_t kBlueOnBlack = 0x01;
 constexpr uint8_t kShade = 0xB0;
 
@@ -31,7 +28,11 @@ constexpr Rect kStatusLine{24, 0, 24, 79, frame::none, kMagenta, kMagenta};
 constexpr Rect kTitle{1, 12, 3, 67, frame::single, kCyan, kCyan};
 constexpr Rect kProgress{6, 10, 20, 70, frame::double_line, kCyan, kCyan};
 constexpr Rect kFinal{13, 14, 14, 63, frame::none, kMagenta, kMagenta};
-constexpr Rect kQuit{9, 26, 13, 55, frame::single, kBrown, kBrown};
+
+// The question on the middle row of its window, the default answer in yellow
+// on brown with the cursor back on it.
+constexpr QuitQuestion kQuitQuestion{
+    9, 26, 13, 55, kBrown, kBrown, "\n Quit demo, are you sure? \033A\x6EY\b"};
 
 constexpr int kLabelColumn = 2;
 constexpr int kValueColumn = 32;
@@ -62,42 +63,43 @@ bool open_window(Kit& kit, const Rect& r) {
 }  // namespace
 
 void ProcessorScreens::setup_screen() {
-  kit_.start_full_screen();
-  saved_ = kit_.screen;  // cells and cursor
-  kit_.keys.add_hot_key(key::alt_x, [this] { confirm_quit(); });
+  program_.start();
+  kit_.keys.add_hot_key(key::alt_x, [this] { program_.confirm_quit(kQuitQuestion); });
   setup_help(kit_, HelpSetup{"CXLDEMO.HLP", key::f1, 0x4E, 0x4C, 0x4F, 0x74,
-                             [this] { add_shadow(); }});
+                             [this] { kit_.windows.add_shadow(); }});
 }
 
 void ProcessorScreens::pause(int ticks) {
   if (!no_wait_) kit_.keys.wait_ticks(ticks);
 }
 
-void ProcessorScreens::show_start_screens(const NodeConfig& config, std::string_view node_id) {
-  // 1. The whole screen cleared in the colour under the cursor.
+bool ProcessorScreens::show_start_screens(const NodeConfig& config, std::string_view node_id) {
+  // The whole screen is cleared in the colour found under the cursor.
   Screen& screen = kit_.screen;
   const uint8_t found = screen.at(screen.cursor.row, screen.cursor.col).attr;
   for (Cell& cell : screen.cells()) cell = Cell{' ', found};
   screen.cursor.row = screen.cursor.col = 0;
 
-  // 2. The background, the only window filled with the shade character.
+  // The background is the only window filled with the shade character.
   kit_.windows.set_fill(kShade);
   const bool background = open_window(kit_, kBackground);
   kit_.windows.set_fill(' ');
-  if (!background) error_exit(1);
+  if (!background) {
+    program_.exit_message(1);
+    return false;
+  }
 
-  // 3. The configuration summary.
   open_window(kit_, kSummary);
-  add_shadow();
+  kit_.windows.add_shadow();
   kit_.windows.title("\xDD Glean Roll Configuration \xDE", kCyan);
   for (size_t row = 0; row < std::size(kSummaryRows); ++row) {
     kit_.windows.print_at(row, kLabelColumn, kSummaryRows[row].label, kCyan);
     kit_.windows.print_at(row, kValueColumn, kSummaryRows[row].value(config), kCyan);
   }
 
-  // 4. The start prompt and its pause; then both windows go.
+  // The start prompt and its pause; then the summary goes with it.
   open_window(kit_, kStartPrompt);
-  add_shadow();
+  kit_.windows.add_shadow();
   kit_.windows.print_at(0, 1, "Processing Activity Log using above Configuration for node ",
                         kMagenta);
   kit_.windows.print_at(0, 60, node_id, kMagenta);
@@ -106,64 +108,33 @@ void ProcessorScreens::show_start_screens(const NodeConfig& config, std::string_
   kit_.windows.close();
   kit_.windows.close();
 
-  // 5. The status line.
   open_window(kit_, kStatusLine);
   kit_.windows.print_at(0, 1, "[F1]=Help", kRed);
   kit_.windows.print_right(0, 78, "[Alt-X]=Quit", kRed);
 
-  // 6. The title.
-  if (!open_window(kit_, kTitle)) error_exit(1);
-  add_shadow();
+  if (!open_window(kit_, kTitle)) {
+    program_.exit_message(1);
+    return false;
+  }
+  kit_.windows.add_shadow();
   kit_.windows.print_centred(0, "Glean Roll! v.09b", kCyan);
 
-  // 7. The progress window, active for the whole loop.
-  if (open_window(kit_, kProgress)) add_shadow();
+  // The progress window stays active while the log is read.
+  if (open_window(kit_, kProgress)) kit_.windows.add_shadow();
   kit_.refresh();
+  return true;
 }
 
 void ProcessorScreens::show_final_window(uint64_t record_count) {
   open_window(kit_, kFinal);
-  add_shadow();
+  kit_.windows.add_shadow();
   kit_.windows.print_centred(0, "Activity Log Processed!, Press any key to exit!", kMagenta);
   kit_.windows.printf("\n");
   kit_.windows.printf("  %llu records processed", static_cast<unsigned long long>(record_count));
-  pause(51);
+  pause(kPauseTicks);
   kit_.windows.close();
 }
 
-void ProcessorScreens::confirm_quit() {
-  if (quit_guard_) return;
-  quit_guard_ = true;
-  if (!open_window(kit_, kQuit)) error_exit(1);
-  add_shadow();
-  // The question on the middle row, the default answer in yellow on brown,
-  // and the cursor back on it.
-  kit_.windows.put("\n Quit demo, are you sure? \x1b" "A\x6E" "Y\b");
-  kit_.keys.drain();
-  kit_.show_cursor();
-  const char answer = kit_.keys.get_one_of("YyNn", 'Y', [this](char c) {
-    kit_.windows.put(std::string_view(&c, 1));
-  });
-  if (std::toupper(static_cast<unsigned char>(answer)) == 'Y') throw ProgramExit{0};
-  kit_.windows.close();
-  kit_.hide_cursor();
-  quit_guard_ = false;
-}
-
-void ProcessorScreens::add_shadow() { kit_.windows.add_shadow(); }
-
-void ProcessorScreens::restore_screen() {
-  while (kit_.windows.close()) {
-  }
-  kit_.screen = saved_;
-  kit_.show_cursor();
-  kit_.refresh();
-}
-
-void ProcessorScreens::error_exit(int code) {
-  const std::string text = code == 3 ? "Memory allocation error" : kit_.windows.last_error();
-  kit_.console.printf("\n%s\n", text.c_str());
-  throw ProgramExit{code};
-}
+void ProcessorScreens::restore_screen() { program_.restore(true); }
 
 }  // namespace glean

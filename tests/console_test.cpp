@@ -87,6 +87,7 @@ TEST(ConsoleTextTest, UnsafeBytesBecomeStandIns) {
     const char* name;
     std::string text;
     std::string ascii, eight_bit, utf8;
+    // clang-format off
   } cases[] = {
       {"printable ASCII and the line end", "Bob Smith\n", "Bob Smith\n", "Bob Smith\n", "Bob Smith\n"},
       {"C0 controls, tab, CR and NUL included", std::string("a\x1b[?1049h\tb\rc\bd\a\0e", 18), "a?[?1049h?b?c?d??e",
@@ -101,6 +102,7 @@ TEST(ConsoleTextTest, UnsafeBytesBecomeStandIns) {
       {"overlong, surrogate and cut-off UTF-8", "\xc0\xaf \xed\xa0\x80 \xe2\x82", "?? ??? ??",
        "\xc0\xaf \xed\xa0? \xe2?", "?? ??? ??"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(safe_console_text(c.text, E::ascii), c.ascii);
@@ -110,7 +112,9 @@ TEST(ConsoleTextTest, UnsafeBytesBecomeStandIns) {
 }
 
 TEST(ConsoleTextTest, ConsoleWritesEveryTextSafelyOnBothPaths) {
-  const std::string line = "Could not figure out 08:00 \x1b]2;X\x07" "Evil\r\n\n";
+  const std::string line =
+      "Could not figure out 08:00 \x1b]2;X\x07"
+      "Evil\r\n\n";
   const std::string safe = "Could not figure out 08:00 ?]2;X?Evil?\n\n";
   Capture direct_out, direct_err;
   Console direct(direct_out.f, direct_err.f, ConsoleEncoding::utf8);
@@ -150,10 +154,10 @@ TEST(ConsoleTextTest, EncodingFollowsTheLocaleVariables) {
   }
   for (const Case& c : cases) {
     const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
-    for (int i = 0; i < 3; ++i)
-      values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
     EXPECT_EQ(console_encoding_from_environment(), c.expected)
-        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
   for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }

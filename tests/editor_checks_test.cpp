@@ -30,7 +30,7 @@ class ChecksTest : public EditorRun {
   }
 };
 
-using Check = int (*)(Editor&, std::string_view);
+using Check = bool (*)(Editor&, std::string_view);
 
 struct CheckCase {
   const char* name;
@@ -47,6 +47,7 @@ constexpr const char* kNotBbs = " File name must end in '.BBS' ";
 constexpr const char* kYesNo = "Selection must be Y or N";
 constexpr const char* kAddOverlay = "Enter A for add to current bulletin or O for overlay bulletin";
 
+// clang-format off
 const CheckCase kCases[] = {
     {"bbs name", check_bbs_name, 24, "My Board", 'Y', nullptr, true},
     {"bbs name blank", check_bbs_name, 24, "", 'Y', "BBS Name is Blank", true},
@@ -101,6 +102,7 @@ const CheckCase kCases[] = {
     {"add/overlay blank", check_add_overlay, 1, "", 'Y', kAddOverlay, false},
     {"add/overlay X", check_add_overlay, 1, "X", 'Y', kAddOverlay, false},
 };
+// clang-format on
 
 TEST_F(ChecksTest, EveryCheckRoutineAcceptsAndRefuses) {
   const std::vector<std::string> files_before = board_files();
@@ -116,15 +118,15 @@ TEST_F(ChecksTest, EveryCheckRoutineAcceptsAndRefuses) {
     std::string text = c.text;
     text.resize(c.width, ' ');
     d.press(' ');  // answers a message box
-    const int result = c.check(ed, text);
+    const bool accepted = c.check(ed, text);
     if (c.message) {
-      EXPECT_EQ(result, 1);
+      EXPECT_FALSE(accepted);
       EXPECT_EQ(d.error_texts, (std::vector<std::string>{c.message}));
       ASSERT_EQ(d.waits.size(), 1u);
       EXPECT_EQ(d.waits[0].cursor.visible, !c.cursor_hidden_in_box);
       EXPECT_TRUE(kit.screen.cursor.visible) << "shown again afterwards";
     } else {
-      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(accepted);
       EXPECT_TRUE(d.error_texts.empty()) << d.error_texts.front();
       EXPECT_EQ(d.pending(), 1u);
     }
@@ -140,10 +142,12 @@ struct YesNoCase {
 };
 
 TEST_F(ChecksTest, YesNoAnswerIsWrittenIntoTheRecordAtOnce) {
+  // clang-format off
   const YesNoCase cases[] = {
       {check_create_hello, "y", 'y'}, {check_create_hello, "N", 'N'}, {check_create_hello, "X", 'Q'},
       {check_create_bulletin, "Y", 'Y'}, {check_create_bulletin, "n", 'n'}, {check_create_bulletin, " ", 'Q'},
   };
+  // clang-format on
   for (const YesNoCase& c : cases) {
     SCOPED_TRACE(c.text);
     ScriptedDisplay d;
@@ -152,7 +156,8 @@ TEST_F(ChecksTest, YesNoAnswerIsWrittenIntoTheRecordAtOnce) {
     ed.config.create_hello[0] = ed.config.create_bulletin[0] = 'Q';
     d.press(' ');
     c.check(ed, c.text);
-    const char* slot = c.check == check_create_hello ? ed.config.create_hello : ed.config.create_bulletin;
+    const char* slot =
+        c.check == check_create_hello ? ed.config.create_hello : ed.config.create_bulletin;
     EXPECT_EQ(slot[0], c.stored);
   }
 }
@@ -164,6 +169,7 @@ TEST_F(ChecksTest, TestFileNameNeverLeavesOrRemovesAFile) {
   };
   write_bytes("c/WC30/DISP/READONLY.BBS", "old");
   chmod("c/WC30/DISP/READONLY.BBS", 0444);
+  // clang-format off
   const Case cases[] = {
       {"C:\\WC30\\DISP\\NEW.BBS", true},       {"C:\\WC30\\DISP\\NEW.BBS      ", true},
       {"C:\\WC30\\DISP\\EXIST.BBS", true},     {"c:\\WC30\\disp\\Exist.bbs", true},
@@ -171,6 +177,7 @@ TEST_F(ChecksTest, TestFileNameNeverLeavesOrRemovesAFile) {
       {"C:\\WC30\\DISP", false},               {"Z:\\NEW.BBS", false},
       {"LOCAL.BBS", true},
   };
+  // clang-format on
   const std::vector<std::string> before = board_files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);

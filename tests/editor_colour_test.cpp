@@ -35,6 +35,7 @@ struct ProblemCase {
 };
 
 TEST(ColourCodeTest, ShapeChecksPerField) {
+  // clang-format off
   const ProblemCase cases[] = {
       {"@0F@", nullptr, nullptr},
       {"@C0@", nullptr, nullptr},
@@ -48,9 +49,10 @@ TEST(ColourCodeTest, ShapeChecksPerField) {
       {std::string_view("\0\0\0\0", 4).data(), kFraming, kFraming},
       {"@G1 ", kFraming, kFraming},  // the framing is tested first
   };
+  // clang-format on
   const ColourField header_fields[] = {ColourField::header, ColourField::heading};
-  const ColourField detail_fields[] = {ColourField::detail_1, ColourField::detail_2, ColourField::detail_3,
-                                       ColourField::sysop};
+  const ColourField detail_fields[] = {ColourField::detail_1, ColourField::detail_2,
+                                       ColourField::detail_3, ColourField::sysop};
   for (const ProblemCase& c : cases) {
     SCOPED_TRACE(c.code);
     const std::string_view code(c.code, 4);
@@ -85,11 +87,13 @@ TEST_F(ColourFormTest, DefaultsPreviewInTheirColours) {
   EXPECT_EQ(run(), 0);
   const Screen* form = find_wait(form_shown);
   ASSERT_NE(form, nullptr);
+  // clang-format off
   const PreviewLine lines[] = {
       {8, "    This is the Header Color     ", 0x78}, {9, "  This is the Heading Line Color ", 0x09},
       {10, " This is the Detail Line 1 Color ", 0x0F}, {11, " This is the Detail Line 2 Color ", 0x09},
       {12, " This is the Detail Line 3 Color ", 0x0B}, {13, "  This is the SysOp Name Color   ", 0x0C},
   };
+  // clang-format on
   for (const PreviewLine& l : lines) {
     SCOPED_TRACE(l.row);
     EXPECT_EQ(form->text(kFormTop + l.row, kPreviewScreenCol, kPreviewScreenCol + 32), l.text);
@@ -108,12 +112,14 @@ struct TypedCodeCase {
 };
 
 TEST_F(ColourFormTest, TypedCodesRedrawTheirPreviewOnLeavingTheField) {
+  // clang-format off
   const TypedCodeCase cases[] = {
       {8, "@c0@", nullptr, 0xC0},  {9, "@C0@", nullptr, 0xC0},  {10, "@C0@", nullptr, 0xC0},
       {11, "@C0@", nullptr, 0xC0}, {12, "@C0@", nullptr, 0xC0}, {13, "@C0@", nullptr, 0xC0},
       {8, "@G1@", nullptr, 0xE3},  {9, "@G1@", nullptr, 0xE3},  {10, "@G1@", kBackground, 0x0F},
       {13, "@G1@", kBackground, 0x0C}, {11, "@1G@", nullptr, 0x10}, {12, "0F", kFraming, 0x0B},
   };
+  // clang-format on
   for (const TypedCodeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " " + c.typed);
     ScriptedDisplay d;
@@ -143,8 +149,8 @@ TEST_F(ColourFormTest, EmptyCodesShowSixMessagesAtEveryPassUntilFinished) {
   for (int i = 0; i < 6; ++i) display.press(' ');
   // Fill the whole form with valid values, then finish with Enter on the last
   // field: the next pass checks the stored codes without a message.
-  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                            "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
   for (int row = 0; row < 15; ++row) type_field(row, values[row]);
   // The last field, typed full, left for the first: Shift-Tab back, Enter.
   display.press(key::shift_tab);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/fixed_text.h"
-
 #include "tests/editor_test_support.h"
 
 namespace glean {
@@ -11,6 +10,7 @@ namespace {
 
 using FormPassTest = EditorRun;
 
+// clang-format off
 const char* const kLabels[15] = {
     "B.B.S. Name ..................", "SysOp First Name..............", "SysOp Last Name...............",
     "Activity Log Drive & Path.....", "Create a Hello Screen (Y/N) ...", "Path & Name for Hello Screen..",
@@ -18,6 +18,7 @@ const char* const kLabels[15] = {
     "@CODE@ for heading line ......", "@CODE@ for 1st detail line ...", "@CODE@ for 2nd detail line ...",
     "@CODE@ for 3nd detail line ...", "@CODE@ for SysOp Name ........", "Add/Overlay Bulletin (A/O)....",
 };
+// clang-format on
 
 std::string field_on(const Screen& s, int row) {
   return s.text(kFormTop + row, kFieldScreenCol, kFieldScreenCol + kFieldWidths[row] - 1);
@@ -36,9 +37,21 @@ TEST_F(FormPassTest, WindowLabelsAndFieldsOfANewNode) {
   const std::string title = "\xdd Glean Roller v1.0 \xde";
   EXPECT_EQ(s->text(6, 28, 28 + title.size() - 1), title);
   EXPECT_EQ(s->at(6, 28).attr, 0x3F);
-  const char* const values[15] = {"YOUR BBS NAME", "Glean", "Roller", "C:\\WC30", "Y",
-                                  "C:\\WC30\\DISP\\HELLO9.BBS", "Y", "C:\\WC30\\DISP\\BULL99.BBS",
-                                  "@78@", "@09@", "@0F@", "@09@", "@0B@", "@0C@", "O"};
+  const char* const values[15] = {"YOUR BBS NAME",
+                                  "Glean",
+                                  "Roller",
+                                  "C:\\WC30",
+                                  "Y",
+                                  "C:\\WC30\\DISP\\HELLO9.BBS",
+                                  "Y",
+                                  "C:\\WC30\\DISP\\BULL99.BBS",
+                                  "@78@",
+                                  "@09@",
+                                  "@0F@",
+                                  "@09@",
+                                  "@0B@",
+                                  "@0C@",
+                                  "O"};
   for (int row = 0; row < 15; ++row) {
     SCOPED_TRACE(row);
     // A 31-character label loses its last dot under the field.
@@ -172,31 +185,41 @@ TEST_F(FormPassTest, F10DuringARefusalThenFinishingSavesTheEdits) {
   EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(expected));
 }
 
-TEST_F(FormPassTest, SmallAFromTheFileIsRefusedUntilTypedAgain) {
-  NodeConfig c = saved_default_record("007");
-  c.add_overlay[0] = 'a';
-  write_bytes("GLEANSET.007", record_bytes(c));
-  answer_node("7");
-  display.press(key::f10);  // the finish stops at Add/Overlay
-  display.press(' ');
-  display.press('a');  // typed: becomes "A", the field is left
-  display.press(key::f10);
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(display.error_texts,
-            (std::vector<std::string>{"Enter A for add to current bulletin or O for overlay bulletin"}));
-  c.add_overlay[0] = 'A';
-  EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
-}
-
-TEST_F(FormPassTest, StoredSmallYIsAcceptedUnchanged) {
-  NodeConfig c = saved_default_record("007");
-  c.create_hello[0] = 'y';
-  write_bytes("GLEANSET.007", record_bytes(c));
-  answer_node("7");
-  display.press(key::f10);
-  EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(display.error_texts.empty());
-  EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
+// A small letter stored in a one-letter field, then F10: the Y/N check takes
+// a small "y" as it is; the add/overlay check refuses a small "a" (the finish
+// stops there) until it is typed again, when it becomes "A".
+TEST_F(FormPassTest, StoredSmallLetters) {
+  struct Case {
+    const char* name;
+    char* (*slot)(NodeConfig&);
+    char stored;
+    std::vector<KeyCode> keys;  // after the node prompt
+    std::vector<std::string> errors;
+    char saved;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"small a refused until typed again", [](NodeConfig& c) { return c.add_overlay; }, 'a',
+       {key::f10, ' ', 'a', key::f10},  // the box answered, "a" typed (the field is left)
+       {"Enter A for add to current bulletin or O for overlay bulletin"}, 'A'},
+      {"small y accepted unchanged", [](NodeConfig& c) { return c.create_hello; }, 'y',
+       {key::f10}, {}, 'y'},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    NodeConfig c = saved_default_record("007");
+    k.slot(c)[0] = k.stored;
+    write_bytes("GLEANSET.007", record_bytes(c));
+    ScriptedDisplay d;  // a run of its own
+    d.press_text("7");
+    d.press(key::enter);
+    for (const KeyCode key : k.keys) d.press(key);
+    EXPECT_EQ(run(d), 0);
+    EXPECT_EQ(d.error_texts, k.errors);
+    k.slot(c)[0] = k.saved;
+    EXPECT_EQ(file_bytes("GLEANSET.007"), record_bytes(c));
+  }
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class SaveTest : public EditorRun {
   // messages about its empty codes.
   void fill_empty_form() {
     for (int i = 0; i < 6; ++i) display.press(' ');
-    const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                              "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+    const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                              "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
     for (int row = 0; row < 15; ++row) type_field(row, values[row]);
   }
 };
@@ -89,7 +89,7 @@ TEST_F(SaveTest, AltXDuringTheMessageAsksToQuitAfterTheRecordIsWritten) {
 }
 
 TEST_F(SaveTest, ExistingRecordKeepsWhatTheFormDoesNotEdit) {
-  NodeConfig c = saved_default_record("003");  // copied from node 3
+  NodeConfig c = saved_default_record("003");       // copied from node 3
   std::memset(c.bbs_name, 'z', sizeof c.bbs_name);  // bytes behind the NUL
   std::memcpy(c.bbs_name, "Board", 6);
   std::memset(c.reserved, 'r', sizeof c.reserved);

@@ -8,44 +8,59 @@
 
 #include "common/process/program_exit.h"
 #include "tests/editor_test_support.h"
+#include "tests/screen_dump.h"
 
 namespace glean {
 namespace {
 
 using StartTest = EditorRun;
 
+// The screen at the node prompt.
+const std::string kStartScreen = golden_dump(R"(
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░┌──────────────────────────────────────────────────────┐░░░░░░░░░░░░| 09x12 30x56 09x12
+|░░░░░░░░░░░░│           Glean Roller Configuration V 1.0           │░░░░░░░░░░░░| 09x12 30x12 3Fx32 30x12 08x2 09x10
+|░░░░░░░░░░░░└──────────────────────────────────────────────────────┘░░░░░░░░░░░░| 09x12 30x56 08x2 09x10
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x14 08x56 09x10
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░╔═══════════════════════════════════════╗░░░░░░░░░░░░░░░░░░░░| 09x19 30x41 09x20
+|░░░░░░░░░░░░░░░░░░░║  What Node are you configuring?       ║░░░░░░░░░░░░░░░░░░░░| 09x19 30x41 08x2 09x18
+|░░░░░░░░░░░░░░░░░░░╚═══════════════════════════════════════╝░░░░░░░░░░░░░░░░░░░░| 09x19 30x41 08x2 09x18
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x21 08x41 09x18
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x80
+|░[F1]=Help░░░░░░░░░░░░░░░░░░░░░[F10=Save & Quit]░░░░░░░░░░░░░░░░░░░░░[ESC]=Quit░| 55x1 5Fx9 55x21 5Fx17 55x21 5Fx10 55x1
+)");
+
+// The quit question over the background (rows 9 to 12).
+const std::string kQuitRows = golden_dump(R"(
+|░░░░░░░░░░░░░░░░┌────────────────────────────────────────────────┐░░░░░░░░░░░░░░| 09x16 7Ex50 09x14
+|░░░░░░░░░░░░░░░░│ Quit Glean Roll Configuration, are you sure? Y │░░░░░░░░░░░░░░| 09x16 7Ex1 70x46 6Ex1 70x1 7Ex1 08x2 09x12
+|░░░░░░░░░░░░░░░░└────────────────────────────────────────────────┘░░░░░░░░░░░░░░| 09x16 7Ex50 08x2 09x12
+|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░| 09x18 08x50 09x12
+)");
+
 TEST_F(StartTest, StartScreenAndNodePrompt) {
   display.press(key::esc);
   EXPECT_EQ(run(), 0);
   ASSERT_FALSE(display.waits.empty());
   const Screen& s = display.waits[0];
-  // Background and key line.
-  EXPECT_EQ(s.at(0, 0), (Cell{0xB0, 0x09}));
-  EXPECT_EQ(s.at(23, 79), (Cell{0xB0, 0x09}));
-  EXPECT_EQ(s.at(24, 0), (Cell{0xB0, 0x55}));
-  EXPECT_EQ(s.at(24, 79), (Cell{0xB0, 0x55}));
-  EXPECT_EQ(s.text(24, 1, 9), "[F1]=Help");
-  EXPECT_EQ(s.at(24, 1).attr, 0x5F);
-  EXPECT_EQ(s.text(24, 31, 47), "[F10=Save & Quit]");
-  EXPECT_EQ(s.at(24, 47).attr, 0x5F);
-  EXPECT_EQ(s.text(24, 69, 78), "[ESC]=Quit");
-  EXPECT_EQ(s.at(24, 78).attr, 0x5F);
-  // Title box with its shadow.
-  EXPECT_EQ(s.at(1, 12), (Cell{0xDA, 0x30}));
-  EXPECT_EQ(s.at(3, 67), (Cell{0xD9, 0x30}));
-  EXPECT_EQ(s.text(2, 24, 55), "Glean Roller Configuration V 1.0");
-  EXPECT_EQ(s.at(2, 24).attr, 0x3F);
-  EXPECT_EQ(s.at(2, 23), (Cell{' ', 0x30}));
-  EXPECT_EQ(s.at(2, 68), (Cell{0xB0, 0x08}));
-  EXPECT_EQ(s.at(4, 14), (Cell{0xB0, 0x08}));
-  EXPECT_EQ(s.at(4, 13), (Cell{0xB0, 0x09}));
-  // Node prompt: double frame, label, empty field, cursor on it.
-  EXPECT_EQ(s.at(6, 19), (Cell{0xC9, 0x30}));
-  EXPECT_EQ(s.at(8, 59), (Cell{0xBC, 0x30}));
-  EXPECT_EQ(s.text(7, 22, 52), "What Node are you configuring? ");
-  EXPECT_EQ(s.at(7, 22).attr, 0x30);
-  EXPECT_EQ(s.text(7, 54, 56), "   ");
-  EXPECT_EQ(s.at(9, 61).attr, 0x08) << "prompt shadow";
+  // The shaded background, the key line, the title box and the node prompt
+  // (double frame, label, empty field), each box with its shadow; the cursor
+  // on the field.
+  EXPECT_EQ(screen_dump(s), kStartScreen);
   EXPECT_EQ(s.cursor, (Cursor{7, 54, true}));
 }
 
@@ -78,11 +93,13 @@ struct NodeIdCase {
 };
 
 TEST_F(StartTest, NodeIds) {
+  // clang-format off
   const NodeIdCase cases[] = {
       {"7", "GLEANSET.007"},   {"42", "GLEANSET.042"}, {"12", "GLEANSET.012"}, {"00", "GLEANSET.000"},
       {"000", "GLEANSET.000"}, {"A", "GLEANSET.00A"},  {"001", "GLEANSET.001"}, {" 5", "GLEANSET.005"},
       {"0", nullptr},          {"", nullptr},          {"  ", nullptr},        {" 0", nullptr},
   };
+  // clang-format on
   for (const NodeIdCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
     ScriptedDisplay d;
@@ -142,7 +159,8 @@ TEST_F(StartTest, QuitConfirmationAnswers) {
     d.press(key::enter);
     d.press(key::esc);
     EXPECT_EQ(run(d), 0);
-    EXPECT_EQ(std::filesystem::exists("GLEANSET.042"), !c.quits) << "the prompt kept what was typed";
+    EXPECT_EQ(std::filesystem::exists("GLEANSET.042"), !c.quits)
+        << "the prompt kept what was typed";
     std::filesystem::remove("GLEANSET.042");
     if (c.quits) {
       EXPECT_EQ(kit().screen.cells(), Screen{}.cells());
@@ -150,13 +168,7 @@ TEST_F(StartTest, QuitConfirmationAnswers) {
     // The question: its window, the text, the default answer under the cursor.
     ASSERT_GE(d.waits.size(), 3u);
     const Screen& q = d.waits[2];
-    EXPECT_EQ(q.at(9, 16), (Cell{0xDA, 0x7E}));
-    EXPECT_EQ(q.at(11, 65), (Cell{0xD9, 0x7E}));
-    EXPECT_EQ(q.text(10, 17, 63), " Quit Glean Roll Configuration, are you sure? Y");
-    EXPECT_EQ(q.at(10, 17).attr, 0x70);
-    EXPECT_EQ(q.at(10, 63), (Cell{'Y', 0x6E}));
-    EXPECT_EQ(q.at(10, 64), (Cell{' ', 0x70}));
-    EXPECT_EQ(q.at(12, 67).attr, 0x08);
+    EXPECT_EQ(screen_dump(q, 9, 12), kQuitRows);
     EXPECT_EQ(q.cursor, (Cursor{10, 63, true}));
     ASSERT_GE(d.waits.size(), 5u);
     EXPECT_EQ(d.waits[4].cells(), q.cells()) << "the second Alt-X opened nothing";
@@ -205,7 +217,8 @@ TEST_F(StartTest, NewNodeQuitLeavesAnEmptyFileThatReopensWithEmptyFields) {
               std::string(kFieldWidths[row], ' '));
   }
   for (int row = 8; row <= 13; ++row)
-    EXPECT_EQ(form->text(kFormTop + row, kPreviewScreenCol, kPreviewScreenCol + 32), std::string(33, ' '));
+    EXPECT_EQ(form->text(kFormTop + row, kPreviewScreenCol, kPreviewScreenCol + 32),
+              std::string(33, ' '));
   EXPECT_EQ(std::filesystem::file_size("GLEANSET.007"), 0u);
 }
 
@@ -220,7 +233,8 @@ TEST_F(StartTest, NodeFileThatCannotBeOpenedEndsWithStatus1) {
 TEST_F(StartTest, ReadOnlyNodeFileCannotBeOpened) {
   write_bytes("GLEANSET.007", "");
   chmod("GLEANSET.007", 0444);
-  if (access("GLEANSET.007", W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+  if (access("GLEANSET.007", W_OK) == 0)
+    GTEST_SKIP() << "running with rights that ignore file modes";
   answer_node("7");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(out_text(), "Unable to open GLEANSET.007\n");
@@ -236,7 +250,8 @@ TEST_F(StartTest, ExistingFileInAnotherLetterCaseIsOpened) {
   EXPECT_FALSE(std::filesystem::exists("GLEANSET.007"));
   const Screen* form = find_wait(form_shown);
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->text(kFormTop, kFieldScreenCol, kFieldScreenCol + 23), "Lower Case File         ");
+  EXPECT_EQ(form->text(kFormTop, kFieldScreenCol, kFieldScreenCol + 23),
+            "Lower Case File         ");
 }
 
 TEST_F(StartTest, ErrorExitMessages) {
@@ -244,7 +259,8 @@ TEST_F(StartTest, ErrorExitMessages) {
     int status;
     const char* out;
   };
-  const Case cases[] = {{1, "\nInvalid coordinates\n"}, {3, "\nMemory allocation error\n"}, {7, "\n"}};
+  const Case cases[] = {
+      {1, "\nInvalid coordinates\n"}, {3, "\nMemory allocation error\n"}, {7, "\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     ScriptedDisplay d(false);  // no terminal: console lines go straight out
@@ -252,12 +268,7 @@ TEST_F(StartTest, ErrorExitMessages) {
     Kit kit(d, out, out);
     Editor ed(kit);
     kit.windows.open(0, 0, 30, 90, frame::single, 0x07, 0x07);  // fails: sets the kit's text
-    try {
-      error_exit(ed, c.status);
-      ADD_FAILURE() << "error_exit returned";
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, c.status);
-    }
+    EXPECT_EQ(ed.program.exit_message(c.status), c.status);
     EXPECT_EQ(stream_bytes(out), c.out);
     fclose(out);
   }

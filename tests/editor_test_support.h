@@ -18,8 +18,8 @@
 
 #include "common/node_config.h"
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "editor/editor.h"
+#include "tests/scripted_display.h"
 #include "tests/temp_dir.h"
 
 namespace glean {
@@ -122,7 +122,9 @@ class EditorRun : public ::testing::Test {
       if (pred(s)) return &s;
     return nullptr;
   }
-  static bool form_shown(const Screen& s) { return s.at(6, 0).ch == 0xC9 && s.at(6, 0).attr == 0x3F; }
+  static bool form_shown(const Screen& s) {
+    return s.at(6, 0).ch == 0xC9 && s.at(6, 0).attr == 0x3F;
+  }
   static bool saved_message_shown(const Screen& s) {
     return s.text(13, 17, 59) == "Configuration Saved, press any key to exit!";
   }

@@ -18,17 +18,16 @@ glean_test(fault_process_tests
   LIBS glean_record glean_dos)
 add_dependencies(fault_process_tests gleanrol)
 # Preloaded into one run to hold it inside its import file's opening.
-add_library(glean_slow_truncate MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/slow_truncate.cpp)
-target_link_libraries(glean_slow_truncate PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(fault_process_tests PRIVATE SLOW_TRUNCATE_PATH="$<TARGET_FILE:glean_slow_truncate>")
-add_dependencies(fault_process_tests glean_slow_truncate)
+add_library(glean_import_race MODULE ${CMAKE_CURRENT_LIST_DIR}/faults/import_race.cpp)
+target_link_libraries(glean_import_race PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(fault_process_tests PRIVATE IMPORT_RACE_PATH="$<TARGET_FILE:glean_import_race>")
+add_dependencies(fault_process_tests glean_import_race)
 
 # The same faults on a real terminal (tmux): the terminal is restored after each.
 glean_e2e_test(fault_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/faults/terminal_faults_e2e_test.cpp
   PROGRAMS gleanrol gleanset)
 
 # Install: cmake --install and make install PREFIX=... into temporary
-# prefixes, then the installed programs run (skipped, status 77, while there
-# is no sample board to run on).
+# prefixes, then the installed programs run on the installed sample board.
 add_test(NAME install COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-set_tests_properties(install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(install PROPERTIES TIMEOUT 120)

@@ -23,21 +23,29 @@ struct FormTest : ::testing::Test {
   std::vector<std::string> checked;  // "field:text" of every check run
   std::vector<int> refuse_count{0, 0, 0};
 
-  void SetUp() override { ASSERT_TRUE(kit.windows.open(5, 10, 15, 70, frame::double_line, 0x3F, 0x30)); }
+  void SetUp() override {
+    ASSERT_TRUE(kit.windows.open(5, 10, 15, 70, frame::double_line, 0x3F, 0x30));
+  }
 
   FieldCheck recorder(int field) {
     return [this, field](std::string_view text) {
       checked.push_back(std::to_string(field) + ":" + std::string(text));
       if (refuse_count[field] > 0) {
         --refuse_count[field];
-        return 1;
+        return false;
       }
-      return 0;
+      return true;
     };
+  }
+  // The screen cursor on position `pos` of field 0, 1 or 2 (as define_three
+  // places them): where the form shows the field being edited.
+  static Cursor at_field(int field, int pos) {
+    return Cursor{kTop + field, kLeft + 20 + pos, true};
   }
   // Three fields on rows 0 to 2 at column 20: 15, 6 and 3 positions.
   void define_three(Form& form, Letters letters = Letters::as_typed) {
-    form.define({0, 20, first, sizeof first, "***************", letters, false, true, recorder(0), 2});
+    form.define(
+        {0, 20, first, sizeof first, "***************", letters, false, true, recorder(0), 2});
     form.define({1, 20, second, sizeof second, "******", letters, false, true, recorder(1), 3});
     form.define({2, 20, third, sizeof third, "***", letters, false, true, recorder(2), 4});
   }
@@ -53,8 +61,13 @@ TEST_F(FormTest, DefinePadsOrCutsTheSlotAndShowsIt) {
   char with_tail[10] = {'h', 'i', '\0', 'q', 'q', 'q', 'q', 'q', 'q', 'q'};
   Form form(kit, 0x1E, 0x30);
   form.define({.row = 3, .col = 5, .slot = longer, .slot_size = sizeof longer, .picture = "****"});
-  form.define({.row = 4, .col = 5, .slot = unterminated, .slot_size = sizeof unterminated, .picture = "*****"});
-  form.define({.row = 5, .col = 5, .slot = with_tail, .slot_size = sizeof with_tail, .picture = "******"});
+  form.define({.row = 4,
+               .col = 5,
+               .slot = unterminated,
+               .slot_size = sizeof unterminated,
+               .picture = "*****"});
+  form.define(
+      {.row = 5, .col = 5, .slot = with_tail, .slot_size = sizeof with_tail, .picture = "******"});
   EXPECT_EQ(std::string(longer, 8), std::string("ABCD\0FG\0", 8)) << "cut, terminated, rest kept";
   EXPECT_EQ(std::string(unterminated, 6), std::string("zzzzz\0", 6));
   EXPECT_EQ(std::string(with_tail, 10), std::string("hi    \0qqq", 10)) << "bytes behind kept";
@@ -66,12 +79,18 @@ TEST_F(FormTest, DefinePadsOrCutsTheSlotAndShowsIt) {
 TEST_F(FormTest, SlotTooSmallForThePictureIsRejected) {
   char small[3] = "ab";
   Form form(kit, 0x30, 0x30);
-  EXPECT_THROW(form.define({.slot = small, .slot_size = sizeof small, .picture = "***"}), std::invalid_argument);
+  EXPECT_THROW(form.define({.slot = small, .slot_size = sizeof small, .picture = "***"}),
+               std::invalid_argument);
 }
 
 TEST_F(FormTest, FieldNotShownStartsBlank) {
   Form form(kit, 0x30, 0x30);
-  form.define({.row = 0, .col = 20, .slot = first, .slot_size = sizeof first, .picture = "***************", .show_initial = false});
+  form.define({.row = 0,
+               .col = 20,
+               .slot = first,
+               .slot_size = sizeof first,
+               .picture = "***************",
+               .show_initial = false});
   EXPECT_EQ(cells(0, 20, 15), std::string(15, ' '));
   display.press(key::esc);
   EXPECT_EQ(form.read(), FormEnd::escaped);
@@ -88,6 +107,7 @@ struct TypingCase {
 
 TEST_F(FormTest, TypingAndEditingKeys) {
   using namespace key;
+  // clang-format off
   const TypingCase cases[] = {
       {"overtype by default", Letters::as_typed, "ABCDEFGH", {'x', 'y'}, "xyCDEFGH    "},
       {"insert mode", Letters::as_typed, "ABCDEFGHIJK", {ins, 'x', 'y'}, "xyABCDEFGHIJ"},
@@ -112,6 +132,7 @@ TEST_F(FormTest, TypingAndEditingKeys) {
       {"end on a full field stays on the last position", Letters::as_typed, "ABCDEFGHIJKL", {end, 'z'},
        "ABCDEFGHIJKz"},  // the 12th position typed leaves the field; Enter ends
   };
+  // clang-format on
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedDisplay d;
@@ -120,7 +141,12 @@ TEST_F(FormTest, TypingAndEditingKeys) {
     char slot[20] = {};
     std::strncpy(slot, c.initial, sizeof slot - 1);
     Form form(k, 0x30, 0x30);
-    form.define({.row = 0, .col = 4, .slot = slot, .slot_size = sizeof slot, .picture = "************", .letters = c.letters});
+    form.define({.row = 0,
+                 .col = 4,
+                 .slot = slot,
+                 .slot_size = sizeof slot,
+                 .picture = "************",
+                 .letters = c.letters});
     for (KeyCode key : c.keys) d.press(key);
     d.press(enter);
     ASSERT_EQ(form.read(), FormEnd::finished);
@@ -134,11 +160,12 @@ TEST_F(FormTest, TypingAndEditingKeys) {
 TEST_F(FormTest, EditTextsReachTheSlotsOnlyWhenFinished) {
   std::string first_during_check;
   Form form(kit, 0x30, 0x30);
-  form.define({0, 20, first, sizeof first, "***************", Letters::as_typed, false, true, recorder(0), 2});
+  form.define({0, 20, first, sizeof first, "***************", Letters::as_typed, false, true,
+               recorder(0), 2});
   form.define({1, 20, second, sizeof second, "******", Letters::as_typed, false, true,
                [&](std::string_view) {
                  first_during_check = first;
-                 return 0;
+                 return true;
                },
                3});
   display.press_text("Hello");
@@ -160,7 +187,8 @@ TEST_F(FormTest, EscDiscardsEveryEdit) {
   EXPECT_EQ(form.read(), FormEnd::escaped);
   EXPECT_STREQ(first, "Glean          ");
   EXPECT_STREQ(second, "AB    ");
-  EXPECT_EQ(checked, (std::vector<std::string>{"0:Zedan          "})) << "leaving field 0 ran its check";
+  EXPECT_EQ(checked, (std::vector<std::string>{"0:Zedan          "}))
+      << "leaving field 0 ran its check";
 }
 
 TEST_F(FormTest, EnterMovesOnAndFinishesOnTheLastField) {
@@ -181,11 +209,13 @@ TEST_F(FormTest, EveryWayOfLeavingAFieldRunsItsCheck) {
     std::vector<KeyCode> keys;
     size_t field_after;
   };
+  // clang-format off
   const Case cases[] = {
       {{tab}, 1}, {{down}, 1}, {{enter}, 1}, {{shift_tab}, 2}, {{up}, 2}, {{left}, 2},
       {{end, right, right, right, right, right, right, right, right, right, right}, 1},
       {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.size());
     checked.clear();
@@ -197,7 +227,8 @@ TEST_F(FormTest, EveryWayOfLeavingAFieldRunsItsCheck) {
     form.read();
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(checked[0].substr(0, 2), "0:");
-    EXPECT_EQ(form.current(), c.field_after);
+    EXPECT_EQ(display.waits.back().cursor.row, kTop + static_cast<int>(c.field_after))
+        << "the field current when Esc came";
   }
 }
 
@@ -208,8 +239,7 @@ TEST_F(FormTest, LeftFromTheFirstPositionLandsOnThePreviousFieldsEnd) {
   display.press(key::left);
   display.press(key::esc);
   form.read();
-  EXPECT_EQ(form.current(), 0u);
-  EXPECT_EQ(form.position(), 14);
+  EXPECT_EQ(display.waits.back().cursor, at_field(0, 14));
 }
 
 TEST_F(FormTest, RefusalKeepsTheFieldWithTheCursorOnItsFirstPosition) {
@@ -241,8 +271,7 @@ TEST_F(FormTest, TypingTheLastPositionRefusedStaysInTheField) {
   display.press(key::esc);
   form.read();
   EXPECT_EQ(checked.back(), "2:abc");
-  EXPECT_EQ(form.current(), 2u);
-  EXPECT_EQ(form.position(), 0);
+  EXPECT_EQ(display.waits.back().cursor, at_field(2, 0));
 }
 
 TEST_F(FormTest, FinishChecksEveryFieldInScreenOrder) {
@@ -267,14 +296,14 @@ TEST_F(FormTest, RefusalAtTheFinishMakesThatFieldCurrent) {
   display.press(key::ctrl_enter);
   display.press(key::esc);
   EXPECT_EQ(form.read(), FormEnd::escaped);
-  EXPECT_EQ(form.current(), 1u);
-  EXPECT_EQ(form.position(), 0);
+  EXPECT_EQ(display.waits.back().cursor, at_field(1, 0));
   EXPECT_STREQ(second, "AB    ") << "a refused finish copies nothing";
 }
 
 TEST_F(FormTest, F10HotKeyFinishesThroughItsSubstitute) {
   int saves = 0;
-  kit.keys.add_hot_key(key::f10, [&] { ++saves; }, key::ctrl_enter);
+  kit.keys.add_hot_key(
+      key::f10, [&] { ++saves; }, key::ctrl_enter);
   Form form(kit, 0x30, 0x30);
   define_three(form);
   display.press_text("Ab");
@@ -356,7 +385,7 @@ TEST_F(FormTest, RightJustifiedField) {
     form.define({0, 34, node, sizeof node, "***", Letters::as_typed, true, true,
                  [&](std::string_view t) {
                    checks.emplace_back(t);
-                   return 0;
+                   return true;
                  },
                  17});
     d.press_text(c.typed);
@@ -385,7 +414,7 @@ TEST_F(FormTest, ErrorBoxOfARefusalServesF1ForTheField) {
   form.define({0, 20, first, sizeof first, "***************", Letters::as_typed, false, true,
                [&](std::string_view) {
                  kit.error_box("No");
-                 return 1;
+                 return false;
                },
                2});
   display.press(key::tab);

@@ -33,18 +33,21 @@ TEST(Glyphs, KnownEntries) {
     uint8_t byte;
     char32_t unicode;
   };
+  // clang-format off
   const Case cases[] = {
       {0x01, U'☺'}, {0x1B, U'←'}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x81, U'ü'}, {0xB0, U'░'},
       {0xB3, U'│'}, {0xBA, U'║'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'}, {0xDD, U'▌'},
       {0xDE, U'▐'}, {0xE1, U'ß'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.byte), c.unicode) << int(c.byte);
 }
 
 TEST(Glyphs, TypedCharactersMapBackToTheCodePage) {
   for (int b = 0x20; b < 256; ++b) {
     if (b == 0x7F) continue;
-    EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(b))), b) << "byte 0x" << std::hex << b;
+    EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(b))), b)
+        << "byte 0x" << std::hex << b;
   }
   EXPECT_EQ(unicode_to_cp437(U'€'), -1);
   EXPECT_EQ(unicode_to_cp437(U'⌂'), -1);  // 0x7F is Backspace as a key
@@ -61,6 +64,7 @@ TEST(Glyphs, FallbackIsPrintableAsciiOrLineDrawing) {
     char ch;
     bool acs;
   };
+  // clang-format off
   const Case cases[] = {
       {'A', 'A', false}, {0x00, ' ', false}, {0x1B, ',', true}, {0x0D, '?', false},
       {0xC4, 'q', true}, {0xCD, 'q', true},  {0xB3, 'x', true}, {0xBA, 'x', true},
@@ -68,6 +72,7 @@ TEST(Glyphs, FallbackIsPrintableAsciiOrLineDrawing) {
       {0xB2, 'h', true}, {0xDB, '0', true},  {0x82, 'e', false}, {0x7F, '?', false},
       {0xFF, ' ', false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const FallbackGlyph g = cp437_fallback(c.byte);
     EXPECT_EQ(g.ch, c.ch) << "byte 0x" << std::hex << int(c.byte);

@@ -11,13 +11,3 @@ glean_test(help_compiler_tests
 target_compile_definitions(help_compiler_tests PRIVATE HELP_COMPILER="$<TARGET_FILE:help_compiler>")
 # Reads the GLEANSET.HLP of this build.
 add_dependencies(help_compiler_tests help_compiler gleanset_help)
-
-# libFuzzer target for the help file reader (clang, -DGLEAN_FUZZ=ON); built from
-# the reader's own sources so that they carry the fuzzer's instrumentation.
-if(GLEAN_FUZZ)
-  add_executable(help_file_fuzz
-    ${CMAKE_CURRENT_LIST_DIR}/help_file_fuzz.cpp)
-  target_link_libraries(help_file_fuzz PRIVATE glean_help_file)
-  target_compile_options(help_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(help_file_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-endif()

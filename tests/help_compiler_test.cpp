@@ -20,8 +20,10 @@ Pages read_pages(HelpFile& file, uint32_t offset) {
   for (;;) {
     const HelpLine line = file.next_line();
     if (line.kind == HelpLineKind::category_end) return pages;
-    if (line.kind == HelpLineKind::page_end) pages.emplace_back();
-    else pages.back().emplace_back(line.text);
+    if (line.kind == HelpLineKind::page_end)
+      pages.emplace_back();
+    else
+      pages.back().emplace_back(line.text);
   }
 }
 
@@ -74,6 +76,7 @@ TEST_F(HelpCompilerTest, RefusesWhatTheWindowCannotShow) {
     std::string source;
     int line;
     std::string message;
+    // clang-format off
   } cases[] = {
       {"text\n" + head, 1, "text before the first .category"},
       {head + std::string(63, 'x') + "\n", 2, "a line shows at most 62 characters"},
@@ -100,6 +103,7 @@ TEST_F(HelpCompilerTest, RefusesWhatTheWindowCannotShow) {
       {head + ".page\n\n.page\nx\n", 1, "category 1 has an empty page"},
       {"", 1, "no category defined"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const HelpCompileResult r = compile_help_source(c.source);
     EXPECT_TRUE(r.file.empty()) << c.message;

@@ -20,8 +20,10 @@ Pages read_pages(HelpFile& file, uint32_t offset) {
   for (int guard = 0; guard < 1000; ++guard) {
     const HelpLine line = file.next_line();
     if (line.kind == HelpLineKind::category_end) return pages;
-    if (line.kind == HelpLineKind::page_end) pages.emplace_back();
-    else pages.back().emplace_back(line.text);
+    if (line.kind == HelpLineKind::page_end)
+      pages.emplace_back();
+    else
+      pages.back().emplace_back(line.text);
   }
   ADD_FAILURE() << "the text never ended";
   return pages;
@@ -52,27 +54,38 @@ INSTANTIATE_TEST_SUITE_P(
     Markers, HelpTextTest,
     ::testing::Values(
         TextCase{"end marker", lines({"one", "*E", "after"}), {{"one"}}},
-        TextCase{"markers in small letters", lines({"one", "*p", "two", "*e", "after"}),
+        TextCase{"markers in small letters",
+                 lines({"one", "*p", "two", "*e", "after"}),
                  {{"one"}, {"two"}}},
-        TextCase{"marker with a trailing blank is text", lines({"*E ", "*P ", "x", "*E"}),
+        TextCase{"marker with a trailing blank is text",
+                 lines({"*E ", "*P ", "x", "*E"}),
                  {{"*E ", "*P ", "x"}}},
         TextCase{"marker without CR is text", "*E\n*P\nx\r\n*E\r\n", {{"*E", "*P", "x"}}},
         TextCase{"marker at the end without CR LF is text", "a\r\n*E", {{"a", "*E"}}},
-        TextCase{"page marker directly before the end", lines({"one", "*P", "*E"}),
-                 {{"one"}, {}}},
+        TextCase{"page marker directly before the end", lines({"one", "*P", "*E"}), {{"one"}, {}}},
         TextCase{"text to the end of the file", lines({"one", "*P", "two"}), {{"one"}, {"two"}}},
         TextCase{"last line without CR LF", "one\r\ntwo", {{"one", "two"}}},
         TextCase{"empty lines are text", lines({"", "a", ""}), {{"", "a", ""}}},
-        TextCase{"a long line in pieces of 79 bytes", lines({k100, "*E"}),
+        TextCase{"a long line in pieces of 79 bytes",
+                 lines({k100, "*E"}),
                  {{k100.substr(0, 79), k100.substr(79)}}},
-        TextCase{"77 bytes and CR LF are one piece", lines({std::string(77, 'y'), "*E"}),
+        TextCase{"77 bytes and CR LF are one piece",
+                 lines({std::string(77, 'y'), "*E"}),
                  {{std::string(77, 'y')}}},
-        TextCase{"78 bytes: CR in the first piece, LF alone", lines({std::string(78, 'y'), "*E"}),
+        TextCase{"78 bytes: CR in the first piece, LF alone",
+                 lines({std::string(78, 'y'), "*E"}),
                  {{std::string(78, 'y'), ""}}},
         TextCase{"a piece after a cut is a line of its own",
-                 std::string(79, 'z') + "*P\r\nq\r\n*E\r\n", {{std::string(79, 'z')}, {"q"}}},
-        TextCase{"control bytes pass", lines({"a\tb\x1b" "A\x1f" "c", "*E"}),
-                 {{"a\tb\x1b" "A\x1f" "c"}}}),
+                 std::string(79, 'z') + "*P\r\nq\r\n*E\r\n",
+                 {{std::string(79, 'z')}, {"q"}}},
+        TextCase{"control bytes pass",
+                 lines({"a\tb\x1b"
+                        "A\x1f"
+                        "c",
+                        "*E"}),
+                 {{"a\tb\x1b"
+                   "A\x1f"
+                   "c"}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 class HelpIndexTest : public help_test::TempDirTest {
@@ -126,8 +139,8 @@ TEST_F(HelpIndexTest, IndexMarkerLine) {
 
 TEST_F(HelpIndexTest, TheIndexEndsAtTheEndEntryOrTheEndOfTheFile) {
   // Entries after the end entry are not looked at.
-  HelpFile file = open("*I\r\n" + entry(1, "A", 112) + end_entry() + entry(2, "B", 112) +
-                       lines({"a", "*E"}));
+  HelpFile file =
+      open("*I\r\n" + entry(1, "A", 112) + end_entry() + entry(2, "B", 112) + lines({"a", "*E"}));
   EXPECT_TRUE(file.find(int16_t{1}));
   EXPECT_FALSE(file.find(int16_t{2}));
   EXPECT_FALSE(file.find("B"));
@@ -174,7 +187,8 @@ TEST_F(HelpIndexTest, FileNamesAreFoundInAnyLetterCase) {
 }
 
 TEST_F(HelpIndexTest, PagesAreFoundByCountingPageMarkers) {
-  HelpFile file = open(help_image({{1, "A", lines({"p0", "*P", "p1", "*p", "p2", "*E", "*P", "x"})}}));
+  HelpFile file =
+      open(help_image({{1, "A", lines({"p0", "*P", "p1", "*p", "p2", "*E", "*P", "x"})}}));
   const auto at = file.find(int16_t{1});
   ASSERT_TRUE(at);
   struct Case {

@@ -36,33 +36,35 @@ TEST_P(HelpPageTest, CaretsMakeCrossReferences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HelpPageTest,
-    ::testing::Values(
-        PageCase{"plain text", {"no marks"}, {"no marks"}, {}},
-        PageCase{"a name and a literal caret",
-                 {"See ^BBS Name^ or 2^^8."},
-                 {"See BBS Name or 2^8."},
-                 {{0, 4, "BBS Name"}}},
-        PageCase{"row and column of each",
-                 {"intro", "^One^ and ^Two^", "  ^Three^"},
-                 {"intro", "One and Two", "  Three"},
-                 {{1, 0, "One"}, {1, 8, "Two"}, {2, 2, "Three"}}},
-        PageCase{"a caret pair inside a name", {"^a^^b^"}, {"a^b"}, {{0, 0, "a^b"}}},
-        PageCase{"a pair then a name", {"^^^x^"}, {"^x"}, {{0, 1, "x"}}},
-        PageCase{"open state carries to the next line",
-                 {"go ^Activity", "Log^ now"},
-                 {"go Activity", "Log now"},
-                 {{0, 3, "ActivityLog"}}},
-        PageCase{"never closed", {"^open", "still"}, {"open", "still"}, {}},
-        PageCase{"colour commands are passed and not counted",
-                 {"\x1b" "A^x ^Ref^"},
-                 {"\x1b" "A^x Ref"},
-                 {{0, 2, "Ref"}}}),
+    ::testing::Values(PageCase{"plain text", {"no marks"}, {"no marks"}, {}},
+                      PageCase{"a name and a literal caret",
+                               {"See ^BBS Name^ or 2^^8."},
+                               {"See BBS Name or 2^8."},
+                               {{0, 4, "BBS Name"}}},
+                      PageCase{"row and column of each",
+                               {"intro", "^One^ and ^Two^", "  ^Three^"},
+                               {"intro", "One and Two", "  Three"},
+                               {{1, 0, "One"}, {1, 8, "Two"}, {2, 2, "Three"}}},
+                      PageCase{"a caret pair inside a name", {"^a^^b^"}, {"a^b"}, {{0, 0, "a^b"}}},
+                      PageCase{"a pair then a name", {"^^^x^"}, {"^x"}, {{0, 1, "x"}}},
+                      PageCase{"open state carries to the next line",
+                               {"go ^Activity", "Log^ now"},
+                               {"go Activity", "Log now"},
+                               {{0, 3, "ActivityLog"}}},
+                      PageCase{"never closed", {"^open", "still"}, {"open", "still"}, {}},
+                      PageCase{"colour commands are passed and not counted",
+                               {"\x1b"
+                                "A^x ^Ref^"},
+                               {"\x1b"
+                                "A^x Ref"},
+                               {{0, 2, "Ref"}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(HelpPageLimits, AtMostTwentyCrossReferencesAPage) {
   HelpPage page;
   std::string line;
-  for (int i = 0; i < 22; ++i) line += "^" + std::string(1, static_cast<char>('a' + i)) + "^ ";
+  for (int i = 0; i < 22; ++i)
+    line.append(1, '^').append(1, static_cast<char>('a' + i)).append("^ ");
   EXPECT_EQ(page.add_line(line), "a b c d e f g h i j k l m n o p q r s t u v ");
   ASSERT_EQ(page.cross_references().size(), 20u);
   EXPECT_EQ(page.cross_references().back().text, "t");
@@ -94,7 +96,8 @@ TEST(HelpSelection, MovesWrapAround) {
       {0, XrefMove::last, 4},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(move_selection(refs, c.from, c.move), c.to) << c.from << " " << static_cast<int>(c.move);
+    EXPECT_EQ(move_selection(refs, c.from, c.move), c.to)
+        << c.from << " " << static_cast<int>(c.move);
   EXPECT_EQ(move_selection({}, 0, XrefMove::next), 0u);
 }
 

@@ -6,8 +6,9 @@
 
 #include "common/help/help.h"
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "tests/help_test_support.h"
+#include "tests/screen_dump.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 namespace {
@@ -30,6 +31,35 @@ std::string row(const Screen& s, int r) {
 std::string label(const Screen& s) { return s.text(21, 60, 68); }
 uint8_t attr(const Screen& s, int r, int c) { return s.at(4 + r, 9 + c).attr; }
 
+// The help window of a one-page category over the form of the fixture.
+const std::string kHelpOverTheForm = golden_dump(R"(
+|                                                                                | 07x80
+|                                                                                | 07x80
+|                                                                                | 07x80
+|        ┌───────────────────────────[ Help ]───────────────────────────┐        | 07x8 79x64 07x8
+|        │The name of your board.                                       │        | 07x8 79x1 70x23 79x40 08x2 07x6
+|        │                                                              │        | 07x8 79x64 08x2 07x6
+|╔═══════│                                                              │═════╗  | 3Fx8 79x64 08x2 3Fx4 07x2
+|║  B.B.S│                                                              │     ║  | 3Fx3 30x5 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       │                                                              │     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|║       └──────────────────────────────────────────────────────────────┘     ║  | 3Fx8 79x64 08x2 3Fx4 08x2
+|╚════════════════════════════════════════════════════════════════════════════╝  | 3Fx10 08x64 3Fx4 08x2
+|                                                                                | 07x2 08x78
+|                                                                                | 07x80
+)");
+
 class HelpViewerTest : public help_test::TempDirTest {
  protected:
   void SetUp() override {
@@ -46,7 +76,9 @@ class HelpViewerTest : public help_test::TempDirTest {
     kit.show_cursor();
   }
 
-  void write_help(const std::vector<Topic>& topics) { write_file("GLEANSET.HLP", help_image(topics)); }
+  void write_help(const std::vector<Topic>& topics) {
+    write_file("GLEANSET.HLP", help_image(topics));
+  }
 
   // F1 on a field of that category, then the keys, then the key the
   // interrupted wait returns. The screens at the key waits while help is up.
@@ -93,19 +125,10 @@ TEST_F(HelpViewerTest, MessagesWithoutAText) {
 TEST_F(HelpViewerTest, WindowFrameTitleAndShadow) {
   write_help({{2, "BBS Name", lines({"The name of your board.", "*E"})}});
   const Screen s = help(2, {key::esc})[0];
-  EXPECT_EQ(s.text(3, 8, 71), "\xDA" + std::string(27, '\xC4') + "[ Help ]" +
-                                  std::string(27, '\xC4') + "\xBF");
-  EXPECT_EQ(s.at(3, 36).attr, kWindow);
-  EXPECT_EQ(s.at(12, 8).ch, 0xB3);
-  EXPECT_EQ(s.at(21, 71).ch, 0xD9);
-  EXPECT_EQ(s.at(12, 8).attr, kWindow);
-  EXPECT_EQ(s.at(12, 40).attr, kWindow);  // interior
-  EXPECT_EQ(s.at(22, 40).attr, 0x08);     // shadow below
-  EXPECT_EQ(s.at(10, 73).attr, 0x08);     // and to the right
-  EXPECT_EQ(row(s, 0), "The name of your board.");
-  EXPECT_EQ(attr(s, 0, 0), kText);
-  EXPECT_EQ(label(s), kNine);
-  EXPECT_EQ(s.at(21, 60).attr, kWindow);
+  // The single frame with its title in the window colour over the form, the
+  // page's text in the text colour, no page label on a single page, the
+  // shadow below and to the right.
+  EXPECT_EQ(screen_dump(s), kHelpOverTheForm);
   EXPECT_FALSE(s.cursor.visible);
 }
 
@@ -122,8 +145,8 @@ TEST_F(HelpViewerTest, OnePageIgnoresPageKeys) {
 
 TEST_F(HelpViewerTest, PagesAndTheirLabels) {
   write_help({{2, "A", lines({"page 0", "*P", "page 1", "*P", "page 2", "*E"})}});
-  const std::vector<Screen> s = help(2, {key::pgdn, key::pgdn, key::pgdn, key::pgup, key::pgup,
-                                         key::pgup, key::esc});
+  const std::vector<Screen> s =
+      help(2, {key::pgdn, key::pgdn, key::pgdn, key::pgup, key::pgup, key::pgup, key::esc});
   struct Want {
     std::string text, label;
   } want[] = {{"page 0", kFive + "PgDn"}, {"page 1", "PgUp/PgDn"}, {"page 2", kFive + "PgUp"},
@@ -161,8 +184,9 @@ TEST_F(HelpViewerTest, AFullPageDoesNotScroll) {
   EXPECT_EQ(row(s, 0), "line 1");
   EXPECT_EQ(row(s, 16), "line 17");
   // An 18th line scrolls, as the window's text output does.
-  write_help({{2, "A", lines({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
-                              "m", "n", "o", "p", std::string(62, 'w'), "after", "*E"})}});
+  write_help({{2, "A",
+               lines({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+                      "p", std::string(62, 'w'), "after", "*E"})}});
   const Screen t = help(2, {key::esc})[0];
   EXPECT_EQ(row(t, 0), "b");
   EXPECT_EQ(row(t, 15), std::string(62, 'w'));
@@ -172,9 +196,9 @@ TEST_F(HelpViewerTest, AFullPageDoesNotScroll) {
 TEST_F(HelpViewerTest, SelectionBarMovesOverCrossReferences) {
   // Column order: Alpha Gamma Beta Delta.
   write_help({{2, "A", lines({"^Alpha^      ^Beta^", "^Gamma^      ^Delta^", "*E"})}});
-  const std::vector<Screen> s = help(
-      2, {key::right, key::right, key::right, key::right, key::left, key::down, key::down,
-          key::up, key::end, key::home, key::esc});
+  const std::vector<Screen> s =
+      help(2, {key::right, key::right, key::right, key::right, key::left, key::down, key::down,
+               key::up, key::end, key::home, key::esc});
   // Where each reference starts.
   const std::pair<int, int> at[] = {{0, 0}, {0, 13}, {1, 0}, {1, 13}};
   const int selected[] = {0, 1, 2, 3, 0, 3, 0, 2, 0, 3, 0};
@@ -290,8 +314,16 @@ TEST_F(HelpViewerTest, ATimedWaitInterruptedByHelpWaitsWithoutLimit) {
 }
 
 TEST_F(HelpViewerTest, TextColourCommandsAndOffsetsPastTheEnd) {
-  write_help({{2, "A", lines({"ab\x1b" "A\x1e" "cd", "ef", "*E"})}});
-  write_file("GLEANSET.HLP", help_image({{2, "A", lines({"ab\x1b" "A\x1e" "cd", "ef", "*E"})}}));
+  write_help({{2, "A",
+               lines({"ab\x1b"
+                      "A\x1e"
+                      "cd",
+                      "ef", "*E"})}});
+  write_file("GLEANSET.HLP", help_image({{2, "A",
+                                          lines({"ab\x1b"
+                                                 "A\x1e"
+                                                 "cd",
+                                                 "ef", "*E"})}}));
   Screen s = help(2, {key::esc})[0];
   EXPECT_EQ(row(s, 0), "abcd");
   EXPECT_EQ(attr(s, 0, 1), kText);
@@ -303,22 +335,26 @@ TEST_F(HelpViewerTest, TextColourCommandsAndOffsetsPastTheEnd) {
   EXPECT_EQ(label(s), kNine);
 }
 
-// Damaged files, shown with every key help knows: help ends or waits for keys,
-// never reads outside the file or a buffer (the sanitizer build checks).
+// Damaged files, shown with every key help knows: help never reads outside
+// the file or a buffer (the sanitizer build checks), and the keys end it: the
+// last Esc leaves help at the latest, so the script runs out in the program's
+// own wait with the screen and the windows as they were before F1.
 TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
-  const std::string good = help_image(
-      {{1, "One", lines({"^Two^ ^^ ^One^", "*P", "second ^Missing^", "*E"})},
-       {2, "Two", lines({std::string(100, 'x') + "^One^", "*p", "*P", "^^^", "*e"})}});
+  const std::string good =
+      help_image({{1, "One", lines({"^Two^ ^^ ^One^", "*P", "second ^Missing^", "*E"})},
+                  {2, "Two", lines({std::string(100, 'x') + "^One^", "*p", "*P", "^^^", "*e"})}});
   std::mt19937 random(5);
-  const KeyCode keys[] = {key::right, key::down, key::pgdn, key::enter, 'k',     key::end,
-                          key::up,    key::pgup, key::enter, 'k',       key::esc};
+  const KeyCode keys[] = {key::right, key::down, key::pgdn,  key::enter, 'k',     key::end,
+                          key::up,    key::pgup, key::enter, 'k',        key::esc};
   for (int round = 0; round < 300; ++round) {
     std::string bytes = good;
     for (int n = random() % 6; n >= 0; --n) {
       const size_t at = random() % bytes.size();
       const char pick[] = {'\r', '\n', '*', '^', 'P', 'E', '\xFF', '\0'};
-      if (random() % 4 == 0) bytes.resize(at);
-      else bytes[at] = random() % 2 ? pick[random() % sizeof pick] : static_cast<char>(random());
+      if (random() % 4 == 0)
+        bytes.resize(at);
+      else
+        bytes[at] = random() % 2 ? pick[random() % sizeof pick] : static_cast<char>(random());
       if (bytes.empty()) break;
     }
     write_file("GLEANSET.HLP", bytes);
@@ -327,12 +363,23 @@ TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
       Kit k{d};
       setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}});
       k.windows.set_help_category(category);
+      ASSERT_TRUE(k.windows.open(6, 0, 22, 77, frame::double_line, 0x3F, 0x3F));
+      const Screen before = k.screen;
       d.press(key::f1);
       for (KeyCode key : keys) d.press(key);
+      bool ran_out = false;
       try {
         while (true) k.keys.get_key();
       } catch (const ScriptExhausted&) {
+        ran_out = true;
       }
+      // The wait that found no key left showed the screen of before F1.
+      ASSERT_TRUE(ran_out);
+      ASSERT_FALSE(d.waits.empty());
+      EXPECT_TRUE(d.waits.back().cells() == before.cells())
+          << "round " << round << ", category " << category;
+      EXPECT_EQ(d.waits.back().cursor, before.cursor);
+      EXPECT_EQ(k.windows.depth(), 1u);
     }
   }
 }

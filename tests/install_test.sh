@@ -4,7 +4,7 @@
 #
 #   tests/install_test.sh BUILD_DIR SOURCE_DIR
 #
-# Exit 0 passed, 1 failed, 77 skipped (no sample board to run on yet).
+# Exit 0 passed, 1 failed.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -21,11 +21,12 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 share=$prefix/share/glean-roll
 check_exec "$prefix/bin/gleanrol"
 check_exec "$prefix/bin/gleanset"
+check_exec "$prefix/bin/gleantop"
 check_exec "$prefix/bin/gleanview"
 check_file "$share/GLEANSET.HLP"
 cmp -s "$share/GLEANSET.HLP" "$build/bin/GLEANSET.HLP" || fail "installed GLEANSET.HLP differs from the build's"
 [ -d "$share/examples" ] || fail "missing $share/examples/"
-for page in gleanrol gleanset gleanview; do
+for page in gleanrol gleanset gleantop gleanview; do
   man_page=$prefix/share/man/man1/$page.1
   check_file "$man_page"
   # The page must format without warnings and carry the usual sections.
@@ -38,7 +39,7 @@ for page in gleanrol gleanset gleanview; do
   fi
 done
 # Nothing of the build's own tools or tests is installed.
-extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleanview)
+extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
 
 # make install PREFIX=... installs the same files.
@@ -55,18 +56,11 @@ status=$?
 grep -q "terminal" "$work/gleanset.out" || fail "gleanset without a terminal says: $(cat "$work/gleanset.out")"
 
 # The installed gleanrol on a copy of the installed sample board, headless.
-record=$(find "$share/examples" -name GLEANSET.001 2>/dev/null | head -n 1)
-if [ -z "$record" ]; then
-  echo "SKIP: the installed sample board has no GLEANSET.001 to run gleanrol on"
-  [ "$failures" -eq 0 ] && exit 77
-  exit 1
-fi
+check_file "$share/examples/board/GLEANSET.001"
 board=$work/board
 cp -R "$share/examples" "$board"
-board_dir=$board/${record#"$share/examples/"}
-board_dir=$(dirname "$board_dir")
+board_dir=$board/board
 drive_c=$board_dir/c
-[ -d "$drive_c" ] || drive_c=$board_dir
 # The sample record keeps its display files in C:\WC30\DISP, which an empty
 # directory in the package cannot carry.
 mkdir -p "$drive_c/WC30/DISP"
@@ -82,6 +76,17 @@ if [ -s "$board_dir/gleanrol.out" ]; then
   [ "$bad" -eq 0 ] || fail "gleanrol.out has $bad lines that are not ten quoted fields"
   [ "$(grep -c $'\r$' "$board_dir/gleanrol.out")" -eq "$(wc -l <"$board_dir/gleanrol.out")" ] ||
     fail "gleanrol.out lines do not end in CR LF"
+fi
+
+# The installed gleantop stores the installed board's transfers once and
+# shows them.
+if [ -s "$board_dir/gleanrol.out" ]; then
+  (cd "$board_dir" && GLEAN_DRIVE_C="$drive_c" "$prefix/bin/gleantop" import 001 >"$work/top.out" 2>&1 &&
+    GLEAN_DRIVE_C="$drive_c" "$prefix/bin/gleantop" import 001 >>"$work/top.out" 2>&1 &&
+    "$prefix/bin/gleantop" show files --format csv >"$work/top.csv" 2>>"$work/top.out") ||
+    fail "installed gleantop: $(cat "$work/top.out")"
+  grep -q "nothing new" "$work/top.out" || fail "installed gleantop imported twice: $(cat "$work/top.out")"
+  head -1 "$work/top.csv" | grep -q '^rank,file,transfers' || fail "installed gleantop show: $(cat "$work/top.csv")"
 fi
 
 # The installed gleanview on that bulletin: a web page and a picture of each page.

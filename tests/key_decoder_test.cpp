@@ -59,6 +59,7 @@ std::vector<Input> cat(std::vector<Input> a, const std::vector<Input>& b) {
 }
 
 TEST(KeyDecoder, Table) {
+  // clang-format off
   const Case cases[] = {
       // Printable characters with their scan codes.
       {"y", S("y"), 0, {0x1579}},
@@ -141,6 +142,7 @@ TEST(KeyDecoder, Table) {
       {"sequence broken by a control char", S("\x1b[1\r"), 0, {key::enter}},
       {"keys after a sequence", cat(S("\x1b[4~"), S("y")), 0, {key::end, 0x1579}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(decode(c), c.keys) << c.name;
 }
 
@@ -174,13 +176,16 @@ TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
     bool ssh;
     int ms;
   };
+  // clang-format off
   const Case cases[] = {
       {nullptr, false, 50}, {nullptr, true, 100}, {"", true, 100},   {"25", false, 25},
       {"25", true, 25},     {"0", true, 0},       {"abc", false, 50}, {"-5", false, 50},
       {"10ms", true, 100},
   };
+  // clang-format on
   for (const Case& c : cases)
-    EXPECT_EQ(escape_delay_ms(c.escdelay, c.ssh), c.ms) << (c.escdelay ? c.escdelay : "(unset)") << c.ssh;
+    EXPECT_EQ(escape_delay_ms(c.escdelay, c.ssh), c.ms)
+        << (c.escdelay ? c.escdelay : "(unset)") << c.ssh;
 }
 
 }  // namespace

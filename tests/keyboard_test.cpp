@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "common/process/program_exit.h"
-#include "tests/scripted_display.h"
 #include "common/process/signals.h"
+#include "tests/scripted_display.h"
 
 namespace glean {
 namespace {
@@ -57,7 +57,8 @@ TEST_F(KeyboardTest, AfterAHotKeyTheTimedWaitHasNoLimit) {
 
 TEST_F(KeyboardTest, SubstituteKeyIsHandedOn) {
   bool saved = false;
-  keys.add_hot_key(key::f10, [&] { saved = true; }, key::ctrl_enter);
+  keys.add_hot_key(
+      key::f10, [&] { saved = true; }, key::ctrl_enter);
   display.press(key::f10);
   EXPECT_EQ(keys.get_key(), key::ctrl_enter);
   EXPECT_TRUE(saved);

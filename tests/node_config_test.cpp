@@ -15,7 +15,9 @@ namespace {
 
 std::string bytes_of(const NodeConfig& c) { return {reinterpret_cast<const char*>(&c), sizeof c}; }
 
-std::string at(const std::string& bytes, size_t offset, size_t n) { return bytes.substr(offset, n); }
+std::string at(const std::string& bytes, size_t offset, size_t n) {
+  return bytes.substr(offset, n);
+}
 
 TEST(NodeConfigTest, NewRecordHoldsTheDefaultsAndZeroElsewhere) {
   const std::string b = bytes_of(default_node_config("007"));
@@ -23,6 +25,7 @@ TEST(NodeConfigTest, NewRecordHoldsTheDefaultsAndZeroElsewhere) {
   struct Field {
     size_t offset, width;
     std::string text;
+    // clang-format off
   } fields[] = {
       {0, 45, "YOUR BBS NAME"},      {45, 16, "Glean"},        {61, 26, "Roller"},
       {87, 45, ""},                  {132, 45, "C:\\WC30"},    {177, 45, "C:\\WC30\\DISP\\BULL99.BBS"},
@@ -32,6 +35,7 @@ TEST(NodeConfigTest, NewRecordHoldsTheDefaultsAndZeroElsewhere) {
       {299, 6, "@0B@"},              {305, 6, "@0C@"},         {311, 4, "007"},
       {315, 6, "V 1.0"},             {321, 2, "O"},
   };
+  // clang-format on
   size_t covered = 0;
   for (const Field& f : fields) {
     SCOPED_TRACE(f.offset);
@@ -45,8 +49,8 @@ TEST(NodeConfigTest, NewRecordHoldsTheDefaultsAndZeroElsewhere) {
 
 TEST(NodeConfigTest, Settings) {
   NodeConfig c{};
-  for (const auto& [flag, on] : {std::pair{"Y", true}, {"y", true}, {"N", false}, {"", false},
-                                 {"n", false}}) {
+  for (const auto& [flag, on] :
+       {std::pair{"Y", true}, {"y", true}, {"N", false}, {"", false}, {"n", false}}) {
     set_field(c.create_bulletin, flag);
     EXPECT_EQ(setting_on(c.create_bulletin), on) << flag;
   }
@@ -67,12 +71,14 @@ TEST_F(NodeFileTest, ProcessorReadsWhatTheFileHolds) {
     const char* name;
     std::string file;
     std::string expected;  // the record afterwards
+    // clang-format off
   } cases[] = {
       {"whole record", full, full},
       {"longer file: only 323 bytes are read", full + "EXTRA BYTES", full},
       {"short file: the rest stays zero", full.substr(0, 100), full.substr(0, 100) + std::string(223, '\0')},
       {"empty file: every field empty", "", std::string(323, '\0')},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_bytes(dir / "GLEANSET.001", c.file);

@@ -17,8 +17,8 @@
 #include "common/fixed_text.h"
 #include "common/node_config.h"
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "processor/run.h"
+#include "tests/scripted_display.h"
 #include "tests/temp_dir.h"
 
 namespace glean {
@@ -88,10 +88,10 @@ inline std::string expected_pages(const NodeConfig& record, const std::vector<De
   int lines = 4;
   for (size_t i = 0; i < details.size(); ++i) {
     const Detail& d = details[i];
-    text += f("%-4s   %-20s%-12s %1s %5s %-14s %-5s %-10s %-3s@07@\n", codes[i % 3].c_str(),
-              d.leech.c_str(), d.file.c_str(), d.direction.c_str(), d.cps.c_str(),
-              d.protocol.c_str(), d.speed.c_str(), d.security.c_str(),
-              std::string(field_text(c.node_id)).c_str());
+    text +=
+        f("%-4s   %-20s%-12s %1s %5s %-14s %-5s %-10s %-3s@07@\n", codes[i % 3].c_str(),
+          d.leech.c_str(), d.file.c_str(), d.direction.c_str(), d.cps.c_str(), d.protocol.c_str(),
+          d.speed.c_str(), d.security.c_str(), std::string(field_text(c.node_id)).c_str());
     if (++lines == 22) {
       text += credit + "@07@@CLS@\n" + page_header;
       lines = 4;
@@ -134,7 +134,8 @@ class ProcessorTest : public ::testing::Test {
   }
 
   void save_record(std::string_view name = "GLEANSET.001") {
-    write_bytes(dir / name, std::string_view(reinterpret_cast<const char*>(&record), sizeof record));
+    write_bytes(dir / name,
+                std::string_view(reinterpret_cast<const char*>(&record), sizeof record));
   }
   void write_log(std::string_view text, std::string_view node = "001") {
     write_bytes(board + "/ACTIVITY." + std::string(node), text);
@@ -146,8 +147,8 @@ class ProcessorTest : public ::testing::Test {
     argv.push_back(nullptr);
     Kit kit(*shown, out, err);
     if (before) kit.screen = *before;
-    const int code = run_processor(kit, static_cast<int>(args.size()), argv.data(),
-                                   RunOptions{kReportDate});
+    const int code =
+        run_processor(kit, static_cast<int>(args.size()), argv.data(), RunOptions{kReportDate});
     kit.finish(code);
     final_screen = kit.screen;
     return code;

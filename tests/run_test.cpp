@@ -106,7 +106,8 @@ std::string downloads(int n) {
 std::vector<Detail> download_details(int n) {
   std::vector<Detail> d;
   for (int i = 0; i < n; ++i)
-    d.push_back({"John Smith", "F" + std::to_string(i) + ".ZIP", "D", "1650", "Zmodem", "14400", "NORMAL"});
+    d.push_back({"John Smith", std::string("F").append(std::to_string(i)).append(".ZIP"), "D", "1650",
+                 "Zmodem", "14400", "NORMAL"});
   return d;
 }
 

@@ -2,7 +2,9 @@
 
 namespace glean {
 
-void ScriptedDisplay::press(KeyCode key, int64_t after_ms) { keys_.push_back({key, after_ms, false}); }
+void ScriptedDisplay::press(KeyCode key, int64_t after_ms) {
+  keys_.push_back({key, after_ms, false});
+}
 
 void ScriptedDisplay::press_text(std::string_view text) {
   for (unsigned char c : text) press(c == '\r' ? key::enter : static_cast<KeyCode>(c));

@@ -15,7 +15,8 @@
 namespace glean {
 
 struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("scripted display: no key left for a wait without limit") {}
+  ScriptExhausted()
+      : std::runtime_error("scripted display: no key left for a wait without limit") {}
 };
 
 class ScriptedDisplay : public Display {
@@ -60,7 +61,6 @@ class ScriptedDisplay : public Display {
   int64_t now_ = 0;
   std::deque<Scripted> keys_;
   std::function<void(const Screen&)> on_wait_;
-  const Screen* screen_ = nullptr;
 };
 
 }  // namespace glean

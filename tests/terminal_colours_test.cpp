@@ -67,7 +67,8 @@ TEST(TerminalColours, AttributeTable) {
   };
   for (const StyleCase& c : cases) {
     const TerminalStyle s = terminal_style(c.attr, c.mode);
-    SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(c.attr) << " mode " << int(c.mode));
+    SCOPED_TRACE(testing::Message()
+                 << "attr 0x" << std::hex << int(c.attr) << " mode " << int(c.mode));
     EXPECT_EQ(s.video, c.video);
     if (c.mode == mono) {
       EXPECT_EQ(s.pair, 0);
@@ -86,10 +87,13 @@ TEST(TerminalColours, OnePairPerColourAndLightGreyOnBlackIsTheDefault) {
     // Attributes differing in colour (blink aside; bold aside with 8 colours)
     // never share a pair.
     const int colour_bits = mode == ColourMode::colour16 ? 0x7F : 0x77;
-    for (int a = 0; a < 256; ++a)
-      for (int b = a + 1; b < 256; ++b)
-        if ((a & colour_bits) != (b & colour_bits))
+    for (int a = 0; a < 256; ++a) {
+      for (int b = a + 1; b < 256; ++b) {
+        if ((a & colour_bits) != (b & colour_bits)) {
           ASSERT_NE(terminal_style(a, mode).pair, terminal_style(b, mode).pair) << a << " " << b;
+        }
+      }
+    }
   }
 }
 

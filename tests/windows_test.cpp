@@ -137,8 +137,8 @@ TEST_F(WindowsTest, PrintPositionsAreInteriorRelativeAndClipped) {
 struct TtyCase {
   const char* name;
   std::string text;
-  int row, col;          // window cursor afterwards
-  const char* row0;      // interior row 0 afterwards (10 columns)
+  int row, col;      // window cursor afterwards
+  const char* row0;  // interior row 0 afterwards (10 columns)
   const char* row1;
 };
 
@@ -168,7 +168,9 @@ TEST_F(WindowsTest, TtyControlCodes) {
 
 TEST_F(WindowsTest, EscASwitchesTextAttribute) {
   ASSERT_TRUE(windows.open(9, 26, 13, 55, frame::single, 0x6F, 0x6F));
-  windows.put("\n Quit demo, are you sure? \x1b" "A\x6eY\b");
+  windows.put(
+      "\n Quit demo, are you sure? \x1b"
+      "A\x6eY\b");
   EXPECT_EQ(screen.text(11, 27, 53), " Quit demo, are you sure? Y");
   EXPECT_EQ(screen.at(11, 52).attr, 0x6F);
   EXPECT_EQ(screen.at(11, 53).attr, 0x6E);

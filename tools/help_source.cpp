@@ -100,7 +100,8 @@ class Compiler {
 void Compiler::parse_line(int number, std::string_view line) {
   if (line.starts_with(kComment)) return;
   if (line.starts_with("..")) return add_text(number, line.substr(1));
-  if (line.starts_with(kCategory) && (line.size() == kCategory.size() || line[kCategory.size()] == ' '))
+  if (line.starts_with(kCategory) &&
+      (line.size() == kCategory.size() || line[kCategory.size()] == ' '))
     return begin_category(number, line.substr(kCategory.size()));
   if (line == kPage) return end_page(number);
   if (line.starts_with('.')) return error(number, "unknown directive: " + std::string(line));
@@ -120,12 +121,15 @@ void Compiler::begin_category(int number, std::string_view args) {
       value > std::numeric_limits<int16_t>::max())
     return error(number, "category numbers run from -32768 to 32767, without 0");
   if (name.size() >= kHelpNameSize)
-    return error(number, "a category name has at most " + std::to_string(kHelpNameSize - 1) +
-                             " characters");
-  if (name.find('^') != std::string_view::npos) return error(number, "a category name holds no caret");
+    return error(
+        number, "a category name has at most " + std::to_string(kHelpNameSize - 1) + " characters");
+  if (name.find('^') != std::string_view::npos)
+    return error(number, "a category name holds no caret");
   for (const Category& c : categories_) {
-    if (c.number == value) return error(number, "category " + std::to_string(value) + " is defined twice");
-    if (same_help_name(c.name, name)) return error(number, "the name " + std::string(name) + " is used twice");
+    if (c.number == value)
+      return error(number, "category " + std::to_string(value) + " is defined twice");
+    if (same_help_name(c.name, name))
+      return error(number, "the name " + std::string(name) + " is used twice");
   }
   categories_.push_back({number, static_cast<int16_t>(value), std::string(name)});
 }
@@ -165,7 +169,8 @@ const Category* Compiler::find(std::string_view name) const {
 }
 
 void Compiler::check_page(const Category& c, const Page& p) {
-  if (p.lines.empty()) return error(c.line, "category " + std::to_string(c.number) + " has an empty page");
+  if (p.lines.empty())
+    return error(c.line, "category " + std::to_string(c.number) + " has an empty page");
   if (p.lines.size() > static_cast<size_t>(kHelpRows))
     error(p.lines[kHelpRows].number, "a page has at most " + std::to_string(kHelpRows) + " lines");
   size_t refs = 0;
@@ -180,8 +185,8 @@ void Compiler::check_page(const Category& c, const Page& p) {
       if (!find(ref)) error(line.number, "no category is named " + ref);
     refs += layout.refs.size();
     if (refs > kHelpMaxCrossReferences && refs - layout.refs.size() <= kHelpMaxCrossReferences)
-      error(line.number, "a page has at most " + std::to_string(kHelpMaxCrossReferences) +
-                             " cross-references");
+      error(line.number,
+            "a page has at most " + std::to_string(kHelpMaxCrossReferences) + " cross-references");
   }
 }
 

@@ -91,18 +91,10 @@ void AnsiWriter::write(TextSource& source, Output& out) const {
     const std::string_view bytes = text.substr(0, piece.length);
     switch (piece.kind) {
       case PieceKind::text:
-      case PieceKind::macro:
-        write_text(bytes, out);
-        break;
-      case PieceKind::line_end:
-        out.write(utf8 ? std::string_view("\n") : bytes);
-        break;
-      case PieceKind::colour:
-        out.write(sgr_[piece.attr]);
-        break;
-      case PieceKind::clear:
-        out.write(kAnsiClear);
-        break;
+      case PieceKind::macro: write_text(bytes, out); break;
+      case PieceKind::line_end: out.write(utf8 ? std::string_view("\n") : bytes); break;
+      case PieceKind::colour: out.write(sgr_[piece.attr]); break;
+      case PieceKind::clear: out.write(kAnsiClear); break;
       case PieceKind::end:
       case PieceKind::more:
         // A terminal goes on in its own colours after the file.

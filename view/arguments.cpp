@@ -10,8 +10,8 @@ struct ModeOption {
   ViewMode mode;
 };
 constexpr ModeOption kModes[] = {
-    {"--ansi", ViewMode::ansi}, {"--utf8", ViewMode::utf8},     {"--html", ViewMode::html},
-    {"--png", ViewMode::png},   {"--help", ViewMode::help},     {"-h", ViewMode::help},
+    {"--ansi", ViewMode::ansi},       {"--utf8", ViewMode::utf8}, {"--html", ViewMode::html},
+    {"--png", ViewMode::png},         {"--help", ViewMode::help}, {"-h", ViewMode::help},
     {"--version", ViewMode::version},
 };
 
@@ -53,7 +53,8 @@ ParsedArguments parse_view_arguments(const std::vector<std::string>& args) {
     } else if (arg == "--ice") {
       out.ice = true;
     } else if (const ModeOption* m = find_mode(arg)) {
-      if (mode_given && out.mode != m->mode) return refuse("choose one of --ansi, --utf8, --html and --png");
+      if (mode_given && out.mode != m->mode)
+        return refuse("choose one of --ansi, --utf8, --html and --png");
       mode_given = true;
       out.mode = m->mode;
       if (m->mode == ViewMode::png) {
@@ -66,7 +67,8 @@ ParsedArguments parse_view_arguments(const std::vector<std::string>& args) {
   }
   if (out.mode == ViewMode::help || out.mode == ViewMode::version) return {out, {}};
   if (out.files.empty()) return refuse("no display file named");
-  if (out.mode != ViewMode::view && out.files.size() > 1) return refuse("an export takes one display file");
+  if (out.mode != ViewMode::view && out.files.size() > 1)
+    return refuse("an export takes one display file");
   return {out, {}};
 }
 

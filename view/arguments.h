@@ -10,8 +10,8 @@ enum class ViewMode { view, ansi, utf8, html, png, help, version };
 
 struct ViewArguments {
   ViewMode mode = ViewMode::view;
-  bool ice = false;           // a background of 8-F is bright instead of blinking
-  std::string directory;      // --png DIR
+  bool ice = false;       // a background of 8-F is bright instead of blinking
+  std::string directory;  // --png DIR
   std::vector<std::string> files;
 };
 

@@ -34,7 +34,8 @@ size_t text_run(std::string_view text) {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
 
-// Bytes of `word` (as the high bit of each) that are below 0x20, an '@' or, with `high`, 0x80 or above.
+// Bytes of `word` (as the high bit of each) that are below 0x20, an '@' or, with `high`, 0x80 or
+// above.
 uint64_t special_bytes(uint64_t word, bool high) {
   const uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
   const uint64_t at = word ^ (kOnes * '@');
@@ -81,7 +82,8 @@ size_t plain_run(std::string_view text, bool high) {
     std::memcpy(&word, text.data() + i, 8);
     if (const uint64_t special = special_bytes(word, high); special != 0) {
       // A borrow marks only bytes above a special one: the lowest mark is exact.
-      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(special) / 8;
+      if constexpr (std::endian::native == std::endian::little)
+        return i + std::countr_zero(special) / 8;
       break;
     }
     i += 8;
@@ -96,18 +98,14 @@ size_t plain_run(std::string_view text, bool high) {
 Piece next_piece_in_general(std::string_view text, bool final) {
   if (text.empty()) return {final ? PieceKind::end : PieceKind::more, 0};
   switch (text[0]) {
-    case '@':
-      return at_sign_piece(text, final);
-    case '\n':
-      return {PieceKind::line_end, 1};
+    case '@': return at_sign_piece(text, final);
+    case '\n': return {PieceKind::line_end, 1};
     case '\r':
       if (text.size() == 1) return final ? Piece{PieceKind::text, 1} : Piece{PieceKind::more, 0};
       // A CR without its LF is a byte like any other (its glyph).
       return text[1] == '\n' ? Piece{PieceKind::line_end, 2} : Piece{PieceKind::text, 1};
-    case kEndOfFile:
-      return {PieceKind::end, 0};
-    default:
-      return {PieceKind::text, static_cast<uint32_t>(text_run(text))};
+    case kEndOfFile: return {PieceKind::end, 0};
+    default: return {PieceKind::text, static_cast<uint32_t>(text_run(text))};
   }
 }
 

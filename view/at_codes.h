@@ -44,7 +44,9 @@ size_t plain_run(std::string_view text, bool high = false);
 // nullopt when it is none. Digits are 0-9 and A-F, upper case as the board's
 // codes are written; a background of 8-F sets the blink bit.
 inline std::optional<uint8_t> colour_code_attr(std::string_view code) {
-  const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
   if (code.size() != 4 || code[0] != '@' || code[3] != '@') return std::nullopt;
   const int background = hex(code[1]), foreground = hex(code[2]);
   if (background < 0 || foreground < 0) return std::nullopt;

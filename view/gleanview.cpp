@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/window/kit.h"
 #include "common/process/program_exit.h"
+#include "common/window/kit.h"
 #include "view/ansi_writer.h"
 #include "view/html_writer.h"
 #include "view/page_reader.h"
@@ -31,7 +31,8 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
-int write_text_export(const ViewArguments& args, TextSource& source, int out_fd, std::string& error) {
+int write_text_export(const ViewArguments& args, TextSource& source, int out_fd,
+                      std::string& error) {
   const std::string& file = args.files.front();
   Output out(out_fd);
   if (args.mode == ViewMode::html) {
@@ -39,7 +40,8 @@ int write_text_export(const ViewArguments& args, TextSource& source, int out_fd,
     PageReader reader(source);
     auto page = std::make_unique<Page>();
     writer.begin(out, base_name(file));
-    for (int number = 1; reader.next(*page) && out.error() == 0; ++number) writer.page(out, *page, number);
+    for (int number = 1; reader.next(*page) && out.error() == 0; ++number)
+      writer.page(out, *page, number);
     writer.end(out);
   } else {
     const AnsiForm form = args.mode == ViewMode::utf8 ? AnsiForm::utf8 : AnsiForm::cp437;
@@ -58,8 +60,10 @@ int write_text_export(const ViewArguments& args, TextSource& source, int out_fd,
 
 int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
   if (!env.has_terminal()) {
-    std::fputs("gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file instead\n",
-               env.err);
+    std::fputs(
+        "gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file "
+        "instead\n",
+        env.err);
     return 1;
   }
   const std::unique_ptr<Display> display = env.make_display();
@@ -94,24 +98,21 @@ int run_export(const ViewArguments& args, int out_fd, std::string& error) {
 int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   const ParsedArguments parsed = parse_view_arguments(args);
   if (!parsed.arguments) {
-    std::fprintf(env.err, "gleanview: %s\nTry 'gleanview --help'.\n", terminal_safe(parsed.error).c_str());
+    std::fprintf(env.err, "gleanview: %s\nTry 'gleanview --help'.\n",
+                 terminal_safe(parsed.error).c_str());
     return 2;
   }
   const ViewArguments& a = *parsed.arguments;
   switch (a.mode) {
-    case ViewMode::help:
-      std::fputs(kViewUsage, env.out);
-      return 0;
+    case ViewMode::help: std::fputs(kViewUsage, env.out); return 0;
     case ViewMode::version:
       std::fputs("gleanview (Glean Roll) " GLEAN_VERSION "\n", env.out);
       return 0;
-    case ViewMode::view:
-      return run_viewer_mode(a, env);
+    case ViewMode::view: return run_viewer_mode(a, env);
     case ViewMode::ansi:
     case ViewMode::utf8:
     case ViewMode::html:
-    case ViewMode::png:
-      break;
+    case ViewMode::png: break;
   }
   std::string error;
   const int code = run_export(a, env.out_fd, error);

@@ -12,10 +12,10 @@
 namespace glean {
 
 struct ViewEnvironment {
-  int out_fd = 1;                                   // the exports' standard output
-  FILE* out = stdout;                               // --help, --version
-  FILE* err = stderr;                               // messages
-  std::function<bool()> has_terminal;               // may the viewer run?
+  int out_fd = 1;                      // the exports' standard output
+  FILE* out = stdout;                  // --help, --version
+  FILE* err = stderr;                  // messages
+  std::function<bool()> has_terminal;  // may the viewer run?
   std::function<std::unique_ptr<Display>()> make_display;
 };
 

@@ -76,7 +76,8 @@ bool plain_cells(const Cell* cells, char* out) {
   const __m128i chars = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
   __m128i other = _mm_or_si128(_mm_cmplt_epi16(chars, _mm_set1_epi16(0x20)),
                                _mm_cmpgt_epi16(chars, _mm_set1_epi16(0x7E)));
-  for (const char c : {'<', '>', '&', '"'}) other = _mm_or_si128(other, _mm_cmpeq_epi16(chars, _mm_set1_epi16(c)));
+  for (const char c : {'<', '>', '&', '"'})
+    other = _mm_or_si128(other, _mm_cmpeq_epi16(chars, _mm_set1_epi16(c)));
   if (_mm_movemask_epi8(other) != 0) return false;
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
   return true;
@@ -92,7 +93,8 @@ int run_end(const Cell* cells, int col, int end, uint8_t attr) {
   const __m128i wanted = _mm_set1_epi16(attr);
   while (col + 8 <= end) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + col));
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), wanted)));
+    const unsigned same =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), wanted)));
     if (same != 0xFFFF) return col + std::countr_zero(~same & 0xFFFF) / 2;
     col += 8;
   }

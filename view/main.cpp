@@ -2,9 +2,9 @@
 // writes them as ANSI, UTF-8, HTML or PNG pages.
 #include <csignal>
 
+#include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
-#include "common/process/signals.h"
 #include "view/gleanview.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,8 @@
 
 namespace glean {
 
-PageReader::PageReader(TextSource& source, ReadOptions options) : source_(source), options_(options) {}
+PageReader::PageReader(TextSource& source, ReadOptions options)
+    : source_(source), options_(options) {}
 
 void PageReader::restart(PageStart start) {
   next_ = start;
@@ -32,7 +33,8 @@ void PageReader::clear(Page& page) {
   for (size_t i = 0; i < sizeof(page.cells); i += 8) std::memcpy(bytes + i, &four, 8);
 }
 
-PageReader::Step PageReader::put_text(Page& page, std::string_view text, uint8_t attr, uint32_t& taken) {
+PageReader::Step PageReader::put_text(Page& page, std::string_view text, uint8_t attr,
+                                      uint32_t& taken) {
   taken = 0;
   if (!content_ && !text.empty()) clear(page);
   while (taken < text.size()) {
@@ -42,7 +44,8 @@ PageReader::Step PageReader::put_text(Page& page, std::string_view text, uint8_t
       col_ = 0;
     }
     // As much as fits in the row, in one go.
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(text.size()) - taken, kScreenCols - col_);
+    const uint32_t n =
+        std::min<uint32_t>(static_cast<uint32_t>(text.size()) - taken, kScreenCols - col_);
     // Built as 16-bit cells (character low, attribute high, as in video
     // memory) so that the compiler can do many at once.
     static_assert(std::endian::native == std::endian::little, "cells are built low byte first");
@@ -69,15 +72,9 @@ PageReader::Step PageReader::take(Page& page, Piece piece, std::string_view text
   uint32_t taken = piece.length;
   Step step = Step::go_on;
   switch (piece.kind) {
-    case PieceKind::text:
-      step = put_text(page, text.substr(0, piece.length), attr_, taken);
-      break;
-    case PieceKind::line_end:
-      step = line_end();
-      break;
-    case PieceKind::colour:
-      attr_ = piece.attr;
-      break;
+    case PieceKind::text: step = put_text(page, text.substr(0, piece.length), attr_, taken); break;
+    case PieceKind::line_end: step = line_end(); break;
+    case PieceKind::colour: attr_ = piece.attr; break;
     case PieceKind::clear:
       source_.advance(taken);
       if (content_) return Step::page_done;
@@ -85,13 +82,14 @@ PageReader::Step PageReader::take(Page& page, Piece piece, std::string_view text
       return Step::go_on;
     case PieceKind::macro:
       // A macro is never cut by the end of a page: it starts the next one.
-      if (row_ == kScreenRows - 1 && col_ + static_cast<int>(piece.length) > kScreenCols && content_)
+      if (row_ == kScreenRows - 1 && col_ + static_cast<int>(piece.length) > kScreenCols &&
+          content_)
         return Step::page_done;
-      step = put_text(page, text.substr(0, piece.length), options_.mark_macros ? kMacroAttr : attr_, taken);
+      step = put_text(page, text.substr(0, piece.length), options_.mark_macros ? kMacroAttr : attr_,
+                      taken);
       break;
     case PieceKind::end:
-    case PieceKind::more:
-      return Step::file_done;
+    case PieceKind::more: return Step::file_done;
   }
   source_.advance(taken);
   return step;

@@ -1,8 +1,8 @@
 #include "view/png_writer.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,7 +120,8 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
     error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
     return {};
   }
-  return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer), static_cast<size_t>(a.ctx_.png.length));
+  return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer),
+                     static_cast<size_t>(a.ctx_.png.length));
 }
 
 PngResult write_png_pages(PageReader& reader, const TextSource& source, const std::string& file,

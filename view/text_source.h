@@ -39,10 +39,10 @@ class TextSource {
 
   UniqueFd fd_;
   bool memory_ = false;
-  std::string_view text_;        // the memory source
-  std::vector<char> buffer_;     // the file source's block
-  uint64_t base_ = 0;            // file offset of buffer_[0]
-  size_t pos_ = 0, len_ = 0;     // read position and bytes held in buffer_
+  std::string_view text_;     // the memory source
+  std::vector<char> buffer_;  // the file source's block
+  uint64_t base_ = 0;         // file offset of buffer_[0]
+  size_t pos_ = 0, len_ = 0;  // read position and bytes held in buffer_
   bool eof_ = false;
   int error_ = 0;
 };

@@ -65,10 +65,10 @@ Viewer::Go Viewer::meaning(KeyCode key) {
   };
   // Space, n, p and q as PC key codes (scan code * 256 + character), either case.
   static constexpr Binding kBindings[] = {
-      {key::pgdn, Go::next},       {key::enter, Go::next},          {0x3920, Go::next},
-      {key::pgup, Go::previous},   {key::home, Go::first},          {key::end, Go::last},
-      {0x316E, Go::next_file},     {0x314E, Go::next_file},         {0x1970, Go::previous_file},
-      {0x1950, Go::previous_file}, {key::esc, Go::leave},           {0x1071, Go::leave},
+      {key::pgdn, Go::next},       {key::enter, Go::next},  {0x3920, Go::next},
+      {key::pgup, Go::previous},   {key::home, Go::first},  {key::end, Go::last},
+      {0x316E, Go::next_file},     {0x314E, Go::next_file}, {0x1970, Go::previous_file},
+      {0x1950, Go::previous_file}, {key::esc, Go::leave},   {0x1071, Go::leave},
       {0x1051, Go::leave},
   };
   for (const Binding& b : kBindings)
@@ -79,7 +79,8 @@ Viewer::Go Viewer::meaning(KeyCode key) {
 void Viewer::read_failed() {
   const ViewedFile& f = files_[file_];
   // Without a read error a page found before is gone: the file was cut short.
-  const std::string why = f.source.error() ? std::strerror(f.source.error()) : "the file changed while it was shown";
+  const std::string why =
+      f.source.error() ? std::strerror(f.source.error()) : "the file changed while it was shown";
   kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + why) + "\n");
   throw ProgramExit{1};
 }
@@ -100,7 +101,8 @@ void Viewer::draw_status() {
     name.insert(name.begin(), '<');
   }
   draw_text(kit_.screen, kStatusRow, 1, name + where, kStatusAttr);
-  draw_text(kit_.screen, kStatusRow, kScreenCols - static_cast<int>(kKeysHint.size()), kKeysHint, kStatusAttr);
+  draw_text(kit_.screen, kStatusRow, kScreenCols - static_cast<int>(kKeysHint.size()), kKeysHint,
+            kStatusAttr);
 }
 
 void Viewer::show() {
@@ -140,12 +142,8 @@ void Viewer::move(Go go) {
       }
       target = page_ - 1;
       break;
-    case Go::first:
-      target = 0;
-      break;
-    case Go::last:
-      target = last_page();
-      break;
+    case Go::first: target = 0; break;
+    case Go::last: target = last_page(); break;
     case Go::next_file:
       if (file_ + 1 < files_.size()) open_file(file_ + 1, false);
       return;
@@ -153,8 +151,7 @@ void Viewer::move(Go go) {
       if (file_ > 0) open_file(file_ - 1, false);
       return;
     case Go::stay:
-    case Go::leave:
-      return;
+    case Go::leave: return;
   }
   if (!index().load(target, shown_)) read_failed();
   page_ = target;

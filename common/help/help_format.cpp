@@ -13,7 +13,8 @@ char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - '
 
 std::string_view HelpIndexEntry::name() const {
   const void* nul = std::memchr(category_name.data(), '\0', category_name.size());
-  const size_t n = nul ? static_cast<const char*>(nul) - category_name.data() : category_name.size();
+  const size_t n =
+      nul ? static_cast<const char*>(nul) - category_name.data() : category_name.size();
   return {category_name.data(), n};
 }
 
@@ -21,9 +22,9 @@ HelpIndexEntry decode_help_entry(const HelpEntryBytes& b) {
   HelpIndexEntry e;
   e.category = static_cast<int16_t>(b[0] | b[1] << 8);
   std::memcpy(e.category_name.data(), &b[2], kHelpNameSize);
-  e.text_offset = static_cast<uint32_t>(b[kOffsetAt]) | static_cast<uint32_t>(b[kOffsetAt + 1]) << 8 |
-                  static_cast<uint32_t>(b[kOffsetAt + 2]) << 16 |
-                  static_cast<uint32_t>(b[kOffsetAt + 3]) << 24;
+  e.text_offset =
+      static_cast<uint32_t>(b[kOffsetAt]) | static_cast<uint32_t>(b[kOffsetAt + 1]) << 8 |
+      static_cast<uint32_t>(b[kOffsetAt + 2]) << 16 | static_cast<uint32_t>(b[kOffsetAt + 3]) << 24;
   return e;
 }
 

@@ -67,7 +67,8 @@ class HelpViewer {
  public:
   HelpViewer(Kit& kit, const HelpSetup& setup) : kit_(kit), setup_(setup) {}
 
-  // Steps 4 to 6 of help: the category, or the message why there is none.
+  // Inside the open help window: the category's pages, or the message why
+  // there are none (no category, no help file, no such category).
   void run(int16_t category);
 
  private:
@@ -92,9 +93,7 @@ class HelpViewer {
   void jump(Place& place, const CrossReference& ref);
   void say(std::string_view text);
   void wait_for_answer();
-  uint8_t mapped(uint8_t attr) const {
-    return kit_.display.monochrome() ? mono_attr(attr) : attr;
-  }
+  uint8_t mapped(uint8_t attr) const { return kit_.display.monochrome() ? mono_attr(attr) : attr; }
 
   Kit& kit_;
   const HelpSetup& setup_;
@@ -218,8 +217,8 @@ void show_help(Kit& kit, const HelpSetup& setup) {
   const int16_t category = kit.windows.help_category();
   const uint8_t fill = kit.windows.fill();
   kit.windows.set_fill(' ');
-  const bool opened =
-      kit.windows.open(kTop, kLeft, kBottom, kRight, frame::single, setup.window_attr, setup.window_attr);
+  const bool opened = kit.windows.open(kTop, kLeft, kBottom, kRight, frame::single,
+                                       setup.window_attr, setup.window_attr);
   kit.windows.set_fill(fill);
   if (!opened) return;
   kit.windows.title(kTitle, setup.window_attr);

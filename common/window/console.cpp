@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/window/screen.h"
+#include "common/window/tty.h"
 
 namespace glean {
 namespace {
@@ -14,12 +15,15 @@ namespace {
 // a huge log would otherwise hold its messages in memory without bound).
 constexpr size_t kKeptLimit = 1 << 20;
 
-void scroll_screen(Screen& screen) {
-  auto& cells = screen.cells();
-  for (int r = 1; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenCols; ++c) cells[(r - 1) * kScreenCols + c] = cells[r * kScreenCols + c];
-  for (int c = 0; c < kScreenCols; ++c) screen.at(kScreenRows - 1, c) = Cell{' ', 0x07};
-}
+// DOS wrote console lines onto the whole screen at its cursor: the wrap at
+// once, TAB in blanks, every character keeping its cell's colour.
+constexpr TtyRect kWholeScreen{0, 0, kScreenRows, kScreenCols};
+constexpr TtyRules kConsoleRules{.pending_wrap = false,
+                                 .tab_writes_blanks = true,
+                                 .escapes = false,
+                                 .writes_attr = false,
+                                 .mono = false,
+                                 .scroll_attr = 0x07};
 
 }  // namespace
 
@@ -102,33 +106,12 @@ void Console::keep(Stream stream, std::string_view text) {
   }
 }
 
-// DOS TTY output onto the whole screen at the cursor.
 void Console::draw(std::string_view text) {
   Screen& s = *screen_;
-  for (unsigned char ch : text) {
-    switch (ch) {
-      case '\r': s.cursor.col = 0; break;
-      case '\n':
-        s.cursor.col = 0;
-        if (++s.cursor.row >= kScreenRows) {
-          scroll_screen(s);
-          s.cursor.row = kScreenRows - 1;
-        }
-        break;
-      case '\a': break;
-      case '\b':
-        if (s.cursor.col > 0) --s.cursor.col;
-        break;
-      case '\t':
-        do {
-          draw(" ");
-        } while (s.cursor.col % 8 != 0);
-        break;
-      default:
-        s.at(s.cursor.row, s.cursor.col).ch = ch;
-        if (++s.cursor.col >= kScreenCols) draw("\n");
-    }
-  }
+  TtyPen pen{s.cursor.row, s.cursor.col};
+  tty_write(s, kWholeScreen, kConsoleRules, pen, text);
+  s.cursor.row = pen.row;
+  s.cursor.col = pen.col;
 }
 
 void Console::finish(int exit_code) {

@@ -49,7 +49,8 @@ ConsoleEncoding console_encoding_from_environment() {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
     if (names_utf8(value)) return ConsoleEncoding::utf8;
-    if (std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0) return ConsoleEncoding::ascii;
+    if (std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0)
+      return ConsoleEncoding::ascii;
     return ConsoleEncoding::eight_bit;
   }
   return ConsoleEncoding::ascii;

@@ -18,7 +18,6 @@ class Display {
   virtual bool is_terminal() const = 0;
   // A monochrome screen: the window layer maps every attribute it writes.
   virtual bool monochrome() const { return false; }
-  virtual bool has_mouse() const { return false; }
 
   // Show a background of 8-F as the bright colour instead of blinking ("ice
   // colours"), where the terminal can; called before start().

@@ -33,6 +33,7 @@ struct KeyAction {
 
 // The form's editing keys. The bare control characters stand for the same keys
 // when a display delivers them without a scan code.
+// clang-format off
 constexpr KeyAction kKeyActions[] = {
     {key::enter, Action::enter},          {0x000D, Action::enter},
     {key::ctrl_enter, Action::finish},    {0x000A, Action::finish},
@@ -46,6 +47,7 @@ constexpr KeyAction kKeyActions[] = {
     {key::del, Action::del},              {key::ins, Action::toggle_insert},
     {key::ctrl_y, Action::clear_to_end},  {0x0019, Action::clear_to_end},
 };
+// clang-format on
 
 Action action_of(KeyCode k) {
   for (const KeyAction& ka : kKeyActions)
@@ -76,14 +78,13 @@ char convert(Letters letters, char typed, std::string_view text, int pos) {
   return typed;
 }
 
-// Trailing blanks move to the front.
+}  // namespace
+
 void right_justify(std::string& text) {
   const size_t last = text.find_last_not_of(' ');
   const size_t used = last == std::string::npos ? 0 : last + 1;
   text = std::string(text.size() - used, ' ') + text.substr(0, used);
 }
-
-}  // namespace
 
 Form::Form(Kit& kit, uint8_t edit_attr, uint8_t field_attr)
     : kit_(kit), edit_attr_(edit_attr), field_attr_(field_attr) {}
@@ -217,7 +218,7 @@ bool Form::check(size_t i) {
     draw(i);
   }
   if (!f.def.check) return true;
-  const bool accepted = f.def.check(f.text) == 0;
+  const bool accepted = f.def.check(f.text);
   draw(i);
   return accepted;
 }

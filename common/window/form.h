@@ -28,14 +28,14 @@ enum class Letters {
 };
 
 // A check routine gets the field's edit text (exactly the field's width,
-// blank-padded, NUL-terminated behind the view) and returns 0 to accept it or 1
-// to refuse it, having shown its own message.
-using FieldCheck = std::function<int(std::string_view text)>;
+// blank-padded, NUL-terminated behind the view) and returns true to accept it
+// or false to refuse it, having shown its own message.
+using FieldCheck = std::function<bool(std::string_view text)>;
 
 struct FieldDefinition {
-  int row = 0, col = 0;  // inside the active window
-  char* slot = nullptr;  // the caller's text, NUL-terminated within slot_size
-  size_t slot_size = 0;  // at least the field's width plus one
+  int row = 0, col = 0;      // inside the active window
+  char* slot = nullptr;      // the caller's text, NUL-terminated within slot_size
+  size_t slot_size = 0;      // at least the field's width plus one
   std::string_view picture;  // one '*' per position, each taking 0x20 to 0x7E
   Letters letters = Letters::as_typed;
   // The text is kept right-justified (trailing blanks move to the front): when
@@ -47,6 +47,9 @@ struct FieldDefinition {
 };
 
 enum class FormEnd { finished, escaped };
+
+// Trailing blanks move to the front: the text of a right-justified field.
+void right_justify(std::string& text);
 
 class Form {
  public:
@@ -62,9 +65,8 @@ class Form {
   // text copied into its slot) or escaped (nothing copied).
   FormEnd read();
 
-  // The field being edited and the cursor's position in it (for tests).
-  size_t current() const { return current_; }
-  int position() const { return pos_; }
+  // A field's edit text as it stands while the form is read (the slots get
+  // the edit texts only when the form is finished).
   std::string_view edit_text(size_t field) const { return fields_[field].text; }
 
  private:

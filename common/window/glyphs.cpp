@@ -8,6 +8,7 @@ namespace glean {
 namespace {
 
 // CP437 in its graphic form, as the PC's character generator drew it.
+// clang-format off
 constexpr std::array<char32_t, 256> kUnicode = {
     // 0x00-0x1F: the PC glyphs of the control bytes (0x00 a blank).
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -31,6 +32,7 @@ constexpr std::array<char32_t, 256> kUnicode = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 struct Fallback {
   uint8_t byte;
@@ -39,6 +41,7 @@ struct Fallback {
 
 // Without UTF-8: lines and blocks from the alternate character set (double
 // lines drawn single), letters without their accents, the rest as '?'.
+// clang-format off
 constexpr Fallback kFallbacks[] = {
     {0x00, {' ', false}}, {0xFF, {' ', false}},
     {0x04, {'`', true}},  {0x07, {'~', true}},  {0x10, {'+', true}},  {0x11, {',', true}},
@@ -69,6 +72,7 @@ constexpr Fallback kFallbacks[] = {
     {0xE3, {'{', true}},  {0xF1, {'g', true}},  {0xF2, {'z', true}},  {0xF3, {'y', true}},
     {0xF8, {'f', true}},  {0xF9, {'~', true}},  {0xFA, {'~', true}},  {0xFE, {'~', true}},
 };
+// clang-format on
 
 constexpr std::array<FallbackGlyph, 256> make_fallback_table() {
   std::array<FallbackGlyph, 256> table{};

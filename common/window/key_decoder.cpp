@@ -15,6 +15,7 @@ namespace {
 constexpr char32_t kEsc = 0x1B;
 
 // US keyboard scan codes of the letters A to Z.
+// clang-format off
 constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
@@ -58,6 +59,7 @@ constexpr ControlKey kControlKeys[] = {
     {0x0D, key::enter},     {0x1B, key::esc},       {0x1C, 0x2B1C},   {0x1D, 0x1B1D},
     {0x1E, 0x071E},         {0x1F, 0x0C1F},         {0x7F, key::backspace},
 };
+// clang-format on
 
 // A character typed on its own.
 KeyCode plain_key(char32_t ch) {
@@ -93,6 +95,7 @@ struct NamedKey {
 };
 
 // ncurses function key codes.
+// clang-format off
 constexpr NamedKey kCursesKeys[] = {
     {KEY_F(1), key::f1},       {KEY_F(2), key::f2},       {KEY_F(3), key::f3},
     {KEY_F(4), key::f4},       {KEY_F(5), key::f5},       {KEY_F(6), key::f6},
@@ -140,6 +143,7 @@ constexpr LetterKey kSs3Keys[] = {
 constexpr LetterKey kLinuxFKeys[] = {
     {'A', key::f1}, {'B', key::f2}, {'C', key::f3}, {'D', key::f4}, {'E', key::f5},
 };
+// clang-format on
 
 template <typename Table>
 KeyCode find_letter(const Table& table, char32_t ch) {
@@ -327,7 +331,8 @@ void KeyDecoder::finish_csi(char final_byte) {
     return;
   }
   // Letters with parameters other than "1;modifiers" are reports, not keys.
-  if (param_len_ == 0 || p[0] == 1) emit(find_letter(kCsiLetterKeys, static_cast<char32_t>(final_byte)));
+  if (param_len_ == 0 || p[0] == 1)
+    emit(find_letter(kCsiLetterKeys, static_cast<char32_t>(final_byte)));
 }
 
 }  // namespace glean

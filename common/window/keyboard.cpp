@@ -4,8 +4,8 @@
 #include <csignal>
 
 #include "common/process/program_exit.h"
-#include "common/window/screen.h"
 #include "common/process/signals.h"
+#include "common/window/screen.h"
 #include "common/window/ticks.h"
 
 namespace glean {
@@ -37,8 +37,8 @@ KeyCode Keyboard::read_one(int64_t timeout_ms) {
     raise_pending_signal(SIGINT);
     check_signals();
   }
-  auto hot = std::find_if(hot_keys_.begin(), hot_keys_.end(),
-                          [k](const HotKey& h) { return h.key == k; });
+  auto hot =
+      std::find_if(hot_keys_.begin(), hot_keys_.end(), [k](const HotKey& h) { return h.key == k; });
   if (k == key::none || hot == hot_keys_.end()) return k;
   // Copy: the routine may change the hot-key list (help takes its key out).
   HotKey served = *hot;

@@ -40,9 +40,6 @@ class Keyboard {
   // Discards type-ahead.
   void drain();
 
-  // How many hot-key routines have run so far.
-  uint64_t served() const { return served_; }
-
  private:
   struct HotKey {
     KeyCode key;

@@ -8,8 +8,8 @@ using KeyCode = uint16_t;
 
 namespace key {
 constexpr KeyCode none = 0;
-constexpr KeyCode f1 = 0x3B00, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, f5 = 0x3F00,
-                  f6 = 0x4000, f7 = 0x4100, f8 = 0x4200, f9 = 0x4300, f10 = 0x4400;
+constexpr KeyCode f1 = 0x3B00, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, f5 = 0x3F00, f6 = 0x4000,
+                  f7 = 0x4100, f8 = 0x4200, f9 = 0x4300, f10 = 0x4400;
 constexpr KeyCode esc = 0x011B;
 constexpr KeyCode enter = 0x1C0D;
 constexpr KeyCode ctrl_enter = 0x1C0A;

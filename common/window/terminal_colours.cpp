@@ -42,8 +42,7 @@ TerminalStyle terminal_style(uint8_t attr, ColourMode mode) {
       return {static_cast<int16_t>(low ^ kDefault),
               static_cast<uint8_t>(blink_flag(attr) | (attr & kBright ? video::bold : 0))};
     }
-    case ColourMode::mono:
-      break;
+    case ColourMode::mono: break;
   }
   return mono_style(attr);
 }
@@ -60,10 +59,12 @@ int pair_count(ColourMode mode) {
 PairColours pair_colours(int pair, ColourMode mode) {
   if (mode == ColourMode::colour16) {
     const int attr = pair ^ kDefault;
-    return {static_cast<int16_t>(pc_to_ansi(attr & 0x0F)), static_cast<int16_t>(pc_to_ansi((attr >> 4) & 0x07))};
+    return {static_cast<int16_t>(pc_to_ansi(attr & 0x0F)),
+            static_cast<int16_t>(pc_to_ansi((attr >> 4) & 0x07))};
   }
   const int low = pair ^ kDefault;
-  return {static_cast<int16_t>(pc_to_ansi(low & 0x07)), static_cast<int16_t>(pc_to_ansi((low >> 3) & 0x07))};
+  return {static_cast<int16_t>(pc_to_ansi(low & 0x07)),
+          static_cast<int16_t>(pc_to_ansi((low >> 3) & 0x07))};
 }
 
 }  // namespace glean

@@ -35,9 +35,7 @@ TerminalStyle terminal_style(uint8_t attr, ColourMode mode);
 
 // PC colour number (blue = 1, red = 4) to the terminal's (red = 1, blue = 4):
 // bits 0 and 2 swap, the intensity bit stays.
-constexpr int pc_to_ansi(int pc) {
-  return (pc & 0x0A) | ((pc & 0x01) << 2) | ((pc & 0x04) >> 2);
-}
+constexpr int pc_to_ansi(int pc) { return (pc & 0x0A) | ((pc & 0x01) << 2) | ((pc & 0x04) >> 2); }
 
 // How many colour pairs a mode uses (pair 0 included) and the foreground and
 // background of each, for init_pair.

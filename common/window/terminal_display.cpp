@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/window/glyphs.h"
 #include "common/process/signals.h"
+#include "common/window/glyphs.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -105,9 +105,10 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(FILE* in, FILE* out) {
   // modes at once, and console lines still go straight out until start().
   int error = 0;
   if (setupterm(nullptr, fileno(out), &error) != OK) return nullptr;
-  const ColourMode mode = has_colour_strings() ? choose_colour_mode(tigetnum(const_cast<char*>("colors")),
-                                                                    tigetnum(const_cast<char*>("pairs")))
-                                               : ColourMode::mono;
+  const ColourMode mode = has_colour_strings()
+                              ? choose_colour_mode(tigetnum(const_cast<char*>("colors")),
+                                                   tigetnum(const_cast<char*>("pairs")))
+                              : ColourMode::mono;
   del_curterm(set_curterm(nullptr));
   return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(in, out, mode));
 }
@@ -167,9 +168,9 @@ void TerminalDisplay::start() {
 }
 
 void TerminalDisplay::set_up_input() {
-  raw();     // Ctrl-C, Ctrl-S, Ctrl-Z arrive as keys
+  raw();  // Ctrl-C, Ctrl-S, Ctrl-Z arrive as keys
   noecho();
-  nonl();    // Enter arrives as ^M, so it differs from Ctrl-Enter (^J)
+  nonl();  // Enter arrives as ^M, so it differs from Ctrl-Enter (^J)
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // waits are ours (poll), reads never block
@@ -241,7 +242,8 @@ void TerminalDisplay::install_crash_handlers() {
   sa.sa_handler = on_crash_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &sa, &saved_crash_[i]);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &sa, &saved_crash_[i]);
   saved_terminate_ = std::set_terminate(on_terminate);
   g_emergency.previous_terminate = saved_terminate_;
   g_emergency.armed.store(true);
@@ -250,7 +252,8 @@ void TerminalDisplay::install_crash_handlers() {
 void TerminalDisplay::remove_crash_handlers() {
   g_emergency.armed.store(false);
   std::set_terminate(saved_terminate_);
-  for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &saved_crash_[i], nullptr);
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &saved_crash_[i], nullptr);
 }
 
 void TerminalDisplay::stop() {

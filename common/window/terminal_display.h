@@ -36,7 +36,6 @@ class TerminalDisplay : public Display {
   // False once ncurses failed to start: the display then acts headless.
   bool is_terminal() const override { return !failed_; }
   bool monochrome() const override { return mode_ == ColourMode::mono; }
-  bool has_mouse() const override { return mouse_; }
   void set_bright_backgrounds(bool on) override { bright_backgrounds_ = on; }
   void start() override;
   void stop() override;
@@ -73,7 +72,7 @@ class TerminalDisplay : public Display {
   FILE* in_;
   FILE* out_;
   int in_fd_, out_fd_;
-  ColourMode mode_;                    // what the window layer was told
+  ColourMode mode_;                          // what the window layer was told
   ColourMode draw_mode_ = ColourMode::mono;  // what the terminal accepted
   bool utf8_ = false;
   bool failed_ = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/window/attributes.h"
+#include "common/window/tty.h"
 
 namespace glean {
 namespace {
@@ -42,8 +43,8 @@ void WindowStack::set_cell(int row, int col, uint8_t ch, uint8_t attr) {
   if (Screen::contains(row, col)) screen_.at(row, col) = Cell{ch, map(attr)};
 }
 
-bool WindowStack::open(int row0, int col0, int row1, int col1, int frame_type,
-                       uint8_t frame_attr, uint8_t attr) {
+bool WindowStack::open(int row0, int col0, int row1, int col1, int frame_type, uint8_t frame_attr,
+                       uint8_t attr) {
   const bool framed = frame_type >= frame::single && frame_type < frame::none;
   const bool inside = row0 >= 0 && col0 >= 0 && row1 < kScreenRows && col1 < kScreenCols &&
                       row0 <= row1 && col0 <= col1;
@@ -158,53 +159,22 @@ void WindowStack::print_right(int row, int end_col, std::string_view text, uint8
   print_at(row, end_col - static_cast<int>(text.size()) + 1, text, attr);
 }
 
-void WindowStack::scroll(Window& w) {
-  for (int r = w.top + 1; r <= w.bottom; ++r)
-    for (int c = w.left; c <= w.right; ++c) screen_.at(r - 1, c) = screen_.at(r, c);
-  for (int c = w.left; c <= w.right; ++c) set_cell(w.bottom, c, ' ', w.attr);
-}
-
-void WindowStack::newline(Window& w) {
-  w.cur_col = 0;
-  if (++w.cur_row >= w.height()) {
-    scroll(w);
-    w.cur_row = w.height() - 1;
-  }
-}
-
 void WindowStack::put(std::string_view text) {
   if (stack_.empty()) return;
   Window& w = stack_.back();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char ch = text[i];
-    switch (ch) {
-      case '\r': w.cur_col = 0; break;
-      case '\n': newline(w); break;
-      case '\t':
-        w.cur_col = (std::min(w.cur_col, w.width()) / 8 + 1) * 8;
-        if (w.cur_col >= w.width()) newline(w);
-        break;
-      case '\b':
-        if (w.cur_col > 0) w.cur_col = std::min(w.cur_col, w.width()) - 1;
-        break;
-      case '\a':
-        if (beep_) beep_();
-        break;
-      case 0x1B:
-        // ESC 'A' attr switches the text attribute; other commands are skipped.
-        if (i + 2 < text.size() && text[i + 1] == 'A') {
-          w.text_attr = static_cast<uint8_t>(text[i + 2]);
-          i += 2;
-        } else {
-          ++i;
-        }
-        break;
-      default:
-        if (w.cur_col >= w.width()) newline(w);  // the wrap left pending
-        set_cell(w.top + w.cur_row, w.left + w.cur_col, ch, w.text_attr);
-        ++w.cur_col;
-    }
-  }
+  // A window wraps when the next character comes, moves over TAB stops and
+  // takes ESC 'A' attribute switches.
+  const TtyRules rules{.pending_wrap = true,
+                       .tab_writes_blanks = false,
+                       .escapes = true,
+                       .writes_attr = true,
+                       .mono = mono_,
+                       .scroll_attr = w.attr};
+  TtyPen pen{w.cur_row, w.cur_col, w.text_attr};
+  tty_write(screen_, TtyRect{w.top, w.left, w.height(), w.width()}, rules, pen, text, beep_);
+  w.cur_row = pen.row;
+  w.cur_col = pen.col;
+  w.text_attr = pen.attr;
   sync_cursor();
 }
 

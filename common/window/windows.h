@@ -104,7 +104,6 @@ class WindowStack {
   void set_current_help_category(int16_t category) { help_category_ = category; }
   int16_t help_category() const { return help_category_; }
 
-  bool any() const { return !stack_.empty(); }
   size_t depth() const { return stack_.size(); }
   const Window* active() const { return stack_.empty() ? nullptr : &stack_.back(); }
 
@@ -113,8 +112,6 @@ class WindowStack {
   void set_cell(int row, int col, uint8_t ch, uint8_t attr);
   void draw_frame(const Window& w);
   void sync_cursor();
-  void newline(Window& w);
-  void scroll(Window& w);
 
   Screen& screen_;
   std::vector<Window> stack_;

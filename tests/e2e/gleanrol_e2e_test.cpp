@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/node_config.h"
 #include "tests/e2e/tmux_session.h"
@@ -68,7 +69,8 @@ TEST_F(GleanrolE2E, RunsToTheFinalWindowAndRestoresThePane) {
     ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
     auto rows = s.rows();
     EXPECT_NE(rows[3].find("Glean Roll Configuration"), std::string::npos) << rows[3];
-    EXPECT_NE(rows[4].find("B.B.S. Name ..................YOUR BBS NAME"), std::string::npos) << rows[4];
+    EXPECT_NE(rows[4].find("B.B.S. Name ..................YOUR BBS NAME"), std::string::npos)
+        << rows[4];
     EXPECT_NE(rows[19].find("Processing Activity Log using above Configuration for node 001"),
               std::string::npos)
         << rows[19];
@@ -99,29 +101,41 @@ TEST_F(GleanrolE2E, WindowColoursReachTheTerminal) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST_F(GleanrolE2E, AltXThenYQuits) {
-  TmuxSession s({GLEANROL_PATH, "001"}, options());
-  ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
-  s.send_keys({"M-x"});
-  ASSERT_TRUE(s.wait_for_text("Quit demo, are you sure? Y")) << s.text();
-  s.send_keys({"y"});
-  EXPECT_EQ(s.wait_exit(), 0);
-  expect_restored(s);
-}
-
-TEST_F(GleanrolE2E, AltXAnsweredNoGoesOn) {
-  TmuxSession s({GLEANROL_PATH, "001"}, options());
-  ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
-  s.send_keys({"M-x"});
-  ASSERT_TRUE(s.wait_for_text("Quit demo, are you sure?")) << s.text();
-  s.send_keys({"n"});
-  ASSERT_TRUE(s.wait_for_text_gone("Quit demo")) << s.text();
-  // The pause goes on without its time limit; a key starts the run.
-  s.send_keys({"Space"});
-  ASSERT_TRUE(s.wait_for_text(kFinal)) << s.text();
-  s.send_keys({"Enter"});
-  EXPECT_EQ(s.wait_exit(), 0);
-  expect_restored(s);
+// Alt-X at the start prompt, then the answer: Y ends the run at once; N takes
+// the question away and the run goes on (the pause without its time limit: a
+// key starts the run, another leaves the final window). Either way the run
+// ends with status 0 and the terminal as it was.
+TEST_F(GleanrolE2E, AltXAnswers) {
+  struct Step {
+    const char* key;
+    const char* text;  // what the screen shows next; nullptr: the run has ended
+    bool gone;         // the text has left the screen
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"yes quits", {{"y", nullptr, false}}},
+      {"no goes on", {{"n", "Quit demo", true}, {"Space", kFinal, false}, {"Enter", nullptr, false}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession s({GLEANROL_PATH, "001"}, options());
+    ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
+    s.send_keys({"M-x"});
+    ASSERT_TRUE(s.wait_for_text("Quit demo, are you sure? Y")) << s.text();
+    for (const Step& step : c.steps) {
+      s.send_keys({step.key});
+      if (!step.text) continue;
+      ASSERT_TRUE(step.gone ? s.wait_for_text_gone(step.text) : s.wait_for_text(step.text))
+          << s.text();
+    }
+    EXPECT_EQ(s.wait_exit(), 0);
+    expect_restored(s);
+  }
 }
 
 TEST_F(GleanrolE2E, CtrlCEndsTheRunLikeSigint) {

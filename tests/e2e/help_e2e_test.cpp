@@ -15,7 +15,8 @@ TEST(HelpE2E, F1OnAFieldShowsItsHelpPagesAndLeaves) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession s({GLEANSET_PATH});
   namespace fs = std::filesystem;
-  fs::copy_file(fs::path(GLEAN_BINARY_DIR) / "bin" / "GLEANSET.HLP", fs::path(s.dir()) / "GLEANSET.HLP");
+  fs::copy_file(fs::path(GLEAN_BINARY_DIR) / "bin" / "GLEANSET.HLP",
+                fs::path(s.dir()) / "GLEANSET.HLP");
   fs::create_directories(fs::path(s.dir()) / "c" / "WC30" / "DISP");
   // The session started the program already; the help file is read only at F1.
   ASSERT_TRUE(s.wait_for_text("What Node are you configuring?")) << s.text();

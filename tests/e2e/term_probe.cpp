@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/keys.h"
 #include "common/window/screen.h"
-#include "common/process/signals.h"
 
 namespace {
 

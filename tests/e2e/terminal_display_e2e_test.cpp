@@ -11,24 +11,10 @@
 
 #include "common/window/glyphs.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/screen_dump.h"
 
 namespace glean::e2e {
 namespace {
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 // The probe's glyph rows: 64 CP437 bytes from `first`, as the terminal shows them.
 std::string glyph_row(int first) {
@@ -75,6 +61,7 @@ struct ColourCase {
 };
 
 TEST_F(TerminalDisplayE2E, AttributesOnEachKindOfTerminal) {
+  // clang-format off
   const ColourCase cases[] = {
       {"tmux-256color", "\033[97m\033[44mTERM PROBE", "\033[90mSHADOW", "\033[30m\033[47mREVERSE", true},
       {"screen", "\033[1m\033[37m\033[44mTERM PROBE", "\033[1m\033[30mSHADOW", "\033[30m\033[47mREVERSE",
@@ -83,6 +70,7 @@ TEST_F(TerminalDisplayE2E, AttributesOnEachKindOfTerminal) {
       // black on black as blanks.
       {"vt100", "\033[1;7mTERM PROBE", "     SHADOW", "\033[7mREVERSE", false},
   };
+  // clang-format on
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.term);
     TmuxSession s({TERM_PROBE_PATH}, {.term = c.term});
@@ -119,6 +107,7 @@ struct KeyCase {
 // Key names as tmux sends them; TERM=xterm inside tmux also sends sequences its
 // terminfo entry lacks (Home as ESC [ 1 ~), which the decoder knows.
 TEST_F(TerminalDisplayE2E, KeysArriveAsPcKeyCodes) {
+  // clang-format off
   const KeyCase cases[] = {
       {{"F1"}, "3B00"},    {{"F5"}, "3F00"},     {{"F10"}, "4400"},   {{"M-x"}, "2D00"},
       {{"Home"}, "4700"},  {{"End"}, "4F00"},    {{"PPage"}, "4900"}, {{"NPage"}, "5100"},
@@ -127,6 +116,7 @@ TEST_F(TerminalDisplayE2E, KeysArriveAsPcKeyCodes) {
       {{"C-j"}, "1C0A"},   {{"C-c"}, "2E03"},    {{"y"}, "1579"},     {{"Y"}, "1559"},
       {{"Escape"}, "011B"}, {{"Space"}, "3920"}, {{"M-X"}, "2D00"},   {{"7"}, "0837"},
   };
+  // clang-format on
   for (const char* term : {"tmux-256color", "screen", "xterm"}) {
     SCOPED_TRACE(term);
     TmuxSession s({TERM_PROBE_PATH}, {.term = term});
@@ -198,7 +188,8 @@ TEST_F(TerminalDisplayE2E, ClosingTheTerminalEndsTheProgram) {
   TmuxSession s({TERM_PROBE_PATH});
   ASSERT_TRUE(s.wait_for_text("READY"));
   s.hang_up();
-  for (int i = 0; i < 250 && probe_status(s) < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && probe_status(s) < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(probe_status(s), 129);
 }
 

@@ -74,8 +74,7 @@ std::string run(const std::vector<std::string>& argv, bool check, bool capture) 
   close(out[0]);
   int status = 0;
   if (rc == 0) waitpid(pid, &status, 0);
-  if (check && (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
-  {
+  if (check && (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
     std::string line;
     for (const std::string& a : argv) line += a + " ";
     throw std::runtime_error("command failed: " + line);
@@ -118,22 +117,21 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
   config_ = dir_ + "/tmux.conf";
   {
     std::ofstream conf(config_);
-    conf << "set -g status off\n"                 // the pane is the whole window: 80x25
-         << "set -g remain-on-exit on\n"          // keep the pane to read the exit status
+    conf << "set -g status off\n"         // the pane is the whole window: 80x25
+         << "set -g remain-on-exit on\n"  // keep the pane to read the exit status
          << "set -g remain-on-exit-format ''\n"
          << "set -g escape-time 0\n"
          << "set -g history-limit 0\n"
          << "set -g default-terminal '" << options_.term << "'\n";
   }
-  std::vector<std::string> args = {"new-session", "-d", "-s", target_,
-                                   "-x", std::to_string(options_.cols),
-                                   "-y", std::to_string(options_.rows),
-                                   "-c", options_.dir.empty() ? dir_ : options_.dir,
-                                   "-e", "LANG=" + options_.lang, "-e", "LC_ALL=",
-                                   // Sanitizer builds: leaks inside ncurses are not ours (the
-                                   // full stacks let the suppressions see the library).
-                                   "-e", "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" GLEAN_SOURCE_DIR
-                                         "/tests/e2e/lsan.supp"};
+  std::vector<std::string> args = {
+      "new-session", "-d", "-s", target_, "-x", std::to_string(options_.cols), "-y",
+      std::to_string(options_.rows), "-c", options_.dir.empty() ? dir_ : options_.dir, "-e",
+      "LANG=" + options_.lang, "-e", "LC_ALL=",
+      // Sanitizer builds: leaks inside ncurses are not ours (the
+      // full stacks let the suppressions see the library).
+      "-e",
+      "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" GLEAN_SOURCE_DIR "/tests/e2e/lsan.supp"};
   for (const std::string& e : options_.env) {
     args.push_back("-e");
     args.push_back(e);

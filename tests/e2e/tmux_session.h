@@ -19,9 +19,9 @@ struct TmuxOptions {
   std::string term = "tmux-256color";  // TERM inside the pane
   int cols = 80;
   int rows = 25;
-  std::string lang = "C.UTF-8";  // LANG inside the pane ("C" for a non-UTF-8 run)
-  std::vector<std::string> env;  // more "NAME=value" for the program
-  std::string dir;  // working directory; empty: the session's temporary directory
+  std::string lang = "C.UTF-8";    // LANG inside the pane ("C" for a non-UTF-8 run)
+  std::vector<std::string> env{};  // more "NAME=value" for the program
+  std::string dir{};               // working directory; empty: the session's temporary directory
   // Printed before the program starts, to see that the pane is restored after it.
   std::string marker = "glean-e2e-shell";
   // Keep the pane alive after the program ended, to read its terminal modes

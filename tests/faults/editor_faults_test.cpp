@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "editor/editor.h"
 #include "tests/faults/fault_support.h"
+#include "tests/scripted_display.h"
 
 namespace glean::faults {
 namespace {
@@ -75,8 +75,8 @@ void answer_node(ScriptedDisplay& d) {
 void fill_and_save(ScriptedDisplay& d) {
   answer_node(d);
   for (int i = 0; i < 6; ++i) d.press(' ');
-  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                            "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+  const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                            "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
   for (int row = 0; row < 15; ++row) {
     d.press(key::ctrl_y);
     d.press_text(values[row]);
@@ -118,6 +118,7 @@ TEST_F(EditorFaults, NodeFileThatCannotBeOpenedEndsWithStatus1) {
   struct Case {
     const char* name;
     std::function<void(EditorFaults&)> arrange;
+    // clang-format off
   } cases[] = {
       {"read-only node file",
        [&](EditorFaults&) {
@@ -131,6 +132,7 @@ TEST_F(EditorFaults, NodeFileThatCannotBeOpenedEndsWithStatus1) {
        }},
       {"node file is a directory", [](EditorFaults&) { fs::create_directory("GLEANSET.007"); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -157,6 +159,7 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     int row;
     const char* typed;
     const char* message;
+    // clang-format off
   } cases[] = {
       {"activity log on a drive that is not mapped", [](EditorFaults&) {}, 3, "D:\\WC30",
        "Drive OR Path entered is Invalid"},
@@ -193,6 +196,7 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
        },
        5, "C:\\WC30\\DISP\\LOG.BBS", " Hello File is the activity log "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -216,7 +220,8 @@ TEST_F(EditorFaults, AllocationFailureEndsWithStatus3AndTheTerminalRestored) {
   int waits = 0;
   display.on_wait([&](const Screen& s) {
     for (int r = 0; r < kScreenRows; ++r)
-      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1) throw std::bad_alloc();
+      if (s.text(r).find("B.B.S. Name") != std::string::npos && ++waits == 1)
+        throw std::bad_alloc();
   });
   answer_node(display);
   Kit kit(display, console, console);

@@ -57,20 +57,23 @@ inline ActivityLog make_activity_log(int node, int callers, int per_caller) {
   char line[160];
   int transfer = 0;
   for (int c = 0; c < callers; ++c) {
-    std::snprintf(line, sizeof line,
-                  "08:00 Node%02d C%06dx from Tampa, FL [NORMAL] at 14400 bps on Node %d, 03-01-96\r\n",
-                  node, c, node);
+    std::snprintf(
+        line, sizeof line,
+        "08:00 Node%02d C%06dx from Tampa, FL [NORMAL] at 14400 bps on Node %d, 03-01-96\r\n", node,
+        c, node);
     a.log += line;
     a.log += "08:01 * Connect ARQ/V42BIS Databits:8 Parity:N MNP:Y CONF:LAPM Detected:ANSI\r\n";
     for (int t = 0; t < per_caller; ++t, ++transfer) {
       const int cps = 1000 + transfer % 3000;
-      std::snprintf(line, sizeof line, "08:02 * File [A%02d%05d.ZIP] downloaded via Zmodem (CPS = %d)\r\n",
-                    node, transfer, cps);
-      a.log += line;
       std::snprintf(line, sizeof line,
-                    "\"Node%02d\",\"C%06dx\",\"A%02d%05d.ZIP\",\"03-01-96\",\"Y\",\"A\",\"D\",\"%d\","
-                    "\"Zmodem\",\"14400\"\r\n",
-                    node, c, node, transfer, cps);
+                    "08:02 * File [A%02d%05d.ZIP] downloaded via Zmodem (CPS = %d)\r\n", node,
+                    transfer, cps);
+      a.log += line;
+      std::snprintf(
+          line, sizeof line,
+          "\"Node%02d\",\"C%06dx\",\"A%02d%05d.ZIP\",\"03-01-96\",\"Y\",\"A\",\"D\",\"%d\","
+          "\"Zmodem\",\"14400\"\r\n",
+          node, c, node, transfer, cps);
       a.import_lines.emplace_back(line);
     }
     a.log += "08:09 * Logged off normally, 9 minutes online\r\n";
@@ -121,9 +124,10 @@ class BoardTest : public ::testing::Test {
       unsetenv("GLEAN_DRIVE_C");
     // Modes a test took away would stop the removal.
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir_, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(dir_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (!it->is_symlink())
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
   }
 
@@ -143,7 +147,8 @@ inline int as_ordinary_user(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(120);
     const int code = body();
     std::fflush(nullptr);
@@ -172,7 +177,9 @@ struct Spawned {
   int wait() const {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return WIFEXITED(status)     ? WEXITSTATUS(status)
+           : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                 : -1;
   }
 };
 
@@ -225,7 +232,8 @@ inline Spawned spawn_gleanrol(const fs::path& dir, const std::string& node, cons
     const std::string path = gleanrol_path();
     if (!shell.empty()) {
       const std::string script = shell + "; exec \"$0\" \"$1\" f";
-      execl("/bin/sh", "sh", "-c", script.c_str(), path.c_str(), node.c_str(), static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", script.c_str(), path.c_str(), node.c_str(),
+            static_cast<char*>(nullptr));
     }
     execl(path.c_str(), "gleanrol", node.c_str(), "f", static_cast<char*>(nullptr));
     _exit(122);

@@ -62,7 +62,9 @@ class SmallDisk {
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
-  std::string why_not() const { return "cannot mount a tmpfs here: " + std::string(strerror(error_)); }
+  std::string why_not() const {
+    return "cannot mount a tmpfs here: " + std::string(strerror(error_));
+  }
   bool grow(const std::string& size) {
     const std::string options = "size=" + size;
     return mount("tmpfs", dir_.c_str(), nullptr, MS_REMOUNT, options.c_str()) == 0;
@@ -101,13 +103,15 @@ TEST_F(LimitsTest, DiskFillingMidRunLeavesWholeImportLinesAndTheNextRunAppendsCl
 
   EXPECT_EQ(run(), 1);
   const std::string said = console();
-  EXPECT_NE(said.find("Cannot write gleanrol.out: No space left on device\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Cannot write gleanrol.out: No space left on device\n"), std::string::npos)
+      << said;
   const std::string import = file_bytes("gleanrol.out");
   const size_t k = count_lines(import);
   ASSERT_GT(k, 0u);
   ASSERT_LT(k, a.import_lines.size());
   EXPECT_EQ(import, first_lines(a, k)) << "whole lines only, the file's last line included";
-  EXPECT_EQ(occurrences(said, kEof), a.import_lines.size() - k) << "every lost import line is reported";
+  EXPECT_EQ(occurrences(said, kEof), a.import_lines.size() - k)
+      << "every lost import line is reported";
   // The report lists exactly the transfers that reached the import file.
   const std::string bulletin = file_bytes(kBulletin);
   EXPECT_EQ(detail_lines(bulletin), k);
@@ -117,7 +121,8 @@ TEST_F(LimitsTest, DiskFillingMidRunLeavesWholeImportLinesAndTheNextRunAppendsCl
 
   ASSERT_TRUE(disk.grow("2m"));
   EXPECT_EQ(run(), 0) << console();
-  EXPECT_EQ(file_bytes("gleanrol.out"), first_lines(a, k) + a.import()) << "the next run appends cleanly";
+  EXPECT_EQ(file_bytes("gleanrol.out"), first_lines(a, k) + a.import())
+      << "the next run appends cleanly";
 }
 
 TEST_F(LimitsTest, ReportFillingTheDiskEndsWithAWholeLineThatTheNextAddRunFollows) {
@@ -130,7 +135,8 @@ TEST_F(LimitsTest, ReportFillingTheDiskEndsWithAWholeLineThatTheNextAddRunFollow
   write_board(a);
 
   EXPECT_EQ(run(), 1);
-  EXPECT_NE(console().find("BULL99.BBS: No space left on device\n"), std::string::npos) << console();
+  EXPECT_NE(console().find("BULL99.BBS: No space left on device\n"), std::string::npos)
+      << console();
   EXPECT_EQ(file_bytes("gleanrol.out"), a.import()) << "the import file is not affected";
   const std::string first = file_bytes(kBulletin);
   ASSERT_FALSE(first.empty());
@@ -140,7 +146,8 @@ TEST_F(LimitsTest, ReportFillingTheDiskEndsWithAWholeLineThatTheNextAddRunFollow
   EXPECT_EQ(run(), 0) << console();
   const std::string both = file_bytes(kBulletin);
   ASSERT_EQ(both.compare(0, first.size(), first), 0);
-  EXPECT_EQ(both.compare(first.size(), 11, "@07@@CLS@\r\n"), 0) << "the new pages start on a line of their own";
+  EXPECT_EQ(both.compare(first.size(), 11, "@07@@CLS@\r\n"), 0)
+      << "the new pages start on a line of their own";
   EXPECT_EQ(detail_lines(both.substr(first.size())), a.import_lines.size());
 }
 
@@ -171,7 +178,8 @@ TEST_F(LimitsTest, FileSizeLimitFailsTheWritesInsteadOfKillingTheRun) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define GLEAN_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
 #define GLEAN_SANITIZED 1
 #endif
 #endif
@@ -244,7 +252,8 @@ class LockHolder {
 bool ends_within(pid_t pid, int ms) {
   for (int waited = 0; waited <= ms; waited += 20) {
     siginfo_t info{};
-    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return true;
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -263,9 +272,10 @@ TEST_F(LimitsTest, SignalEndsEveryBlockingWait) {
   using Keep = std::shared_ptr<void>;  // what keeps the run waiting
   struct Case {
     const char* name;
-    std::function<Keep()> arrange;                       // before the run starts
-    std::function<bool(pid_t, Keep&)> waiting;           // true once the run waits
+    std::function<Keep()> arrange;              // before the run starts
+    std::function<bool(pid_t, Keep&)> waiting;  // true once the run waits
     std::function<void(LimitsTest&, const Keep&)> check;
+    // clang-format off
   } cases[] = {
       {"a FIFO import file that nobody reads",
        [] {
@@ -309,6 +319,7 @@ TEST_F(LimitsTest, SignalEndsEveryBlockingWait) {
          EXPECT_FALSE(fs::exists(kBulletin)) << "the report files are not opened before the import file";
        }},
   };
+  // clang-format on
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();

@@ -5,19 +5,18 @@
 // with the rights of an ordinary user. Every failure must name its file, end
 // with status 1, and leave every other output whole.
 #include <gtest/gtest.h>
-
 #include <sys/file.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "common/window/kit.h"
 #include "common/process/program_exit.h"
-#include "tests/scripted_display.h"
 #include "common/process/signals.h"
+#include "common/window/kit.h"
 #include "processor/run.h"
 #include "tests/faults/fault_support.h"
+#include "tests/scripted_display.h"
 
 namespace glean::faults {
 namespace {
@@ -64,7 +63,8 @@ Outcome run_gleanrol(RunOptions options = RunOptions{"03/01/96"}) {
 void write_writable(const char* path, std::string_view bytes) {
   write_bytes(path, bytes);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+                            fs::perms::group_write | fs::perms::others_read |
+                            fs::perms::others_write);
 }
 
 size_t occurrences(std::string_view text, std::string_view part) {
@@ -108,11 +108,12 @@ class ProcessorFaults : public BoardTest {
 struct Case {
   const char* name;
   std::function<void(ProcessorFaults&)> arrange;
-  std::vector<std::string> said;  // parts of the console text, each expected
-  const char* box;                // the error box shown, or nullptr
+  std::vector<std::string> said;                  // parts of the console text, each expected
+  const char* box;                                // the error box shown, or nullptr
   std::function<void(ProcessorFaults&)> outputs;  // what the files must hold afterwards
 };
 
+// clang-format off
 const Case kCases[] = {
     {"import file on a full device",
      [](ProcessorFaults&) { fs::create_symlink("/dev/full", "gleanrol.out"); },
@@ -240,6 +241,7 @@ const Case kCases[] = {
        t.expect_whole_report(kHello);
      }},
 };
+// clang-format on
 
 TEST_F(ProcessorFaults, EachFailureNamesItsFileAndEndsWithStatus1) {
   for (const Case& c : kCases) {
@@ -250,7 +252,8 @@ TEST_F(ProcessorFaults, EachFailureNamesItsFileAndEndsWithStatus1) {
     write_board();
     const Outcome o = run_gleanrol();
     EXPECT_EQ(o.status, 1) << o.console;
-    for (const std::string& part : c.said) EXPECT_NE(o.console.find(part), std::string::npos) << o.console;
+    for (const std::string& part : c.said)
+      EXPECT_NE(o.console.find(part), std::string::npos) << o.console;
     EXPECT_EQ(o.boxes, c.box ? std::string(c.box) + "\n" : "");
     c.outputs(*this);
   }
@@ -405,15 +408,19 @@ TEST_F(ProcessorFaults, ImportFileLockedByAnotherProcess) {
 // the captured output with cat.
 TEST_F(ProcessorFaults, CallerBytesReachTheConsoleAsStandIns) {
   const std::string name =
-      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000hEvil\rFake OK\bX\x9b" "31m\x7f";
-  write_bytes(kLog, "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
+      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000hEvil\rFake OK\bX\x9b"
+      "31m\x7f";
+  write_bytes(kLog,
+              "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
   write_board();
   const Outcome o = run_gleanrol();
   EXPECT_EQ(o.status, 1);
-  const std::string expected = "Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000hEvil?Fake OK?X?31m? "
-                               "from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\n\n";
+  const std::string expected =
+      "Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000hEvil?Fake OK?X?31m? "
+      "from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\n\n";
   EXPECT_NE(o.console.find(expected), std::string::npos) << o.console;
-  for (unsigned char ch : o.console) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
+  for (unsigned char ch : o.console)
+    EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
 }
 
 // The same board with nothing wrong: the fixture itself gives whole outputs.

@@ -85,7 +85,8 @@ TEST_F(SignalTest, SignalWhileTheLogStallsEndsTheRun) {
     // Ended means a zombie waiting to be reaped: waitid can look without
     // reaping it (waitpid cannot), and kill(pid, 0) still succeeds on it.
     siginfo_t info{};
-    ended = waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
+    ended =
+        waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
   }
   EXPECT_TRUE(ended) << "still waiting for the log 2 s after SIGTERM";
   feeder.resume();  // the log ends

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/tmux_session.h"
 #include "tests/faults/fault_support.h"
@@ -41,13 +41,15 @@ class TerminalFaults : public BoardTest {
   static void expect_restored(TmuxSession& s, std::initializer_list<const char*> said) {
     EXPECT_TRUE(s.wait_for_text_gone("Glean Roll")) << s.text();
     EXPECT_EQ(s.rows()[0], s.options().marker) << s.text();
-    EXPECT_EQ(s.pane_format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}"),
-              "0 1 0 0");
+    EXPECT_EQ(
+        s.pane_format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}"),
+        "0 1 0 0");
     EXPECT_EQ(s.pane_format("#{pane_title}").find("PWNED"), std::string::npos);
     // Long lines wrap at the pane's edge: look in the rows joined up.
     std::string joined;
     for (const std::string& row : s.rows()) joined += row;
-    for (const char* part : said) EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << s.text();
+    for (const char* part : said)
+      EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << s.text();
   }
 
   ActivityLog log_;
@@ -76,7 +78,8 @@ TEST_F(TerminalFaults, SigtermInTheMiddleOfTheLog) {
   ASSERT_EQ(mkfifo("c/WC30/ACTIVITY.001", 0644), 0);
   LogFeeder feeder(a.log, a.log.size() / 2);
   // The shell's own process id is gleanrol's after exec.
-  TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH}, options());
+  TmuxSession s({"/bin/sh", "-c", "echo $$ > gleanrol.pid && exec \"$0\" 001 f", GLEANROL_PATH},
+                options());
   feeder.start(dir_ / "c/WC30/ACTIVITY.001");
   ASSERT_TRUE(feeder.wait_first_part(std::chrono::seconds(20)));
   ASSERT_TRUE(wait_for_content(dir_ / "gleanrol.out")) << s.text();
@@ -103,19 +106,21 @@ TEST_F(TerminalFaults, GleansetSaveThatCannotReachTheDisk) {
     bool full_device;  // the record reads as zeros; else a new node's defaults
     std::vector<std::string> command;
     const char* reason;
+    // clang-format off
   } cases[] = {
       {"on a full device", true, {GLEANSET_PATH}, "GLEANSET.007: No space left on device"},
       {"under ulimit -f 0", false, {"/bin/sh", "-c", "ulimit -f 0; exec \"$0\"", GLEANSET_PATH},
        "GLEANSET.007: File too large"},
   };
+  // clang-format on
   const auto fill_in_empty_record = [](TmuxSession& s) {
     // Six messages about its empty codes, then the form with every field empty.
     for (int i = 0; i < 6; ++i) {
       ASSERT_TRUE(s.wait_for_text("[ Error ]")) << s.text();
       s.send_keys({"Space"});
     }
-    const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N", "", "N", "",
-                              "@78@",  "@09@",  "@0F@",   "@09@",    "@0B@", "@0C@", "O"};
+    const char* values[15] = {"Board", "Glean", "Roller", "C:\\WC30", "N",    "",     "N", "",
+                              "@78@",  "@09@",  "@0F@",   "@09@",     "@0B@", "@0C@", "O"};
     const size_t widths[15] = {24, 15, 25, 43, 1, 43, 1, 43, 4, 4, 4, 4, 4, 4, 1};
     ASSERT_TRUE(s.wait_for_text_gone("[ Error ]")) << s.text();
     for (int row = 0; row < 15; ++row) {
@@ -151,7 +156,8 @@ TEST_F(TerminalFaults, GleanrolUnderAFileSizeLimit) {
   write_bytes("c/WC30/ACTIVITY.001", make_activity_log(1, 3, 10).log);
   TmuxSession s({"/bin/sh", "-c", "ulimit -f 4; exec \"$0\" 001 f", GLEANROL_PATH}, options());
   EXPECT_EQ(s.wait_exit(), 1) << s.text();
-  expect_restored(s, {"fputs returned EOF", "gleanrol.out: File too large", "BULL99.BBS: File too large"});
+  expect_restored(
+      s, {"fputs returned EOF", "gleanrol.out: File too large", "BULL99.BBS: File too large"});
   const std::string import = file_bytes("gleanrol.out");
   EXPECT_EQ(import.substr(import.size() - 2), "\r\n");
 }
@@ -160,12 +166,15 @@ TEST_F(TerminalFaults, GleanrolUnderAFileSizeLimit) {
 // cannot read: the line is printed after the restore with each control as
 // '?', so the terminal keeps its title, screen, cursor and mouse modes.
 TEST_F(TerminalFaults, CallerControlsInTheFatalSignOnLineStayText) {
-  const std::string name = "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1hEvil\rFAKE\bX\x9b" "2J";
+  const std::string name =
+      "\x1b]2;PWNED\x07\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1hEvil\rFAKE\bX\x9b"
+      "2J";
   write_bytes("c/WC30/ACTIVITY.001",
               "08:00 " + name + " from Tampa, FL [NORMAL] at 49333 bps on Node 1, 03-01-96\r\n");
   TmuxSession s({GLEANROL_PATH, "001", "f"}, options());
   EXPECT_EQ(s.wait_exit(), 1) << s.text();
-  expect_restored(s, {"Could not figure out 08:00 ?]2;PWNED??[?1049h?[?25l?[?1000h?[?1hEvil?FAKE?X?2J from Tampa"});
+  expect_restored(s, {"Could not figure out 08:00 "
+                      "?]2;PWNED??[?1049h?[?25l?[?1000h?[?1hEvil?FAKE?X?2J from Tampa"});
 }
 
 }  // namespace

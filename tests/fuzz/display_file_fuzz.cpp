@@ -32,7 +32,8 @@ int g_fd = -1;
 // What `write` sends through an Output, read back.
 template <typename Write>
 std::string captured(Write write) {
-  if (ftruncate(g_fd, 0) != 0 || lseek(g_fd, 0, SEEK_SET) != 0) glean::fuzz::fail("cannot reset the memory file");
+  if (ftruncate(g_fd, 0) != 0 || lseek(g_fd, 0, SEEK_SET) != 0)
+    glean::fuzz::fail("cannot reset the memory file");
   {
     glean::Output out(g_fd);
     write(out);
@@ -92,7 +93,8 @@ void check_ansi(std::string_view text) {
     require(b != 0x1B, "an escape byte of the file reached the ANSI form");
     require(b != 0x07 && b != 0x08 && b != 0x09 && b != 0x0B && b != 0x0C && b != 0x0E && b != 0x0F,
             "a control byte of the file reached the ANSI form");
-    if (b == '\r') require(i + 1 < rest.size() && rest[i + 1] == '\n', "a CR in the ANSI form ends no line");
+    if (b == '\r')
+      require(i + 1 < rest.size() && rest[i + 1] == '\n', "a CR in the ANSI form ends no line");
   }
 }
 
@@ -103,15 +105,18 @@ void check_html(std::string_view text) {
     glean::PageReader reader(source);
     auto page = std::make_unique<glean::Page>();
     writer.begin(out, text.substr(0, 16));
-    for (int n = 1; n <= static_cast<int>(kMaxPages) && reader.next(*page); ++n) writer.page(out, *page, n);
+    for (int n = 1; n <= static_cast<int>(kMaxPages) && reader.next(*page); ++n)
+      writer.page(out, *page, n);
     writer.end(out);
   });
   const size_t body = html.find("<body>\n"), body_end = html.rfind("</body>");
-  require(body != std::string::npos && body_end != std::string::npos && body < body_end, "the page has no body");
+  require(body != std::string::npos && body_end != std::string::npos && body < body_end,
+          "the page has no body");
   const std::string_view tags[] = {"<pre class=\"page\"", "</pre>", "<span class=\"", "</span>"};
   for (size_t i = html.find('<', body + 1); i < body_end; i = html.find('<', i + 1)) {
     bool own = false;
-    for (std::string_view tag : tags) own = own || std::string_view(html).substr(i).starts_with(tag);
+    for (std::string_view tag : tags)
+      own = own || std::string_view(html).substr(i).starts_with(tag);
     require(own, "a '<' in the page's body starts no tag of the writer");
   }
   const size_t title = html.find("<title>"), title_end = html.find("</title>");

@@ -39,7 +39,8 @@ inline std::string& scratch_directory() {
 inline std::string enter_scratch_directory(const char* tag) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/glean-fuzz-" + tag + "-XXXXXX";
-  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) fail("cannot make the scratch directory");
+  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+    fail("cannot make the scratch directory");
   scratch_directory() = pattern;
   std::atexit([] {
     std::error_code ec;

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "common/help/help.h"
-#include "common/window/kit.h"
-#include "tests/scripted_display.h"
 #include "common/process/signals.h"
+#include "common/window/kit.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/scripted_display.h"
 
 namespace {
 
@@ -25,10 +25,12 @@ using glean::KeyCode;
 using glean::fuzz::require;
 namespace key = glean::key;
 
+// clang-format off
 constexpr KeyCode kKeys[] = {
     key::esc,  key::pgdn, key::pgup, key::right, key::left, key::down, key::up, key::home,
     key::end,  key::enter, key::f1,  key::tab,   'x',       ' ',       key::f10, key::alt_x,
 };
+// clang-format on
 constexpr KeyCode kAfter = 'z';  // the key the interrupted wait returns
 constexpr int kEscapes = 4;      // enough to leave help from a message or a page
 

@@ -34,13 +34,13 @@
 #include <string_view>
 
 #include "common/node_config.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "common/window/console.h"
 #include "common/window/kit.h"
-#include "common/process/program_exit.h"
-#include "tests/scripted_display.h"
-#include "common/process/signals.h"
 #include "editor/editor.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/scripted_display.h"
 
 namespace {
 
@@ -54,24 +54,28 @@ constexpr const char* kNodeFile = "GLEANSET.001";
 constexpr const char* kOldHello = "c/WC30/DISP/HELLO9.BBS";
 constexpr std::string_view kOldHelloText = "an existing hello screen\r\n";
 
+// clang-format off
 constexpr KeyCode kKeys[] = {
     key::tab,   key::shift_tab, key::enter, key::ctrl_enter, key::esc,   key::f10,  key::f1,
     key::alt_x, key::home,      key::end,   key::left,       key::right, key::up,   key::down,
     key::ins,   key::ctrl_y,    key::ctrl_c, '0', '1', '7', '9', 'A', 'B', 'C', 'F', 'G', 'a', 'c', 'f',
     '@', ' ', 'Y', 'y', 'N', 'n', 'O', 'o', 'x', 'Z', '-', '\'',
 };
+// clang-format on
 
 struct Slot {
   size_t offset, size;
   int edit;  // the form's edit length; 0 for slots the form does not edit
 };
 // Every slot of the record in order, so that together they cover its 323 bytes.
+// clang-format off
 constexpr Slot kSlots[] = {
     {0, 45, 24},   {45, 16, 15},  {61, 26, 25},  {87, 45, 0},   {132, 45, 43}, {177, 45, 43},
     {222, 45, 43}, {267, 2, 0},   {269, 2, 0},   {271, 2, 1},   {273, 2, 1},   {275, 6, 4},
     {281, 6, 4},   {287, 6, 4},   {293, 6, 4},   {299, 6, 4},   {305, 6, 4},   {311, 4, 0},
     {315, 6, 0},   {321, 2, 1},
 };
+// clang-format on
 constexpr size_t kPathOffsets[] = {132, 177, 222};
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -124,7 +128,8 @@ void check_processor_read(std::string_view file) {
     glean::fuzz::fail("the processor could not open an existing node file");
   std::string expected(file.substr(0, kRecord));
   expected.resize(kRecord, '\0');
-  require(std::memcmp(&read, expected.data(), kRecord) == 0, "the processor read other bytes than the file's");
+  require(std::memcmp(&read, expected.data(), kRecord) == 0,
+          "the processor read other bytes than the file's");
 }
 
 void check_saved(const std::string& before, const std::string& after) {
@@ -133,7 +138,8 @@ void check_saved(const std::string& before, const std::string& after) {
     const char* slot = now + s.offset;
     size_t keep_from = 0;  // bytes of the slot from here on are as they were read
     if (s.edit > 0) {
-      require(strnlen(slot, s.size) == static_cast<size_t>(s.edit), "a saved field is not its edit length");
+      require(strnlen(slot, s.size) == static_cast<size_t>(s.edit),
+              "a saved field is not its edit length");
       keep_from = s.edit + 1;
     } else if (s.offset == 311) {
       require(std::memcmp(slot, "001", 4) == 0, "the save did not stamp the node id");
@@ -153,7 +159,8 @@ std::string g_scratch;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_scratch = glean::fuzz::enter_scratch_directory("record");
-  for (char drive = 'A'; drive <= 'Z'; ++drive) unsetenv((std::string("GLEAN_DRIVE_") + drive).c_str());
+  for (char drive = 'A'; drive <= 'Z'; ++drive)
+    unsetenv((std::string("GLEAN_DRIVE_") + drive).c_str());
   setenv("GLEAN_DRIVE_C", (g_scratch + "/c").c_str(), 1);
   mkdir("c", 0755);
   mkdir("c/WC30", 0755);
@@ -195,11 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> tree_after;
   list_tree(".", tree_after);
   require(tree_after == tree_before, "the editor left a file behind or removed one");
-  require(glean::fuzz::read_file(kOldHello) == kOldHelloText, "a path check changed an existing file");
+  require(glean::fuzz::read_file(kOldHello) == kOldHelloText,
+          "a path check changed an existing file");
   const std::string now = glean::fuzz::read_file(kNodeFile);
   require(now.size() >= file.size(), "the node file was shortened");
   if (file.size() > kRecord)
-    require(now.compare(kRecord, std::string::npos, file, kRecord) == 0, "bytes behind the record changed");
+    require(now.compare(kRecord, std::string::npos, file, kRecord) == 0,
+            "bytes behind the record changed");
   if (now != file) {
     std::string before = file.substr(0, kRecord);
     before.resize(kRecord, '\0');

@@ -25,19 +25,20 @@
 #include <string_view>
 
 #include "common/node_config.h"
-#include "common/window/kit.h"
 #include "common/process/program_exit.h"
-#include "tests/scripted_display.h"
 #include "common/process/signals.h"
+#include "common/window/kit.h"
 #include "processor/run.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/scripted_display.h"
 
 namespace {
 
 using glean::NodeConfig;
 using glean::fuzz::require;
 
-constexpr uint8_t kBulletin = 0x01, kHello = 0x02, kAdd = 0x04, kEofByte = 0x08, kRecordBytes = 0x80;
+constexpr uint8_t kBulletin = 0x01, kHello = 0x02, kAdd = 0x04, kEofByte = 0x08,
+                  kRecordBytes = 0x80;
 constexpr const char* kLogDir = "LOG";
 constexpr const char* kLogName = "LOG/ACTIVITY.001";
 constexpr const char* kBulletinName = "BULL.BBS";
@@ -142,11 +143,13 @@ void check_pages(std::string_view bytes, size_t transfers, bool finished) {
     require(line.size() >= 13 && line.substr(line.size() - 6) == "@07@\r\n",
             "a detail line does not end with @07@");
     const std::string_view values = line.substr(4, line.size() - 10);
-    require(values.find('@') == std::string_view::npos, "an '@' from the log reached a detail line");
+    require(values.find('@') == std::string_view::npos,
+            "an '@' from the log reached a detail line");
   }
   require(details == transfers, "detail lines and import lines differ in number");
   const size_t full_pages = transfers / 18;
-  const size_t expected = finished ? 25 * (full_pages + 1) - 1 : 25 * full_pages + 5 + transfers % 18;
+  const size_t expected =
+      finished ? 25 * (full_pages + 1) - 1 : 25 * full_pages + 5 + transfers % 18;
   require(lines == expected, "the report file does not hold whole pages");
 }
 
@@ -199,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t transfers = check_import_file(glean::fuzz::read_file("gleanrol.out"));
   const std::string bulletin = glean::fuzz::read_file(kBulletinName);
   const std::string hello = glean::fuzz::read_file(kHelloName);
-  if ((flags & kBulletin) && (flags & kHello)) require(bulletin == hello, "bulletin and hello screen differ");
+  if ((flags & kBulletin) && (flags & kHello))
+    require(bulletin == hello, "bulletin and hello screen differ");
   check_crlf(bulletin, "a line feed without its carriage return in the bulletin");
   check_crlf(hello, "a line feed without its carriage return in the hello screen");
   if (!(flags & kRecordBytes)) {

@@ -19,24 +19,15 @@ jobs=${JOBS:-1}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(processor_log_fuzz node_record_fuzz help_viewer_fuzz help_file_fuzz display_file_fuzz)
+  # Every target the build knows: the list in targets.cmake.
+  read -r -a targets < <(sed -n 's/^set(GLEAN_FUZZ_TARGETS \(.*\))$/\1/p' tests/fuzz/targets.cmake)
 fi
 # The longest input each target is given.
-declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384 [display_file_fuzz]=16384)
+declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384 [top_import_fuzz]=16384 [display_file_fuzz]=16384)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF >/dev/null
-if [ $# -eq 0 ]; then
-  # The help reader's own target lives with the help tests; run it while it exists.
-  # The list is taken whole first: grep -q on a pipe would end ninja with
-  # SIGPIPE, which pipefail counts as a failure, dropping targets at random.
-  known=$(ninja -C "$build" -t targets all)
-  present=()
-  for name in "${targets[@]}"; do
-    if grep -q "^$name:" <<<"$known"; then present+=("$name"); fi
-  done
-  targets=("${present[@]}")
-fi
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF \
+  ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 # The targets change into a scratch directory of their own: absolute paths.
 build=$(cd "$build" && pwd)
@@ -55,7 +46,6 @@ for name in "${targets[@]}"; do
   dict=()
   [ -f "$root/tests/fuzz/$name.dict" ] && dict=(-dict="$root/tests/fuzz/$name.dict")
   bin=$build/tests/fuzz/$name
-  [ -x "$bin" ] || bin=$build/bin/$name
   if ! "$bin" "$work" "$seeds" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$name]:-8192}" \
       "${dict[@]}" "${parallel[@]}" -print_final_stats=1 \

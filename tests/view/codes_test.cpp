@@ -13,9 +13,9 @@ namespace {
 
 struct CodeCase {
   const char* code;
-  int attr;          // -1: not a colour code
-  const char* sgr;   // CP437 form (and UTF-8 without ice)
-  const char* css;   // classes without ice
+  int attr;         // -1: not a colour code
+  const char* sgr;  // CP437 form (and UTF-8 without ice)
+  const char* css;  // classes without ice
   const char* css_ice;
 };
 
@@ -64,7 +64,8 @@ TEST(AtCodes, ColourCodesAsAttributesSgrAndCss) {
     ASSERT_TRUE(attr.has_value());
     EXPECT_EQ(*attr, c.attr);
     EXPECT_EQ(sgr_sequence(*attr, {AnsiForm::cp437, false}), c.sgr);
-    EXPECT_EQ(sgr_sequence(*attr, {AnsiForm::cp437, true}), c.sgr) << "ice terminals read SGR 5 themselves";
+    EXPECT_EQ(sgr_sequence(*attr, {AnsiForm::cp437, true}), c.sgr)
+        << "ice terminals read SGR 5 themselves";
     EXPECT_EQ(sgr_sequence(*attr, {AnsiForm::utf8, false}), c.sgr);
     EXPECT_EQ(css_classes(*attr, false), c.css);
     EXPECT_EQ(css_classes(*attr, true), c.css_ice);
@@ -100,7 +101,7 @@ const PieceCase kPieces[] = {
     {"@USER:20@", true, PieceKind::macro, 9},
     {"@USER:@", true, PieceKind::text, 1},
     {"@AB@", true, PieceKind::colour, 4},  // hex letters: a colour code
-    {"@GH@", true, PieceKind::text, 1},  // two letters: neither colour nor word
+    {"@GH@", true, PieceKind::text, 1},    // two letters: neither colour nor word
     {"@X7@", true, PieceKind::text, 1},
     {"@ 07@", true, PieceKind::text, 1},
     {"@@07@", true, PieceKind::text, 1},

@@ -39,7 +39,8 @@ std::string find_on_path(const std::vector<std::string>& names) {
 int run(const std::vector<std::string>& argv, const std::string& out_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::vector<char*> args;
@@ -58,7 +59,8 @@ class BrowserTest : public testing::Test {
  protected:
   void SetUp() override {
     chromium_ = find_on_path({"chromium", "chromium-browser"});
-    ASSERT_FALSE(chromium_.empty()) << "these tests need chromium on PATH (Debian package chromium)";
+    ASSERT_FALSE(chromium_.empty())
+        << "these tests need chromium on PATH (Debian package chromium)";
   }
 
   // The display file as an HTML page, by the program itself.
@@ -73,19 +75,25 @@ class BrowserTest : public testing::Test {
   }
 
   std::vector<std::string> chromium(const std::string& profile) const {
-    std::vector<std::string> argv{chromium_,   "--headless",       "--disable-gpu",
-                                  "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                  "--disable-component-update", "--disable-sync",
+    std::vector<std::string> argv{chromium_,
+                                  "--headless",
+                                  "--disable-gpu",
+                                  "--disable-quic",
+                                  "--no-first-run",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
                                   "--user-data-dir=" + (dir_ / profile)};
-    if (geteuid() == 0) argv.push_back("--no-sandbox");  // chromium refuses to run as root otherwise
+    if (geteuid() == 0)
+      argv.push_back("--no-sandbox");  // chromium refuses to run as root otherwise
     return argv;
   }
 
   view_test::Picture screenshot(const std::string& page) {
     std::vector<std::string> argv = chromium("shot-profile");
     const std::string shot = dir_ / "shot.png";
-    argv.insert(argv.end(), {"--force-color-profile=srgb", "--hide-scrollbars", "--window-size=900,600",
-                             "--screenshot=" + shot, "file://" + page});
+    argv.insert(argv.end(), {"--force-color-profile=srgb", "--hide-scrollbars",
+                             "--window-size=900,600", "--screenshot=" + shot, "file://" + page});
     EXPECT_EQ(run(argv, dir_ / "chromium.out"), 0);
     return view_test::read_png(shot);
   }
@@ -109,9 +117,9 @@ class BrowserTest : public testing::Test {
 
 // Row 1: red then blue halves; row 2: yellow blocks; row 3: a blinking blue
 // background (bright blue with ice colours).
-const std::string kColourFile = "@07@@CLS@\r\n@4F@" + std::string(40, ' ') + "@1F@" + std::string(40, ' ') +
-                                "@0E@" + std::string(20, '\xdb') + "@07@\r\n@9E@" + std::string(80, ' ') +
-                                "@07@after\r\n";
+const std::string kColourFile = "@07@@CLS@\r\n@4F@" + std::string(40, ' ') + "@1F@" +
+                                std::string(40, ' ') + "@0E@" + std::string(20, '\xdb') +
+                                "@07@\r\n@9E@" + std::string(80, ' ') + "@07@after\r\n";
 
 TEST_F(BrowserTest, TheScreenshotShowsThePcColoursAtKnownCells) {
   const view_test::Picture p = screenshot(html_page(kColourFile, "COLOURS.BBS"));
@@ -141,7 +149,8 @@ TEST_F(BrowserTest, AHostileFileCannotBecomeMarkupOrScript) {
   EXPECT_EQ(d.find("<b>"), std::string::npos) << d;
   // The bytes show as the characters they are.
   EXPECT_NE(d.find("&lt;script&gt;document.title='pwned'"), std::string::npos) << d;
-  EXPECT_NE(d.find("&lt;img src=x onerror=\"document.title='pwned'\"&gt; &amp;amp; &lt;/pre&gt;&lt;b&gt;bold"),
+  EXPECT_NE(d.find("&lt;img src=x onerror=\"document.title='pwned'\"&gt; &amp;amp; "
+                   "&lt;/pre&gt;&lt;b&gt;bold"),
             std::string::npos)
       << d;
 }

@@ -23,7 +23,9 @@ TEST(Pages, ClearScreenStartsAPageAndEmptyStretchesAreNoPages) {
 }
 
 TEST(Pages, AFileWithoutCharactersIsOneBlankPage) {
-  for (const char* text : {"", "@CLS@", "\r\n\r\n@1F@", "\x1a" "after the end"}) {
+  for (const char* text : {"", "@CLS@", "\r\n\r\n@1F@",
+                           "\x1a"
+                           "after the end"}) {
     SCOPED_TRACE(text);
     const auto pages = read_pages(text);
     ASSERT_EQ(pages.size(), 1u);
@@ -93,7 +95,10 @@ TEST(Pages, MacrosAreTextMarkedOnlyForTheViewer) {
 }
 
 TEST(Pages, ControlBytesAreOnlyGlyphs) {
-  const std::string text("\x1b[2J\x07\x08\x09\x9b" "31m\x00\xff", 12);
+  const std::string text(
+      "\x1b[2J\x07\x08\x09\x9b"
+      "31m\x00\xff",
+      12);
   const auto pages = read_pages(text);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(row_text(pages[0], 0), text);

@@ -51,8 +51,8 @@ ProgramRun gleanview(const std::vector<std::string>& args, const std::string& ou
 
 // The same, in a child process whose files may grow to `limit` bytes at most
 // (a full disk, as far as the program can tell).
-int gleanview_with_file_limit(const std::vector<std::string>& args, const std::string& out_path, rlim_t limit,
-                              std::string& err_text) {
+int gleanview_with_file_limit(const std::vector<std::string>& args, const std::string& out_path,
+                              rlim_t limit, std::string& err_text) {
   const std::string err_path = out_path + ".err";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -88,10 +88,17 @@ TEST(Program, CommandLines) {
   const Case cases[] = {
       {{}, 2, "gleanview: no display file named\nTry 'gleanview --help'.\n"},
       {{"--bogus", "f"}, 2, "gleanview: unknown option --bogus\nTry 'gleanview --help'.\n"},
-      {{"--ansi", "--html", "f"}, 2, "gleanview: choose one of --ansi, --utf8, --html and --png\nTry 'gleanview --help'.\n"},
+      {{"--ansi", "--html", "f"},
+       2,
+       "gleanview: choose one of --ansi, --utf8, --html and --png\nTry 'gleanview --help'.\n"},
       {{"--png"}, 2, "gleanview: --png needs a directory\nTry 'gleanview --help'.\n"},
-      {{"--html", "a", "b"}, 2, "gleanview: an export takes one display file\nTry 'gleanview --help'.\n"},
-      {{"f"}, 1, "gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file instead\n"},
+      {{"--html", "a", "b"},
+       2,
+       "gleanview: an export takes one display file\nTry 'gleanview --help'.\n"},
+      {{"f"},
+       1,
+       "gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file "
+       "instead\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -135,8 +142,12 @@ TEST(Program, UnreadableFilesAndFullOutputsAreNamed) {
     EXPECT_EQ(directory.err, "gleanview: " + dir.path() + ": Is a directory\n");
   }
   // A name that would be an escape sequence is shown safely.
-  const ProgramRun hostile = gleanview({"--ansi", dir / "\x1b[2J\x9b" "31m.BBS"});
-  EXPECT_EQ(hostile.err, "gleanview: " + (dir / "\xef\xbf\xbd[2J\xef\xbf\xbd" "31m.BBS") + ": No such file or directory\n");
+  const ProgramRun hostile = gleanview({"--ansi", dir / "\x1b[2J\x9b"
+                                                        "31m.BBS"});
+  EXPECT_EQ(hostile.err, "gleanview: " +
+                             (dir / "\xef\xbf\xbd[2J\xef\xbf\xbd"
+                                    "31m.BBS") +
+                             ": No such file or directory\n");
   write_bytes(dir / "B.BBS", std::string(100000, 'x'));
   const ProgramRun full = gleanview({"--html", dir / "B.BBS"}, "/dev/full");
   EXPECT_EQ(full.code, 1);
@@ -147,8 +158,8 @@ TEST(Program, PngPagesShowTheCellsInPcColours) {
   TempDir dir;
   std::string text = "@07@@CLS@\r\n";
   text += "@1F@" + std::string(10, '\xdb') + "@07@\r\n";  // row 1: white blocks on blue
-  text += "@4E@          @07@\r\n";                         // row 2: red background
-  text += "@9E@          @07@\r\n";                         // row 3: blinking blue (bright with ice)
+  text += "@4E@          @07@\r\n";                       // row 2: red background
+  text += "@9E@          @07@\r\n";                       // row 3: blinking blue (bright with ice)
   text += "@07@@CLS@\r\n@07@@CLS@\r\n@2A@second page\r\n";
   write_bytes(dir / "B.BBS", text);
   const ProgramRun r = gleanview({"--png", dir / "pages/new", dir / "B.BBS"});
@@ -195,7 +206,8 @@ TEST(Program, PngFailuresLeaveNoHalfWrittenPage) {
   std::string second;
   for (int r = 0; r < 24; ++r)
     for (int c = 0; c < 79; ++c) {
-      const char code[] = {'@', "0123456789ABCDEF"[(r + c) % 16], 'E', '@', static_cast<char>('!' + (r * c) % 90), '\0'};
+      const char code[] = {'@', "0123456789ABCDEF"[(r + c) % 16],      'E',
+                           '@', static_cast<char>('!' + (r * c) % 90), '\0'};
       second += code;
     }
   write_bytes(dir / "B.BBS", "a@CLS@" + second);

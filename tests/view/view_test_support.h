@@ -22,7 +22,8 @@ inline std::vector<Page> read_pages(std::string_view text, ReadOptions options =
 
 inline std::string row_text(const Page& page, int row) {
   std::string s;
-  for (int c = 0; c < kScreenCols; ++c) s.push_back(static_cast<char>(page.cells[row * kScreenCols + c].ch));
+  for (int c = 0; c < kScreenCols; ++c)
+    s.push_back(static_cast<char>(page.cells[row * kScreenCols + c].ch));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

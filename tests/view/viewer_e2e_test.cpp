@@ -12,7 +12,6 @@
 namespace glean::e2e {
 namespace {
 
-
 std::string pages_file(const std::string& name, int pages) {
   std::string text = "@07@@CLS@\r\n";
   for (int p = 1; p <= pages; ++p) {
@@ -33,7 +32,9 @@ class ViewerE2E : public testing::Test {
 };
 
 TEST_F(ViewerE2E, KeysTurnPagesAndFilesAndTheLastRowSaysWhere) {
-  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > BULL.BBS; printf '%s' \"$1\" > HELLO.BBS; exec \"$2\" BULL.BBS HELLO.BBS",
+  TmuxSession s({"sh", "-c",
+                 "printf '%s' \"$0\" > BULL.BBS; printf '%s' \"$1\" > HELLO.BBS; exec \"$2\" "
+                 "BULL.BBS HELLO.BBS",
                  pages_file("bull", 3), pages_file("hello", 2), GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("bull page 1")) << s.text();
   ASSERT_TRUE(s.wait_for_text("BULL.BBS  page 1 of 3  (file 1 of 2)")) << s.text();
@@ -43,10 +44,18 @@ TEST_F(ViewerE2E, KeysTurnPagesAndFilesAndTheLastRowSaysWhere) {
     const char* shows;
   };
   const Step steps[] = {
-      {"PageDown", "bull page 2"}, {"Space", "bull page 3"},   {"PageUp", "bull page 2"},
-      {"Home", "bull page 1"},     {"End", "bull page 3"},     {"Enter", "hello page 1"},
-      {"n", "hello page 1"},       {"p", "bull page 1"},       {"n", "HELLO.BBS  page 1 of 2  (file 2 of 2)"},
-      {"PageDown", "hello page 2"}, {"PageUp", "hello page 1"}, {"PageUp", "bull page 3"},
+      {"PageDown", "bull page 2"},
+      {"Space", "bull page 3"},
+      {"PageUp", "bull page 2"},
+      {"Home", "bull page 1"},
+      {"End", "bull page 3"},
+      {"Enter", "hello page 1"},
+      {"n", "hello page 1"},
+      {"p", "bull page 1"},
+      {"n", "HELLO.BBS  page 1 of 2  (file 2 of 2)"},
+      {"PageDown", "hello page 2"},
+      {"PageUp", "hello page 1"},
+      {"PageUp", "bull page 3"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.key);
@@ -61,7 +70,8 @@ TEST_F(ViewerE2E, KeysTurnPagesAndFilesAndTheLastRowSaysWhere) {
 TEST_F(ViewerE2E, ColoursAndIceColoursReachTheTerminal) {
   const std::string file = "@1F@white on blue@07@ @9E@blinking@07@\r\n";
   {
-    TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" C.BBS", file, GLEANVIEW_PATH});
+    TmuxSession s(
+        {"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" C.BBS", file, GLEANVIEW_PATH});
     ASSERT_TRUE(s.wait_for_text("white on blue")) << s.text();
     const std::string text = s.text_with_attributes();
     EXPECT_NE(text.find("\033[97m\033[44mwhite on blue"), std::string::npos) << text;
@@ -69,7 +79,8 @@ TEST_F(ViewerE2E, ColoursAndIceColoursReachTheTerminal) {
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
   }
-  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" --ice C.BBS", file, GLEANVIEW_PATH});
+  TmuxSession s(
+      {"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" --ice C.BBS", file, GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("blinking")) << s.text();
   const std::string text = s.text_with_attributes();
   EXPECT_NE(text.find("\033[93m\033[104mblinking"), std::string::npos) << text;
@@ -81,9 +92,14 @@ TEST_F(ViewerE2E, AHostileFileIsShownAsGlyphsAndControlsNothing) {
   // Clear screen, a window title, leave the alternate screen, hide the cursor,
   // reset the terminal, C1 CSI and OSC bytes, a bell: all of it as glyphs.
   const std::string hostile =
-      "@0F@A\x1b[2JB\x1b]0;pwned\x07" "C\x1b[?1049lD\x1b[?25lE\x1b" "cF\x9b" "31mG\x9d" "0;x\x9cH\r\n"
+      "@0F@A\x1b[2JB\x1b]0;pwned\x07"
+      "C\x1b[?1049lD\x1b[?25lE\x1b"
+      "cF\x9b"
+      "31mG\x9d"
+      "0;x\x9cH\r\n"
       "second row\r\n";
-  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > H.BBS; exec \"$1\" H.BBS", hostile, GLEANVIEW_PATH});
+  TmuxSession s(
+      {"sh", "-c", "printf '%s' \"$0\" > H.BBS; exec \"$1\" H.BBS", hostile, GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("second row")) << s.text();
   const std::vector<std::string> rows = s.rows();
   EXPECT_EQ(rows[0], "A←[2JB←]0;pwned•C←[?1049lD←[?25lE←cF¢31mG¥0;x£H") << s.text();
@@ -95,7 +111,8 @@ TEST_F(ViewerE2E, AHostileFileIsShownAsGlyphsAndControlsNothing) {
 }
 
 TEST_F(ViewerE2E, CtrlCEndsTheViewerLikeSigintAndRestoresThePane) {
-  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2), GLEANVIEW_PATH});
+  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2),
+                 GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
   s.send_keys({"C-c"});
   EXPECT_EQ(s.wait_exit(), 128 + 2);
@@ -103,7 +120,8 @@ TEST_F(ViewerE2E, CtrlCEndsTheViewerLikeSigintAndRestoresThePane) {
 }
 
 TEST_F(ViewerE2E, ClosingTheTerminalEndsTheViewer) {
-  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2), GLEANVIEW_PATH});
+  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2),
+                 GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
   s.hang_up();
   EXPECT_EQ(s.wait_exit(), 128 + 1);

@@ -1,5 +1,7 @@
 // The viewer on a scripted display: what each key shows, the status row,
 // several files, and files that cannot be read.
+#include "view/viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "common/window/kit.h"
 #include "tests/scripted_display.h"
 #include "tests/temp_dir.h"
-#include "view/viewer.h"
 
 namespace glean {
 namespace {
@@ -82,7 +83,8 @@ TEST(Viewer, SeveralFilesOneAfterTheOther) {
   write_bytes(dir / "one", pages_file("one", 2));
   write_bytes(dir / "two", pages_file("two", 2));
   ViewerRun v;
-  v.run({dir / "one", dir / "two"}, {kN, kP, key::pgdn, key::pgdn, key::pgdn, key::pgup, key::pgup, kN, kN, key::esc});
+  v.run({dir / "one", dir / "two"},
+        {kN, kP, key::pgdn, key::pgdn, key::pgdn, key::pgup, key::pgup, kN, kN, key::esc});
   EXPECT_EQ(v.code, 0);
   const char* expected[] = {"one page 1", "two page 1", "one page 1", "one page 2", "two page 1",
                             "two page 2", "two page 1", "one page 2", "two page 1", "two page 1"};
@@ -90,7 +92,8 @@ TEST(Viewer, SeveralFilesOneAfterTheOther) {
     SCOPED_TRACE(i);
     EXPECT_EQ(ViewerRun::row(v.before_key(i), 1), expected[i]);
   }
-  EXPECT_NE(ViewerRun::row(v.before_key(1), 24).find("two  page 1 of 2  (file 2 of 2)"), std::string::npos)
+  EXPECT_NE(ViewerRun::row(v.before_key(1), 24).find("two  page 1 of 2  (file 2 of 2)"),
+            std::string::npos)
       << ViewerRun::row(v.before_key(1), 24);
 }
 
@@ -125,11 +128,15 @@ TEST(Viewer, AFileWithoutCharactersIsOneBlankPage) {
 
 TEST(Viewer, HostileBytesAreCellsOnTheScreen) {
   TempDir dir;
-  write_bytes(dir / "h", "\x1b[31mred\x9b" "2J\x07");
+  write_bytes(dir / "h",
+              "\x1b[31mred\x9b"
+              "2J\x07");
   ViewerRun v;
   v.run({dir / "h"}, {key::esc});
   const Screen& s = v.before_key(0);
-  EXPECT_EQ(s.text(0, 0, 10), "\x1b[31mred\x9b" "2J");
+  EXPECT_EQ(s.text(0, 0, 10),
+            "\x1b[31mred\x9b"
+            "2J");
   EXPECT_EQ(s.at(0, 11).ch, 0x07);
 }
 

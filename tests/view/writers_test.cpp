@@ -58,11 +58,14 @@ const AnsiCase kAnsiCases[] = {
      "\x1b[0;37;40m\x1b[2J\x1b[H\r\n\x1b[0;1;37;44mHi\nyou\x1b[0;37;40m\r\n",
      "\x1b[0;37;40m\x1b[2J\x1b[H\n\x1b[0;1;37;44mHi\nyou\x1b[0;37;40m\n\x1b[0m"},
     {"box characters", "\xc9\xcd\xbb", "\xc9\xcd\xbb", "╔═╗\x1b[0m"},
-    {"macros and stray @ stay text", "@FIRST@ @X7@ a@", "@FIRST@ @X7@ a@", "@FIRST@ @X7@ a@\x1b[0m"},
+    {"macros and stray @ stay text", "@FIRST@ @X7@ a@", "@FIRST@ @X7@ a@",
+     "@FIRST@ @X7@ a@\x1b[0m"},
     {"end of file byte", "shown\x1ahidden", "shown", "shown\x1b[0m"},
     // A caller's terminal would act on these: never written as they are.
     {"hostile controls", "\x1b[2J\x07\x08\x09\x0b\x0c\x0e\x0f\r!",
-     "?[2J????????" "!", "←[2J•◘○♂♀♫☼♪!\x1b[0m"},
+     "?[2J????????"
+     "!",
+     "←[2J•◘○♂♀♫☼♪!\x1b[0m"},
     {"C1 bytes are CP437 letters", "\x9b\x84", "\x9b\x84", "¢ä\x1b[0m"},
 };
 
@@ -88,7 +91,8 @@ TEST(AnsiWriter, ACodeAcrossTheReadBlocksIsStillOneCode) {
 }
 
 TEST(HtmlWriter, EveryByteIsTextNeverMarkup) {
-  const std::string page = html("@0F@<script>alert('x')</script> &amp; \"q\" <img src=x onerror=alert(1)>");
+  const std::string page =
+      html("@0F@<script>alert('x')</script> &amp; \"q\" <img src=x onerror=alert(1)>");
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<img"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert('x')&lt;/script&gt; &amp;amp; &quot;q&quot; &lt;img"),
@@ -101,7 +105,8 @@ TEST(HtmlWriter, OneBlockPerPageInTheColoursOfTheCells) {
   const std::string page = html("@07@@CLS@\r\n@1F@Hi@07@ \xc9\xcd@CLS@@4E@two");
   EXPECT_NE(page.find("<pre class=\"page\" id=\"page-1\">\n\n<span class=\"b1 fF\">Hi</span> ╔═\n"),
             std::string::npos);
-  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-2\">\n<span class=\"b4 fE\">two</span>"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"page\" id=\"page-2\">\n<span class=\"b4 fE\">two</span>"),
+            std::string::npos);
   EXPECT_EQ(page.find("id=\"page-3\""), std::string::npos);
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(page.find("<title>BULL99.BBS</title>"), std::string::npos);
@@ -110,7 +115,8 @@ TEST(HtmlWriter, OneBlockPerPageInTheColoursOfTheCells) {
 TEST(HtmlWriter, TrailingBlanksShowOnlyWhereTheyAreNotBlack) {
   const std::string page = html("@1F@@CLS@x");
   // The page was cleared in blue: every row is 80 blue cells.
-  EXPECT_NE(page.find("<span class=\"b1 fF\">x" + std::string(79, ' ') + "</span>\n"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"b1 fF\">x" + std::string(79, ' ') + "</span>\n"),
+            std::string::npos);
 }
 
 TEST(HtmlWriter, BlinkingAndIceBackgrounds) {

@@ -1,0 +1,197 @@
+// gleantop import: each transfer stored once, however often it runs and
+// whatever became of the log in between.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/top/store_query.h"
+#include "tests/top/top_test_support.h"
+
+namespace glean::top_test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { board_.add_node("001"); }
+  RunResult import() const { return board_.run({"import", "001"}); }
+  Board board_;
+};
+
+const std::string kFirstCall = "---------- Node 1 activity for 03-15-96 ----------\r\n" +
+                               sign_on("John", "Smith") + download("DOOM2.ZIP") +
+                               download("WADTOOLS.ZIP") + other();
+
+TEST_F(ImportTest, RerunAddsNothing) {
+  board_.write_log("001", kFirstCall);
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_transfers(), 2);
+  const RunResult again = import();
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "node 001: nothing new\n");
+  EXPECT_EQ(stored_transfers(), 2);
+}
+
+TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePoint) {
+  board_.write_log("001", kFirstCall);
+  ASSERT_EQ(import().status, 0);
+  // John is still on: his next download follows the resume point.
+  board_.append_log(
+      "001", download("KEEN4.ZIP") + sign_on("Mary", "Jones", "03-16-96") + upload("MYBBS.ZIP"));
+  const RunResult r = import();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "node 001: 2 transfers added\n");
+  EXPECT_EQ(stored_rows(),
+            (Rows{"John Smith DOOM2.ZIP 1996-03-15", "John Smith WADTOOLS.ZIP 1996-03-15",
+                  "John Smith KEEN4.ZIP 1996-03-15", "Mary Jones MYBBS.ZIP 1996-03-16"}));
+}
+
+TEST_F(ImportTest, ImportInStepsStoresWhatOneImportOfTheWholeLogStores) {
+  // With a line of 1,157 characters (read as pieces of 499, as gleanrol reads
+  // it) that holds a download in its second piece.
+  const std::string long_line = "08:43 * " + std::string(491, 'x') + "      * File [PIECE.ZIP] " +
+                                "downloaded via Zmodem (CPS = 7) " + std::string(600, 'y') + "\r\n";
+  const std::string log = kFirstCall + long_line + local_sign_on("Glean", "Roller", "03-16-96") +
+                          download("NEWFILES.TXT") + sign_on("Bob", "Miller", "03/17/96") +
+                          download("ARJ241.EXE") + download("LHA213.EXE");
+  board_.write_log("001", log);
+  ASSERT_EQ(import().status, 0);
+  const Rows whole = stored_rows();
+  ASSERT_EQ(whole.size(), 6u);
+  // Cut anywhere, one import after each growth.
+  for (size_t step : {size_t{1}, size_t{97}}) {
+    std::filesystem::remove("glean.db");
+    for (size_t at = 0; at < log.size(); at += step) {
+      board_.write_log("001", log.substr(0, at));
+      ASSERT_EQ(import().status, 0) << at;
+    }
+    board_.write_log("001", log);
+    ASSERT_EQ(import().status, 0);
+    EXPECT_EQ(stored_rows(), whole) << "steps of " << step;
+    EXPECT_EQ(doubled_transfers(), 0);
+  }
+}
+
+TEST_F(ImportTest, SignOnWithoutSpeedStopsTheImportThereAsGleanrolDoes) {
+  // The line holds a download in its first piece of 499 and the sign-on that
+  // the rules cannot take in its second.
+  const std::string first_piece = download("IN.ZIP").substr(0, download("IN.ZIP").size() - 2);
+  board_.write_log("001", kFirstCall + first_piece + std::string(499 - first_piece.size(), ' ') +
+                              "08:50 Ann Lee [NEW] at somewhere bps on Node 1\r\n" +
+                              download("AFTER.ZIP"));
+  for (int run = 0; run < 2; ++run) {
+    const RunResult r = import();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("ACTIVITY.001: line 6: a sign-on without a connect speed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(stored_transfers(), 2);
+  }
+}
+
+TEST_F(ImportTest, HalfWrittenLastLineWaitsForTheNextImport) {
+  const std::string line = download("KEEN4.ZIP");
+  board_.write_log("001", kFirstCall + line.substr(0, 20));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_transfers(), 2);
+  board_.append_log("001", line.substr(20));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_rows().back(), "John Smith KEEN4.ZIP 1996-03-15");
+  EXPECT_EQ(stored_transfers(), 3);
+  // A whole line without CR LF at the very end waits too.
+  board_.append_log("001", "08:45 * File [LAST.ZIP] downloaded via Zmodem (CPS = 1)");
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_transfers(), 3);
+}
+
+// A log that is not the one read before: its transfers are added, and what
+// came from the old log stays.
+struct NewLogCase {
+  const char* name;
+  std::string next_log;  // after the first call was imported
+  int64_t added;
+};
+
+class NewLogTest : public ImportTest, public ::testing::WithParamInterface<NewLogCase> {};
+
+TEST_P(NewLogTest, IsRecognisedAndImportedFromItsStart) {
+  board_.write_log("001", kFirstCall);
+  ASSERT_EQ(import().status, 0);
+  const NewLogCase& c = GetParam();
+  // Replaced in place: same name, same inode.
+  board_.write_log("001", c.next_log);
+  const RunResult r = import();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stored_transfers(), 2 + c.added);
+  EXPECT_EQ(doubled_transfers(), 0);
+  EXPECT_EQ(stored_rows().front(), "John Smith DOOM2.ZIP 1996-03-15");
+}
+
+// The same size as the first log, so neither name nor size tells them apart.
+std::string same_size_other_log() {
+  std::string log = sign_on("Mary", "Jones") + download("DOOM2.ZIP") + download("WADTOOLS.ZIP");
+  log += other(std::string(kFirstCall.size() - log.size() - 8, 'x'));
+  return log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, NewLogTest,
+    ::testing::Values(NewLogCase{"rotated", sign_on("Mary", "Jones") + download("KEEN4.ZIP"), 1},
+                      NewLogCase{"same_size", same_size_other_log(), 2},
+                      NewLogCase{"truncated", std::string(), 0},
+                      NewLogCase{"restarted_then_grown",
+                                 "---------- Node 1 activity for 03-16-96 ----------\r\n" +
+                                     sign_on("Bob", "Miller", "03-16-96") + download("A.ZIP") +
+                                     download("B.ZIP") + download("C.ZIP") + download("D.ZIP"),
+                                 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, RotatedLogThatComesBackIsKnownAgain) {
+  board_.write_log("001", kFirstCall);
+  ASSERT_EQ(import().status, 0);
+  std::filesystem::rename(board_.log_path("001"), board_.log_path("001") + ".old");
+  board_.write_log("001", sign_on("Mary", "Jones") + download("KEEN4.ZIP"));
+  ASSERT_EQ(import().status, 0);
+  // The old log, back under its name (another inode) and grown by one line.
+  std::filesystem::remove(board_.log_path("001"));
+  std::filesystem::rename(board_.log_path("001") + ".old", board_.log_path("001"));
+  board_.append_log("001", download("LAST.ZIP"));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_transfers(), 4);
+  EXPECT_EQ(doubled_transfers(), 0);
+}
+
+TEST_F(ImportTest, TransferDatesComeFromTheSignOnOrTheLastDateBefore) {
+  board_.write_log("001",
+                   download("EARLY.ZIP") +  // before any date: none
+                       "---------- Node 1 activity for 12-31-99 ----------\r\n" +
+                       download("NOCALLER.ZIP") +
+                       "08:41 Ann Lee [NORMAL] at 2400 bps on Node 1\r\n" +  // no date
+                       download("ANN.ZIP") + sign_on("Tom", "King", "01/01/00") +
+                       other("* Node 1 activity for 01-02-00") + download("TOM.ZIP") +
+                       sign_on("Sue", "Ray", "02-29-80") + download("SUE.ZIP"));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_rows(),
+            (Rows{"  EARLY.ZIP -", "  NOCALLER.ZIP 1999-12-31", "Ann Lee ANN.ZIP 1999-12-31",
+                  "Tom King TOM.ZIP 2000-01-01", "Sue Ray SUE.ZIP 1980-02-29"}));
+}
+
+TEST_F(ImportTest, MissingRecordOrLogIsReportedAndTheOtherNodesAreImported) {
+  board_.add_node("002");
+  board_.add_node("003");
+  board_.write_log("001", kFirstCall);
+  board_.write_log("003", kFirstCall);
+  const RunResult r = board_.run({"import", "001", "002", "004", "003"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ACTIVITY.002: cannot open the activity log: No such file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("GLEANSET.004: cannot read the node record"), std::string::npos) << r.err;
+  EXPECT_EQ(store_integer("SELECT count(DISTINCT node) FROM transfers"), 2);
+  EXPECT_EQ(stored_transfers(), 4);
+}
+
+}  // namespace
+}  // namespace glean::top_test

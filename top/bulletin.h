@@ -1,0 +1,27 @@
+#pragma once
+// gleantop bulletin: leader boards as a board display file in the look of the
+// List of Leechings (processor/page_look.h): each list starts a new page of
+// its own, with the box titled for the list, the board's name and the date, a
+// heading with the period, ranked detail lines in the three detail colours in
+// turn (over the whole file) and the SysOp's credit line. An '@' in a value
+// from the log is written as '?', so a caller's name cannot carry board codes.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/node_config.h"
+#include "top/leader_board.h"
+
+namespace glean {
+
+struct BulletinList {
+  ListKind kind;
+  std::vector<BoardRow> rows;
+};
+
+// The file's text, lines ending in "\n" (written as CR LF). `date` is
+// MM/DD/YY; `period` the period's label.
+std::string build_bulletin(const NodeConfig& config, const std::vector<BulletinList>& lists,
+                           std::string_view period, std::string_view date);
+
+}  // namespace glean

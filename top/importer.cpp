@@ -1,0 +1,339 @@
+#include "top/importer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "common/dos_path.h"
+#include "common/dos_text.h"
+#include "common/fixed_text.h"
+#include "common/node_config.h"
+#include "common/unique_fd.h"
+#include "processor/caller_lines.h"
+#include "processor/classify.h"
+#include "processor/transfers.h"
+#include "top/caller_state.h"
+#include "top/log_fingerprint.h"
+#include "top/sysop_names.h"
+#include "top/sysop_set.h"
+#include "top/transfer_queue.h"
+#include "top/transfer_row.h"
+
+namespace glean {
+namespace {
+
+struct FileStat {
+  int64_t device = 0, inode = 0, size = 0, change_ns = 0;
+};
+
+FileStat file_stat(const struct stat& st) {
+  return {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+          static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// A log as the store remembers it.
+struct LogRow {
+  int64_t id = 0;
+  FileStat stat;
+  LogMark mark;
+  int64_t lines = 0;
+  std::string state;
+  int64_t stopped_line = 0;
+};
+
+std::vector<LogRow> logs_of(Database& db, std::string_view node) {
+  Statement q(db,
+              "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
+              "head_hash, tail_size, tail_hash, state, stopped_line FROM logs WHERE node = ?1 "
+              "ORDER BY read_to DESC, id DESC");
+  q.bind(1, node);
+  std::vector<LogRow> rows;
+  while (q.step()) {
+    LogRow r;
+    r.id = q.integer(0);
+    r.stat = {q.integer(1), q.integer(2), q.integer(3), q.integer(4)};
+    r.mark.offset = static_cast<uint64_t>(q.integer(5));
+    r.lines = q.integer(6);
+    r.mark.head_size = static_cast<uint64_t>(q.integer(7));
+    r.mark.head_hash = static_cast<uint64_t>(q.integer(8));
+    r.mark.tail_size = static_cast<uint64_t>(q.integer(9));
+    r.mark.tail_hash = static_cast<uint64_t>(q.integer(10));
+    r.state = std::string(q.blob(11));
+    r.stopped_line = q.integer(12);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// The stored log that `fd` continues: the one read furthest whose bytes it
+// still holds.
+const LogRow* continued_log(int fd, const FileStat& now, const std::vector<LogRow>& rows) {
+  for (const LogRow& row : rows)
+    if (static_cast<uint64_t>(now.size) >= row.mark.offset && log_matches(fd, row.mark))
+      return &row;
+  return nullptr;
+}
+
+std::string stopped_problem(const std::string& log_name, int64_t line) {
+  return log_name + ": line " + std::to_string(line) +
+         ": a sign-on without a connect speed; the import stops there";
+}
+
+std::string now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// One pass over the new part of a log, through the log rules.
+class LogPass {
+ public:
+  LogPass(TransferQueue& queue, CallerState& state) : queue_(queue), state_(state) {}
+
+  // Reads `fd` from `offset` (line `lines`) to its end. The point reached and
+  // the state there cover whole lines only: a last line without its line end
+  // is left for the next import, as if it had not been read.
+  void read(int fd, uint64_t offset, int64_t lines);
+  uint64_t read_to() const { return read_to_; }
+  int64_t lines() const { return lines_; }
+  int read_error() const { return error_; }
+  // The line of a sign-on without a connect speed (the log rules stop there,
+  // as gleanrol does); 0 when there was none.
+  int64_t stopped_at() const { return stopped_at_; }
+
+ private:
+  void line(std::string_view text, bool has_pair);
+  void transfer();
+
+  TransferQueue& queue_;
+  CallerState& state_;
+  std::vector<TransferRow> out_;  // whole lines' transfers, for the queue
+  uint64_t read_to_ = 0;
+  int64_t lines_ = 0;
+  int64_t stopped_at_ = 0;
+  int error_ = 0;
+  uint64_t line_offset_ = 0;
+  int64_t line_number_ = 0;
+  std::string_view text_;
+  // While the lines of a long line (pieces of 499) or an unfinished last line
+  // are read: the state before them and their transfers.
+  std::optional<CallerState> before_;
+  std::vector<TransferRow> held_;
+};
+
+void LogPass::read(int fd, uint64_t offset, int64_t lines) {
+  read_to_ = offset;
+  lines_ = lines;
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    error_ = errno;
+    return;
+  }
+  DosLineReader reader(fd);
+  reader.watch_pairs(classification_pairs());
+  std::string_view text;
+  uint64_t start = 0;  // of the piece in hand, from offset
+  // The log's line number, whichever piece of 499 of a long line is in hand.
+  line_number_ = lines_ + 1;
+  while (reader.next(text)) {
+    line_offset_ = offset + start;
+    const bool whole = text.back() == '\n';
+    if (!whole && !before_) before_ = state_;
+    const bool has_pair = reader.has_pair(text);
+    // A line is a C string to the rules: it ends at a NUL byte.
+    if (reader.seen_nul()) text = text.substr(0, strnlen(text.data(), text.size()));
+    if (stopped_at_ == 0) line(text, has_pair);
+    start = reader.consumed();
+    if (!whole) continue;
+    if (stopped_at_ != 0) {
+      // The line the rules stopped at is left as if unread, pieces and all.
+      if (before_) state_ = *before_;
+      before_.reset();
+      held_.clear();
+    }
+    before_.reset();
+    for (TransferRow& row : held_) out_.push_back(std::move(row));
+    held_.clear();
+    if (out_.size() >= TransferQueue::kBatch) {
+      if (!queue_.push(std::move(out_))) return;  // the store gave up
+      out_.clear();
+      out_.reserve(TransferQueue::kBatch);
+    }
+    if (stopped_at_ != 0) break;
+    read_to_ = offset + start;
+    lines_ = line_number_++;
+  }
+  error_ = reader.error();
+  if (before_) state_ = *before_;  // an unfinished line: as if unread
+  held_.clear();
+  if (!out_.empty()) queue_.push(std::move(out_));
+}
+
+void LogPass::line(std::string_view text, bool has_pair) {
+  text_ = text;
+  const LineKind kind = has_pair ? classify_padded_line(text) : LineKind::other;
+  switch (kind) {
+    case LineKind::other:
+      if (auto day = find_board_date(text)) state_.last_date = day;
+      return;
+    case LineKind::sign_on: {
+      // The state stays as before a line the rules cannot take.
+      TransferRecord next = state_.record;
+      if (parse_sign_on(text, next) == SignOn::unknown_speed) {
+        stopped_at_ = line_number_;
+        return;
+      }
+      state_.record = next;
+      if (auto day = find_board_date(text)) state_.last_date = day;
+      state_.signed_on = true;
+      state_.caller_date = state_.last_date;
+      return;
+    }
+    case LineKind::connection: return parse_connection(text, state_.record);
+    case LineKind::download:
+      if (parse_download(text, state_.record)) transfer();
+      return;
+    case LineKind::upload: parse_upload(text, state_.record); return transfer();
+  }
+}
+
+void LogPass::transfer() {
+  TransferRow row = make_transfer_row(state_, text_);
+  row.line = line_number_;
+  row.byte_offset = static_cast<int64_t>(line_offset_);
+  held_.push_back(std::move(row));
+}
+
+}  // namespace
+
+std::string read_node_record(std::string_view node, NodeConfig& config) {
+  errno = 0;
+  const ReadNodeFile record = read_node_config(node, config);
+  if (record.ok()) return {};
+  const int error = errno ? errno : EISDIR;  // no errno: a directory of that name
+  return record.name + ": cannot read the node record: " + std::strerror(error);
+}
+
+ImportResult import_node(Database& db, std::string_view node) {
+  ImportResult result;
+  result.node = std::string(node);
+  NodeConfig config{};
+  result.problem = read_node_record(node, config);
+  if (!result.ok()) return result;
+  const std::string stored =
+      std::string(field_text(config.activity_log_path)) + "\\ACTIVITY." + std::string(node);
+  const HostPath path = resolve_dos_path(stored);
+  const std::string log_name =
+      path.ok() ? path.path
+                : std::string(strip_trailing_blanks(field_text(config.activity_log_path))) +
+                      "\\ACTIVITY." + std::string(node);
+  UniqueFd log(open_dos_path(path, O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  int error = errno;
+  if (log.is_open() && (fstat(log.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    log.close();
+  }
+  if (!log.is_open()) {
+    result.problem = log_name + ": cannot open the activity log: " + open_error_text(path, error);
+    return result;
+  }
+  const FileStat now = file_stat(st);
+
+  // Nothing new (the log as it was when last read): a look without the
+  // write lock, and the log is not read.
+  for (const LogRow& row : logs_of(db, node)) {
+    if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
+        row.stat.change_ns == now.change_ns && log_matches(log.get(), row.mark)) {
+      result.unchanged = true;
+      if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
+      return result;
+    }
+  }
+
+  WriteTransaction tx(db);
+  const std::vector<LogRow> rows = logs_of(db, node);
+  const LogRow* from = continued_log(log.get(), now, rows);
+  LogRow row = from ? *from : LogRow{};
+  CallerState state;
+  if (from && !decode_state(from->state, state))
+    throw StoreError(db.path() + ": the stored state of " + log_name + " is damaged");
+  const std::string when = now_text();
+  if (!from) {
+    result.new_log = true;
+    Statement add(db,
+                  "INSERT INTO logs (node, path, device, inode, file_size, change_ns, read_to, "
+                  "lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
+                  "first_import, last_import) VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, 0, "
+                  "?4, ?4)");
+    add.bind(1, node).bind(2, log_name).bind_blob(3, encode_state(state)).bind(4, when).run();
+    row.id = db.last_insert_id();
+  }
+
+  // The SysOps of the records here mark the callers that the boards leave out.
+  const SysopSet sysops = make_sysop_set(sysop_names());
+  sync_sysop_set(db, sysops);
+  TransferSink sink(db, row.id, node, sysops);
+  TransferQueue queue;
+  LogPass pass(queue, state);
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(log.get(), row.mark.offset, row.lines);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      std::vector<TransferRow> batch;
+      while (queue.pop(batch))
+        for (TransferRow& transfer : batch) sink.add(std::move(transfer));
+    } catch (...) {
+      queue.cancel();  // the pass stops; the thread is joined on the way out
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
+  sink.finish();
+  if (pass.read_error())
+    result.problem =
+        log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
+  else if (pass.stopped_at())
+    result.problem = stopped_problem(log_name, pass.stopped_at());
+  const std::optional<LogMark> mark = mark_log(log.get(), pass.read_to());
+  if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
+
+  Statement update(
+      db,
+      "UPDATE logs SET path = ?2, device = ?3, inode = ?4, file_size = ?5, "
+      "change_ns = ?6, read_to = ?7, lines = ?8, head_size = ?9, head_hash = ?10, "
+      "tail_size = ?11, tail_hash = ?12, state = ?13, last_import = ?14, stopped_line = ?15 "
+      "WHERE id = ?1");
+  update.bind(1, row.id).bind(2, log_name).bind(3, now.device).bind(4, now.inode);
+  update.bind(5, now.size).bind(6, now.change_ns);
+  update.bind(7, static_cast<int64_t>(mark->offset)).bind(8, pass.lines());
+  update.bind(9, static_cast<int64_t>(mark->head_size))
+      .bind(10, static_cast<int64_t>(mark->head_hash));
+  update.bind(11, static_cast<int64_t>(mark->tail_size))
+      .bind(12, static_cast<int64_t>(mark->tail_hash));
+  update.bind_blob(13, encode_state(state)).bind(14, when).bind(15, pass.stopped_at()).run();
+  tx.commit();
+  result.added = sink.added();
+  return result;
+}
+
+}  // namespace glean

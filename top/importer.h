@@ -1,0 +1,36 @@
+#pragma once
+// gleantop import: a node's activity log into the store, each transfer once.
+//
+// Per log the store keeps how far it was read (whole lines only), a mark that
+// knows the log again (log_fingerprint.h) and the caller state at that point
+// (caller_state.h). An import finds the log as gleanrol does (GLEANSET.nnn
+// and the DOS edge), looks for the stored log it continues, reads only what
+// follows, and stores the new transfers together with the new point in one
+// write transaction: a killed import leaves the store as before it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/node_config.h"
+#include "top/sqlite_db.h"
+
+namespace glean {
+
+struct ImportResult {
+  std::string node;
+  int64_t added = 0;       // transfers stored by this run
+  bool unchanged = false;  // the log had nothing new; it was not read
+  bool new_log = false;    // not a log read before (first, rotated, replaced)
+  std::string problem;     // empty when it worked: else "FILE: reason"
+  bool ok() const { return problem.empty(); }
+};
+
+// Reads GLEANSET.nnn of `node` into `config`: empty, or the problem
+// ("GLEANSET.001: cannot read the node record: reason").
+std::string read_node_record(std::string_view node, NodeConfig& config);
+
+// Imports one node. Problems of the node (record, log) come back in the
+// result; failures of the store throw StoreError, with the run rolled back.
+ImportResult import_node(Database& db, std::string_view node);
+
+}  // namespace glean

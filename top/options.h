@@ -1,0 +1,43 @@
+#pragma once
+// The command line of gleantop: a command and its options. Parsing returns
+// the options or the reason they are wrong (usage, exit status 2).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "top/board_output.h"
+#include "top/civil_date.h"
+#include "top/leader_board.h"
+
+namespace glean {
+
+enum class Command { help, version, import, show, bulletin };
+
+struct Options {
+  Command command = Command::help;
+  std::optional<Command> help_for;  // "COMMAND --help"
+  std::vector<std::string> nodes;   // import: the nodes; show: --node
+  std::string bulletin_node;
+  std::string out_path;
+  bool add = false;
+  std::vector<ListKind> lists;
+  std::string period = "all";
+  std::optional<Day> since, until, as_of;
+  int64_t top = 10;
+  OutputFormat format = OutputFormat::text;
+  bool with_sysop = false, with_local = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
+
+// The help texts: the program's, and each command's.
+std::string help_text(std::optional<Command> command);
+std::string usage_text();
+
+}  // namespace glean

@@ -1,0 +1,136 @@
+#include "top/schema.h"
+
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace glean {
+namespace {
+
+// Each step takes the store from version i to i + 1.
+constexpr const char* kUpgrades[] = {
+    // 0 -> 1: logs read, their callers, files, protocols, transfers and tallies.
+    R"sql(
+CREATE TABLE logs (
+  id INTEGER PRIMARY KEY,
+  node TEXT NOT NULL,
+  path TEXT NOT NULL,           -- the host path it was read from
+  device INTEGER NOT NULL,
+  inode INTEGER NOT NULL,
+  file_size INTEGER NOT NULL,   -- size and change time when last read
+  change_ns INTEGER NOT NULL,
+  read_to INTEGER NOT NULL,     -- bytes imported: whole lines only
+  lines INTEGER NOT NULL,       -- lines up to read_to
+  head_size INTEGER NOT NULL,
+  head_hash INTEGER NOT NULL,
+  tail_size INTEGER NOT NULL,
+  tail_hash INTEGER NOT NULL,
+  state BLOB NOT NULL,          -- the caller and dates at read_to
+  stopped_line INTEGER NOT NULL, -- a sign-on line the rules cannot take: the import stops there
+  first_import TEXT NOT NULL,
+  last_import TEXT NOT NULL
+);
+CREATE INDEX logs_by_node ON logs (node);
+CREATE TABLE callers (
+  id INTEGER PRIMARY KEY,
+  first_name TEXT NOT NULL,
+  last_name TEXT NOT NULL,
+  sysop INTEGER NOT NULL,       -- a SysOp of the names in table sysops
+  UNIQUE (first_name, last_name)
+);
+CREATE TABLE sysops (first_name TEXT NOT NULL, last_name TEXT NOT NULL);
+CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE protocols (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE transfers (
+  id INTEGER PRIMARY KEY,
+  log_id INTEGER NOT NULL REFERENCES logs (id),
+  line INTEGER NOT NULL,        -- line number in the log, from 1
+  byte_offset INTEGER NOT NULL, -- where the line starts in the log
+  node TEXT NOT NULL,
+  date TEXT,                    -- YYYY-MM-DD; NULL when the log gave none
+  time TEXT NOT NULL,           -- HH:MM of the transfer line, or empty
+  caller_id INTEGER NOT NULL REFERENCES callers (id),
+  security TEXT NOT NULL,
+  direction TEXT NOT NULL,      -- 'D' download, 'U' upload
+  file_id INTEGER NOT NULL REFERENCES files (id),
+  protocol_id INTEGER NOT NULL REFERENCES protocols (id),
+  rate TEXT NOT NULL,           -- as logged ("9999" for a local transfer)
+  cps INTEGER,                  -- the rate as a number, NULL when it is none
+  connect_speed TEXT NOT NULL,
+  local INTEGER NOT NULL        -- a local caller or a local transfer
+);
+-- The transfers counted per list: 1 downloads by caller, 2 uploads by
+-- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0).
+CREATE TABLE tallies (
+  list INTEGER NOT NULL,
+  item INTEGER NOT NULL,        -- caller, file or protocol id
+  day INTEGER NOT NULL,         -- days since 1970-01-01; -1 undated
+  node TEXT NOT NULL,
+  local INTEGER NOT NULL,
+  sysop INTEGER NOT NULL,
+  transfers INTEGER NOT NULL,
+  cps_sum INTEGER NOT NULL,     -- of the numeric rates
+  cps_count INTEGER NOT NULL,
+  PRIMARY KEY (list, item, day, node, local, sysop)
+) WITHOUT ROWID;
+)sql",
+};
+static_assert(std::size(kUpgrades) == kSchemaVersion);
+
+// The change to WAL needs the database to itself and does not wait for it
+// through the busy timeout (while another connection uses the file it fails,
+// or leaves the mode as it was): it is tried again for as long.
+void use_wal(Database& db) {
+  for (int waited = 0;; waited += 10) {
+    {
+      Statement mode(db, "PRAGMA journal_mode");
+      if (mode.step() && mode.text(0) == "wal") return;
+    }
+    sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (waited >= kBusyTimeoutMs)
+      throw StoreError(db.path() + ": cannot switch to WAL mode: " + sqlite3_errmsg(db.get()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+int schema_version(Database& db) {
+  Statement version(db, "PRAGMA user_version");
+  return version.step() ? static_cast<int>(version.integer(0)) : 0;
+}
+
+void open_store(Database& db) {
+  // Reading the version is the first look at the file: a file that is not a
+  // database fails here, before anything is written to it.
+  int version = schema_version(db);
+  if (version > kSchemaVersion)
+    throw StoreError(db.path() + ": schema version " + std::to_string(version) +
+                     " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
+                     "); use a newer gleantop");
+  use_wal(db);
+  // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
+  // that protects only against a power cut. The page cache holds a large
+  // import's index pages, so a run does not spill them mid-transaction.
+  db.exec("PRAGMA synchronous=NORMAL");
+  db.exec("PRAGMA cache_size=-40000");
+  if (version == kSchemaVersion) return;
+  WriteTransaction upgrade(db);
+  // Another process may have upgraded it while this one waited.
+  version = schema_version(db);
+  if (version > kSchemaVersion)
+    throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
+  if (version == 0) {
+    Statement tables(db, "SELECT count(*) FROM sqlite_schema");
+    if (tables.step() && tables.integer(0) > 0)
+      throw StoreError(db.path() +
+                       ": an SQLite database of another program (no gleantop schema "
+                       "version); left as it is");
+  }
+  for (; version < kSchemaVersion; ++version) db.exec(kUpgrades[version]);
+  db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+  upgrade.commit();
+}
+
+}  // namespace glean

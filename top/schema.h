@@ -1,0 +1,19 @@
+#pragma once
+// The store's tables and their version (PRAGMA user_version). A store of an
+// older version is upgraded step by step when it is opened; a newer one is
+// refused, never changed.
+#include "top/sqlite_db.h"
+
+namespace glean {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+constexpr const char* kStoreName = "glean.db";
+
+// Sets WAL and brings the schema of the open store to kSchemaVersion (an
+// empty file gets the tables). Throws StoreError, changing nothing, for a
+// file that is not a store of this program or of a newer schema.
+void open_store(Database& db);
+int schema_version(Database& db);
+
+}  // namespace glean

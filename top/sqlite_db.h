@@ -1,0 +1,91 @@
+#pragma once
+// RAII over the SQLite C interface: a database connection, a prepared
+// statement with bound parameters (no SQL is ever made from values), and a
+// write transaction that rolls back unless committed. Failures throw
+// StoreError with the database file's name and SQLite's reason.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace glean {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Database {
+ public:
+  // Opens `path` (created only when `create`); waits up to `busy_ms` for a
+  // lock held by another process.
+  Database(const std::string& path, bool create, int busy_ms);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* get() const { return db_; }
+  const std::string& path() const { return path_; }
+  // Runs SQL without parameters (schema, pragmas, BEGIN/COMMIT).
+  void exec(const char* sql);
+  // A StoreError for the last failure of this connection: "PATH: what: reason".
+  [[noreturn]] void fail(std::string_view what) const;
+  int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, const char* sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters count from 1. Text is bound as the bytes given (the log's
+  // CP437), copied by SQLite.
+  Statement& bind(int index, int64_t value);
+  Statement& bind(int index, std::string_view text);
+  // Text that stays unchanged until the statement has run (no copy).
+  Statement& bind_static(int index, std::string_view text);
+  Statement& bind_blob(int index, std::string_view bytes);
+  Statement& bind_null(int index);
+  // True while a row is available; false when done.
+  bool step();
+  // Runs a statement that returns no rows, then resets it for the next use
+  // (its parameters are bound anew each time).
+  void run();
+  void reset();
+
+  int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  double real(int column) const { return sqlite3_column_double(stmt_, column); }
+  bool is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  std::string_view text(int column) const;
+  std::string_view blob(int column) const;
+
+ private:
+  Database& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE: the write lock is taken at once (waiting up to the busy
+// timeout), so two writers never find out halfway that one must give up.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Database& db);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  void commit();
+
+ private:
+  Database& db_;
+  bool open_ = true;
+};
+
+}  // namespace glean
