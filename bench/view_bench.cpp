@@ -7,13 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "common/window/display.h"
+#include "common/window/kit.h"
 #include "view/page_index.h"
 #include "view/text_source.h"
+#include "view/viewer.h"
 
 namespace glean {
 namespace {
@@ -68,6 +72,30 @@ void BM_FirstPageOfA50MBFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstPageOfA50MBFile)->Unit(benchmark::kMillisecond);
+
+// A display that shows nothing and answers the first key wait with Esc, on a
+// real clock: the viewer's whole way to its first screen.
+class FirstScreenDisplay : public Display {
+ public:
+  bool is_terminal() const override { return true; }
+  void present(const Screen&, bool) override {}
+  KeyCode read_key(int64_t) override { return key::esc; }
+  void drain_keys() override {}
+  void beep() override {}
+  int64_t now_ms() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+};
+
+void BM_ViewerToItsFirstScreen(benchmark::State& state) {
+  FirstScreenDisplay display;
+  for (auto _ : state) {
+    Kit kit(display);
+    benchmark::DoNotOptimize(run_viewer(kit, {big_file()}));
+  }
+}
+BENCHMARK(BM_ViewerToItsFirstScreen)->Unit(benchmark::kMillisecond);
 
 void BM_NextPage(benchmark::State& state) {
   TextSource source = TextSource::open_file(big_file());
