@@ -1,10 +1,17 @@
-// generate_log N [seed]: writes a Wildcat-style activity log of N lines (CR LF)
-// to standard output: callers signing on by modem or locally, their connection
-// lines, menu activity, downloads (some canceled), uploads and log-offs, in the
-// proportions of a busy node. The same N and seed always give the same log.
+// generate_log N [seed] [shape]: writes a Wildcat-style activity log of N
+// lines (CR LF) to standard output: callers signing on by modem or locally,
+// their connection lines, menu activity, downloads (some canceled), uploads and
+// log-offs. The shape sets the proportions:
+//   typical  (the default) a node where about 8.5% of the lines are transfers;
+//   busy     a file board where more than 20% are: batches of downloads,
+//            more uploads and local callers, long protocol names, connection
+//            lines that name the emulation as "ANSI:" without "Detected:",
+//            aborted uploads and callers that hang up before their name.
+// The same N, seed and shape always give the same log.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -73,9 +80,54 @@ const char* const kActivity[] = {
 };
 // clang-format on
 
+const char* const kBusyProtocols[] = {"Zmodem",
+                                      "Zmodem",
+                                      "Zmodem/MobyTurbo",
+                                      "HS/Link",
+                                      "Ymodem-G",
+                                      "Ymodem Batch",
+                                      "Hydra Bidirectional",
+                                      "SEAlink",
+                                      "Bimodem",
+                                      "Xmodem-1K",
+                                      "Puma",
+                                      "Kermit"};
+const char* const kBusySpeeds[] = {"9600",  "14400", "19200", "21600", "26400", "28800",
+                                   "31200", "33600", "33600", "38400", "57600", "115200"};
+
+// The proportions of one shape of log (percentages per event).
+struct Shape {
+  const char* name;
+  int local;  // sessions of the sysop at the keyboard
+  int actions_min, actions_spread;
+  int transfer;        // an action is a transfer
+  int batch;           // a download is followed by more of the same batch
+  int upload;          // a transfer is an upload
+  int canceled;        // a remote download is canceled
+  int aborted_upload;  // an upload is aborted (a line that is no transfer)
+  int ansi_form;       // a connection line says "ANSI:" without "Detected:"
+  int no_name;         // a caller hangs up before giving a name
+  const char* const* protocols;
+  int protocol_count;
+  const char* const* speeds;
+  int speed_count;
+};
+
+template <size_t N>
+constexpr int count(const char* const (&)[N]) {
+  return static_cast<int>(N);
+}
+
+const Shape kShapes[] = {
+    {"typical", 5, 3, 9, 14, 0, 20, 6, 0, 0, 0, kProtocols, count(kProtocols), kSpeeds,
+     count(kSpeeds)},
+    {"busy", 12, 4, 12, 26, 30, 25, 8, 3, 30, 2, kBusyProtocols, count(kBusyProtocols), kBusySpeeds,
+     count(kBusySpeeds)},
+};
+
 class Log {
  public:
-  Log(long lines, uint64_t seed) : left_(lines), random_(seed) {}
+  Log(long lines, uint64_t seed, const Shape& shape) : left_(lines), random_(seed), shape_(shape) {}
 
   void write() {
     while (left_ > 0) {
@@ -117,21 +169,27 @@ class Log {
 
   void day_header() { raw("---------- Node 1 activity for " + date() + " ----------"); }
 
+  const char* speed() { return shape_.speeds[random_.below(shape_.speed_count)]; }
+  const char* protocol() { return shape_.protocols[random_.below(shape_.protocol_count)]; }
+
   void session() {
-    const bool local = random_.chance(5);
+    const bool local = random_.chance(shape_.local);
     const std::string first = local ? "Glean" : random_.pick(kFirstNames);
     const std::string last = local ? "Roller" : random_.pick(kLastNames);
     if (local) {
       line(first + " " + last + " [SYSOP] on locally, " + date());
+    } else if (shape_.no_name && random_.chance(shape_.no_name)) {
+      // A sign-on line without a bracketed security text: only the speed is taken.
+      line(std::string("Caller at ") + speed() + " bps on Node 1, hung up at the name prompt");
+      return;
     } else {
       line(first + " " + last + " from " + random_.pick(kCities) + " [" + random_.pick(kSecurity) +
-           "] at " + random_.pick(kSpeeds) + " bps on Node 1, " + date());
-      line(std::string("* Connect ARQ/V42BIS Databits:8 Parity:N MNP:") +
-           (random_.chance(80) ? "Y" : "N") + " CONF:LAPM Detected:" + random_.pick(kEmulation));
+           "] at " + speed() + " bps on Node 1, " + date());
+      connection();
     }
-    const int actions = 3 + random_.below(9);
+    const int actions = shape_.actions_min + random_.below(shape_.actions_spread);
     for (int i = 0; i < actions; ++i) {
-      if (random_.chance(14))
+      if (random_.chance(shape_.transfer))
         transfer(local);
       else
         line(format(random_.pick(kActivity), 1 + random_.below(40)));
@@ -139,18 +197,37 @@ class Log {
     line(format("* Logged off normally, %d minutes online", 2 + random_.below(58)));
   }
 
+  void connection() {
+    if (shape_.ansi_form && random_.chance(shape_.ansi_form)) {
+      const std::string mnp = random_.chance(80) ? "Y" : "N";
+      line("* Connect V34/LAPM Databits:8 Parity:N MNP:" + mnp +
+           " CONF:V42BIS ANSI:" + (random_.chance(85) ? "Y" : "N"));
+      return;
+    }
+    line(std::string("* Connect ARQ/V42BIS Databits:8 Parity:N MNP:") +
+         (random_.chance(80) ? "Y" : "N") + " CONF:LAPM Detected:" + random_.pick(kEmulation));
+  }
+
   void transfer(bool local) {
+    transfer_one(local);
+    // A batch: more files of the same protocol's run, one line each.
+    while (shape_.batch && random_.chance(shape_.batch)) transfer_one(local);
+  }
+
+  void transfer_one(bool local) {
     const std::string file = random_.pick(kFiles);
-    const std::string protocol = random_.pick(kProtocols);
+    const std::string protocol = this->protocol();
     const int cps = 200 + random_.below(3200);
-    if (random_.chance(20)) {
+    if (shape_.aborted_upload && random_.chance(shape_.aborted_upload)) {
+      line("* Upload of [" + file + "] aborted by the caller");
+    } else if (random_.chance(shape_.upload)) {
       line("* File [" + file + "] UPLOADED " +
            (local ? std::string("LOCALLY")
                   : "via " + protocol + format(" in %d:", 1 + random_.below(9)) +
                         format("%02d", random_.below(60)) + format(" (CPS = %d)", cps)));
     } else if (local) {
       line("* File [" + file + "] downloaded locally");
-    } else if (random_.chance(6)) {
+    } else if (random_.chance(shape_.canceled)) {
       line("* File [" + file + "] downloaded via " + protocol + " canceled");
     } else {
       line("* File [" + file + "] downloaded via " + protocol + format(" (CPS = %d)", cps));
@@ -159,6 +236,7 @@ class Log {
 
   long left_;
   Random random_;
+  const Shape& shape_;
   int minute_ = 8 * 60;
   int day_ = 1;
 };
@@ -166,12 +244,18 @@ class Log {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: generate_log LINES [SEED]\n");
+  const Shape* shape = &kShapes[0];
+  if (argc > 3) {
+    shape = nullptr;
+    for (const Shape& s : kShapes)
+      if (std::strcmp(argv[3], s.name) == 0) shape = &s;
+  }
+  if (argc < 2 || argc > 4 || !shape) {
+    std::fprintf(stderr, "usage: generate_log LINES [SEED] [typical|busy]\n");
     return 2;
   }
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  Log(std::atol(argv[1]), argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1).write();
+  Log(std::atol(argv[1]), argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1, *shape).write();
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,12 +1,19 @@
 // The processor's per-line work, line kind by line kind, on lines from the
-// log generator's patterns.
+// log generator's patterns, and a whole transfer as the run makes it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/fixed_text.h"
+#include "common/node_config.h"
+#include "common/window/console.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
+#include "processor/report_pages.h"
 #include "processor/transfers.h"
 
 namespace glean {
@@ -34,7 +41,8 @@ std::vector<std::string> padded_lines() {
 
 void BM_ClassifyLine(benchmark::State& state) {
   const std::vector<std::string> lines = padded_lines();
-  const std::string_view line = std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
+  const std::string_view line =
+      std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
   for (auto _ : state) benchmark::DoNotOptimize(classify_padded_line(line));
   state.SetLabel(kLines[state.range(0)].substr(6, 24));
 }
@@ -43,7 +51,8 @@ BENCHMARK(BM_ClassifyLine)->DenseRange(0, 9);
 void BM_ClassifyMix(benchmark::State& state) {
   const std::vector<std::string> lines = padded_lines();
   std::vector<std::string_view> views;
-  for (size_t i = 0; i < lines.size(); ++i) views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
+  for (size_t i = 0; i < lines.size(); ++i)
+    views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(classify_padded_line(views[i]));
@@ -60,7 +69,9 @@ BENCHMARK(BM_SignOn);
 
 void BM_Download(benchmark::State& state) {
   TransferRecord r;
-  for (auto _ : state) benchmark::DoNotOptimize(parse_download(kLines[2], r));
+  const std::vector<std::string> lines = padded_lines();
+  const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());
+  for (auto _ : state) benchmark::DoNotOptimize(parse_download_padded(line, r));
 }
 BENCHMARK(BM_Download);
 
@@ -73,6 +84,45 @@ void BM_ImportLine(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(build_import_line(r, out));
 }
 BENCHMARK(BM_ImportLine);
+
+// A whole transfer, as the run makes it for a download line: classify, parse,
+// build and append the import line, write the detail line to both display
+// files (with a page break every 18th). The files are /dev/null and /dev/zero: what is
+// measured is the program's own work, not the kernel's copying into files
+// (the floor that bench/compare.sh measures with cat). All of it on one
+// thread: in the run the detail line is made by a second one.
+void BM_WholeTransfer(benchmark::State& state) {
+  setenv("GLEAN_DRIVE_C", "/dev", 1);
+  NodeConfig config = default_node_config("001");
+  set_field(config.sysop_first_name, "Glean");
+  set_field(config.sysop_last_name, "Roller");
+  set_field(config.bulletin_path, "C:\\NULL");
+  set_field(config.hello_path, "C:\\ZERO");  // another file than the bulletin
+  set_field(config.create_bulletin, "Y");
+  set_field(config.create_hello, "Y");
+  Console console;
+  ReportPages pages(config, "03/15/96");
+  pages.open_report_files(console, {});
+  if (!pages.all_opened())
+    state.SkipWithError("cannot open /dev/null and /dev/zero as C:\\NULL, C:\\ZERO");
+  DosLineWriter import(UniqueFd(::open("/dev/null", O_WRONLY)), "gleanrol.out");
+  const std::vector<std::string> lines = padded_lines();
+  const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());
+  TransferRecord current, report;
+  parse_sign_on(kLines[0], current);
+  parse_connection(kLines[1], current);
+  char out[kImportLineMax];
+  for (auto _ : state) {
+    if (classify_padded_line(line) == LineKind::download && parse_download_padded(line, current)) {
+      const size_t size = build_import_line(current, out);
+      if (import.write_line(std::string_view(out, size - 1))) {
+        report = current;
+        pages.write_detail_line(report);
+      }
+    }
+  }
+}
+BENCHMARK(BM_WholeTransfer);
 
 }  // namespace
 }  // namespace glean

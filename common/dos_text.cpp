@@ -1,6 +1,5 @@
 #include "common/dos_text.h"
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -10,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
-#include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #endif
 
@@ -47,9 +46,9 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
     for (int k = 0; k < 4; ++k) {
       const char* p = data + w * kChunk + 16 * k;
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      end_bits |= static_cast<uint64_t>(static_cast<uint32_t>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
-                  << (16 * k);
+      end_bits |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
+          << (16 * k);
       if constexpr (kPairs > 0) {
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         __m128i any = _mm_and_si128(_mm_cmpeq_epi8(here, a[0]), _mm_cmpeq_epi8(next, b[0]));
@@ -65,9 +64,59 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLEAN_MAP_AVX2 1
+// The same maps 32 bytes at a time, for processors with AVX2 (most of those
+// a board runs on today); chosen at run time.
+template <size_t kPairs>
+__attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t words,
+                                                     const char* pairs, uint64_t* ends,
+                                                     uint64_t* found) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  __m256i a[kPairs + 1], b[kPairs + 1];
+  for (size_t j = 0; j < kPairs; ++j) {
+    a[j] = _mm256_set1_epi8(pairs[2 * j]);
+    b[j] = _mm256_set1_epi8(pairs[2 * j + 1]);
+  }
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t end_bits = 0, pair_bits = 0;
+    for (int k = 0; k < 2; ++k) {
+      const char* p = data + w * kChunk + 32 * k;
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      end_bits |= static_cast<uint64_t>(
+                      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf))))
+                  << (32 * k);
+      if constexpr (kPairs > 0) {
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        __m256i any =
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, a[0]), _mm256_cmpeq_epi8(next, b[0]));
+        for (size_t j = 1; j < kPairs; ++j)
+          any = _mm256_or_si256(
+              any, _mm256_and_si256(_mm256_cmpeq_epi8(here, a[j]), _mm256_cmpeq_epi8(next, b[j])));
+        pair_bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(any)))
+                     << (32 * k);
+      }
+    }
+    ends[w] = end_bits;
+    found[w] = pair_bits;
+  }
+}
+
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
 template <size_t... Ks>
 void map_chunks_by_count(size_t count, const char* data, size_t words, const char* pairs,
                          uint64_t* ends, uint64_t* found, std::index_sequence<Ks...>) {
+#if defined(GLEAN_MAP_AVX2)
+  if (has_avx2()) {
+    ((count == Ks ? map_chunks_avx2<Ks>(data, words, pairs, ends, found) : void()), ...);
+    return;
+  }
+#endif
   ((count == Ks ? map_chunks<Ks>(data, words, pairs, ends, found) : void()), ...);
 }
 #endif
@@ -79,7 +128,7 @@ DosLineReader::DosLineReader(int fd, size_t block_size, StopTest stop)
       // Room for a whole block behind an unfinished line.
       capacity_(std::max(block_size, 4 * kMaxLine) + kMaxLine + 2),
       stop_(stop),
-          // The maps read whole chunks (and one byte more): room for the last one
+      // The maps read whole chunks (and one byte more): room for the last one
       // beyond the data.
       buffer_(new char[capacity_ + std::max(kReadablePastLine, kChunk + 1)]()),
       line_ends_(new uint64_t[words_for(capacity_)]()),
@@ -113,8 +162,9 @@ void DosLineReader::map_line_ends() {
 }
 
 void DosLineReader::watch_pairs(std::string_view pairs) {
-  pairs_ = pairs.substr(0, 2 * kMaxPairs);
-  pairs_.resize(pairs_.size() / 2 * 2);
+  pairs_.clear();
+  for (size_t j = 0; j + 1 < pairs.size() && pairs_.size() < 2 * kMaxPairs; j += 2)
+    if (pairs[j] != '\r' && pairs[j] != '\n') pairs_.append(pairs.substr(j, 2));
   if (end_ > buffer_.get()) map_line_ends();
 }
 
@@ -131,6 +181,120 @@ bool DosLineReader::has_pair(std::string_view line) const {
   for (size_t w = first_word + 1; w < last_word; ++w)
     if (pairs_at_[w]) return true;
   return pairs_at_[last_word] & tail;
+}
+
+size_t DosLineReader::pair_starts(std::string_view line, uint16_t* offsets, size_t max) const {
+  if (line.empty()) return 0;
+  const size_t start = line.data() - buffer_.get();
+  const size_t last = start + line.size() - 1;
+  const size_t first_word = start / kChunk, last_word = last / kChunk;
+  size_t count = 0;
+  for (size_t w = first_word; w <= last_word; ++w) {
+    uint64_t bits = pairs_at_[w];
+    if (w == first_word) bits &= ~uint64_t{0} << (start % kChunk);
+    if (w == last_word) bits &= ~uint64_t{0} >> (kChunk - 1 - last % kChunk);
+    for (; bits; bits &= bits - 1) {
+      if (count == max) return kManyPairs;
+      offsets[count++] =
+          static_cast<uint16_t>(w * kChunk + static_cast<size_t>(__builtin_ctzll(bits)) - start);
+    }
+  }
+  return count;
+}
+
+namespace {
+
+// The first set bit of `map` at or after `from` and below `limit`, or `limit`.
+size_t next_bit(const uint64_t* map, size_t from, size_t limit) {
+  size_t w = from / kChunk;
+  uint64_t word = map[w] & (~uint64_t{0} << (from % kChunk));
+  while (!word) {
+    if ((w + 1) * kChunk >= limit) return limit;
+    word = map[++w];
+  }
+  const size_t at = w * kChunk + static_cast<size_t>(__builtin_ctzll(word));
+  return at < limit ? at : limit;
+}
+
+// The last set bit of `map` at or after `from` and below `before`, or `before`
+// when there is none.
+size_t last_bit(const uint64_t* map, size_t from, size_t before) {
+  if (before <= from) return before;
+  size_t w = (before - 1) / kChunk;
+  uint64_t word = map[w] & (~uint64_t{0} >> (kChunk - 1 - (before - 1) % kChunk));
+  const size_t first_word = from / kChunk;
+  for (;;) {
+    if (w == first_word) word &= ~uint64_t{0} << (from % kChunk);
+    if (word) return w * kChunk + kChunk - 1 - static_cast<size_t>(__builtin_clzll(word));
+    if (w == first_word) return before;
+    word = map[--w];
+  }
+}
+
+// The number of set bits of `map` in [from, to].
+uint64_t bits_between(const uint64_t* map, size_t from, size_t to) {
+  const size_t first_word = from / kChunk, last_word = to / kChunk;
+  uint64_t count = 0;
+  for (size_t w = first_word; w <= last_word; ++w) {
+    uint64_t word = map[w];
+    if (w == first_word) word &= ~uint64_t{0} << (from % kChunk);
+    if (w == last_word) word &= ~uint64_t{0} >> (kChunk - 1 - to % kChunk);
+    // Few bits are set (a few line ends): cleared one by one.
+    for (; word; word &= word - 1) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Passes over the whole lines ahead that hold no watched pair and hands out
+// the next one that does, all from the maps; false when it comes to a line
+// that next() must cut up (too long for one piece, or not complete in the
+// data read so far) before finding one. `passed` counts the lines passed over.
+bool DosLineReader::next_pair_line(std::string_view& line, uint64_t& passed) {
+  char* const buffer = buffer_.get();
+  const size_t end = end_ - buffer;
+  size_t at = begin_ - buffer;
+  const size_t pair = next_bit(pairs_at_.get(), at, end);
+  // The lines before the pair's, at once when they are short enough that
+  // each is surely one piece: their line ends counted.
+  if (const size_t lf = last_bit(line_ends_.get(), at, pair); lf != pair && lf - at < kMaxLine) {
+    passed += bits_between(line_ends_.get(), at, lf);
+    at = lf + 1;
+  }
+  for (;;) {
+    const size_t reach = std::min(end, at + kMaxLine + 2);
+    const size_t lf = next_bit(line_ends_.get(), at, reach);
+    if (lf == reach) break;
+    const size_t content = lf - at;
+    // Only a line near the limit needs its bytes looked at to know whether it
+    // is one piece; no watched pair starts at a CR or LF.
+    if (content + 1 > kMaxLine && content - (buffer[lf - 1] == '\r') + 1 > kMaxLine) break;
+    if (pair > lf) {
+      ++passed;
+      at = lf + 1;
+      continue;
+    }
+    const bool cr = content > 0 && buffer[lf - 1] == '\r';
+    const size_t size = content - cr + 1;
+    // CR LF becomes LF: the LF moves onto the CR, in place.
+    if (cr) buffer[lf - 1] = '\n';
+    line = std::string_view(buffer + at, size);
+    begin_ = buffer + lf + 1;
+    return true;
+  }
+  begin_ = buffer + at;
+  return false;
+}
+
+bool DosLineReader::next_watched(std::string_view& line, uint64_t& passed) {
+  passed = 0;
+  for (;;) {
+    if (!pairs_.empty() && next_pair_line(line, passed)) return true;
+    if (!next(line)) return false;
+    if (has_pair(line)) return true;
+    ++passed;
+  }
 }
 
 // The first LF in [from, from + reach), or nullptr.

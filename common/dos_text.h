@@ -60,18 +60,31 @@ class DosLineReader {
   // Pairs of neighbouring characters to watch for, given one after the other
   // ("lyDa" watches "ly" and "Da"; at most kMaxPairs). Each block is searched
   // for them in the same pass that finds its line ends, so a caller can pass
-  // over most lines without looking at them.
+  // over most lines without looking at them. A pair that starts with a CR or
+  // a LF is not watched (it would start at a line's end).
   static constexpr size_t kMaxPairs = 8;
   void watch_pairs(std::string_view pairs);
   // Whether one of the watched pairs starts inside `line`, a view handed out
   // by the last call of next(). Always true when no pairs are watched.
   bool has_pair(std::string_view line) const;
+  // Where watched pairs start in `line` (a view handed out by the last call
+  // of next() or next_watched()): their offsets into the line, in order, up to `max` of them.
+  // Their count, or kManyPairs when there are more than `max`.
+  static constexpr size_t kManyPairs = SIZE_MAX;
+  size_t pair_starts(std::string_view line, uint16_t* offsets, size_t max) const;
+  // The next line that holds a watched pair (as has_pair() tells), passing
+  // over the others; `passed` is set to the number of lines (pieces, as next()
+  // would have handed them out) passed over, also when the file ends (false).
+  // Lines without a pair are counted from the line-end map without being
+  // handed out one by one.
+  bool next_watched(std::string_view& line, uint64_t& passed);
 
  private:
   bool refill();
   bool read_block();
   void map_line_ends();
   char* find_line_end(char* from, size_t reach) const;
+  bool next_pair_line(std::string_view& line, uint64_t& passed);
 
   int fd_;
   size_t capacity_;

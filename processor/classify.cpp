@@ -38,19 +38,41 @@ bool contains(std::string_view line, const Needle& needle) {
 // The texts that decide most lines, looked for in one pass.
 enum : unsigned { kHasOnLocally = 1, kHasBpsOn = 2, kHasDatabits = 4, kHasFile = 8 };
 
-template <bool kPadded>
-LineKind classify(std::string_view line) {
-  auto has = [line](const Needle& needle) { return contains<kPadded>(line, needle); };
+// The first-look texts, in the order of their bits.
+constexpr const Needle* kFirstLook[] = {&kOnLocally, &kBpsOn, &kDatabits, &kFile};
+
+unsigned first_look(std::string_view line) {
+  unsigned first = 0, bit = 1;
+  for (const Needle* needle : kFirstLook) {
+    if (needle->in(line)) first |= bit;
+    bit <<= 1;
+  }
+  return first;
+}
+
+// The first-look texts whose pair starts at one of `starts`.
+unsigned first_look_at(std::string_view line, const uint16_t* starts, size_t count) {
   unsigned first = 0;
-  if constexpr (kPadded) {
-    first = occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line);
-  } else {
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = starts[i];
+    if (at + 1 >= line.size()) continue;
     unsigned bit = 1;
-    for (const Needle* needle : {&kOnLocally, &kBpsOn, &kDatabits, &kFile}) {
-      if (needle->in(line)) first |= bit;
+    for (const Needle* needle : kFirstLook) {
+      const size_t r = needle->pair();
+      if (line[at] == needle->text()[r] && line[at + 1] == needle->text()[r + 1] && at >= r &&
+          at - r + needle->size() <= line.size() &&
+          std::memcmp(line.data() + at - r, needle->text().data(), needle->size()) == 0)
+        first |= bit;
       bit <<= 1;
     }
   }
+  return first;
+}
+
+// The rules, given which first-look texts the line holds.
+template <bool kPadded>
+LineKind classify_with(std::string_view line, unsigned first) {
+  auto has = [line](const Needle& needle) { return contains<kPadded>(line, needle); };
   // Both sign-on rules give the same kind, so their order does not matter.
   if (column_is(line, 2, ':') && ((first & kHasOnLocally) || ((first & kHasBpsOn) && has(kAt))))
     return LineKind::sign_on;
@@ -62,6 +84,15 @@ LineKind classify(std::string_view line) {
   if (has(kDownloaded)) return LineKind::download;
   if (has(kUploaded)) return LineKind::upload;
   return LineKind::other;
+}
+
+template <bool kPadded>
+LineKind classify(std::string_view line) {
+  if constexpr (kPadded)
+    return classify_with<true>(line,
+                               occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line));
+  else
+    return classify_with<false>(line, first_look(line));
 }
 
 template <const Needle&... Ns>
@@ -92,6 +123,12 @@ LineKind classify_line(std::string_view line) {
 LineKind classify_padded_line(std::string_view line) {
   static_assert(DosLineReader::kReadablePastLine >= kPadding);
   return classify<true>(line);
+}
+
+LineKind classify_padded_line(std::string_view line, const uint16_t* starts, size_t count) {
+  // The column tests first: they decide most lines without a look inside.
+  if (!column_is(line, 2, ':') && !column_is(line, 6, '*')) return LineKind::other;
+  return classify_with<true>(line, first_look_at(line, starts, count));
 }
 
 }  // namespace glean

@@ -1,5 +1,7 @@
 #pragma once
 // The kind of an activity log line.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace glean {
@@ -18,5 +20,12 @@ LineKind classify_padded_line(std::string_view line);
 // not of kind `other` holds at least one: a line without any of them needs no
 // classification.
 std::string_view classification_pairs();
+
+// As classify_padded_line, for a line whose classification pairs are known
+// to start at `starts` (offsets into the line, all of them, `count` of them;
+// as DosLineReader::pair_starts gives them when watching
+// classification_pairs()): the first look for the texts that hold the pairs
+// checks only there.
+LineKind classify_padded_line(std::string_view line, const uint16_t* starts, size_t count);
 
 }  // namespace glean

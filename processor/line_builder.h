@@ -10,6 +10,12 @@
 
 namespace glean {
 
+// A byte of a value from the log that must not reach a display file as it is:
+// an '@' (the board would read an @-code) and the control bytes 0x00-0x1F and
+// 0x7F (ESC sequences, CR, BS, FF, BEL reach the caller's terminal). Code page
+// 437 graphics (0x80-0xFF) are shown as they are.
+constexpr bool acts_in_display_file(unsigned char c) { return c < 0x20 || c == 0x7F || c == '@'; }
+
 class LineBuilder {
  public:
   static constexpr size_t kCapacity = 512;
@@ -21,13 +27,13 @@ class LineBuilder {
     return *this;
   }
   LineBuilder& add(char c) { return add(std::string_view(&c, 1)); }
-  // A value taken from the activity log, for a display file: the board would
-  // read an '@' there as the start of an @-code, so it is written as '?'.
+  // A value taken from the activity log, for a display file: every byte the
+  // board or a caller's terminal would act on is written as '?'.
   LineBuilder& add_shown(std::string_view text) {
     const size_t start = size_;
     add(text);
     for (size_t i = start; i < size_; ++i)
-      if (buffer_[i] == '@') buffer_[i] = '?';
+      if (acts_in_display_file(static_cast<unsigned char>(buffer_[i]))) buffer_[i] = '?';
     return *this;
   }
   LineBuilder& blanks(size_t n) {

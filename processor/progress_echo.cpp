@@ -1,43 +1,18 @@
 #include "processor/progress_echo.h"
 
-#include <cstring>
-
 #include "common/window/kit.h"
+#include "processor/small_copy.h"
 
 namespace glean {
 namespace {
 
-// Every echo line ends with "\n", so drawing always starts at the start of a
-// row. Then text holding at least as many line ends as the window has rows
-// leaves the window the same whatever came before it: every row then shown
-// was written (or blanked by a scroll) by that text, from its first column. A
-// window has fewer rows than the screen (kKeepLines).
+// Every echo line ends with the "\n" of its format and its values act as no
+// output code, so drawing always starts at the start of a row in the same
+// colour. Then lines holding at least as many line ends as the window has
+// rows leave the window the same whatever came before them: every row then
+// shown was written (or blanked by a scroll) by those lines, from its first
+// column. A window has fewer rows than the screen (kKeepLines).
 constexpr int64_t kDrawIntervalMs = 33;
-// Window output codes whose effect outlasts their row.
-constexpr char kEsc = 0x1B, kBel = 0x07;
-
-// Whether the text holds a byte below 0x20, eight bytes at a time: names and
-// file names almost never do, and only then are they looked at closely.
-bool has_low_byte(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const char* p = text.data();
-  size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    if ((x - kOnes * 0x20) & ~x & kHighs) return true;
-  }
-  for (; n > 0; ++p, --n)
-    if (static_cast<unsigned char>(*p) < 0x20) return true;
-  return false;
-}
-
-bool has_effects(std::string_view text) {
-  if (!has_low_byte(text)) return false;
-  for (char ch : text)
-    if (ch == kEsc || ch == kBel || ch == '\n') return true;
-  return false;
-}
 
 }  // namespace
 
@@ -45,48 +20,48 @@ static_assert(ProgressEcho::kKeepLines >= kScreenRows);
 
 ProgressEcho::ProgressEcho(Kit& kit) : kit_(kit) {}
 
-void ProgressEcho::add(const EchoFormat& format, std::string_view value,
-                       std::string_view value2) {
-  const bool effects = has_effects(value) || has_effects(value2);
-  const size_t size = format.before.size() + value.size() + format.between.size() +
-                      value2.size() + format.after.size();
-  if (size_ + size > kCapacity) draw();
-  if (size > kCapacity) return;  // cannot happen: values are short fields
-  append(format.before);
-  append(value);
-  append(format.between);
-  append(value2);
-  append(format.after);
-  line_ends_[lines_++] = size_;
-  // A colour switch or a beep (in a caller's name, say) must not be trimmed
-  // away, nor a line end inside a value miscounted: such a line is drawn at
-  // once.
-  if (effects)
+void ProgressEcho::add(const EchoFormat& format, std::string_view value, std::string_view value2) {
+  if (value.size() > kValueRoom || value2.size() > kValueRoom) {
+    // Not a field of a record: drawn at once, after the lines before it.
     draw();
-  else if (lines_ == kMaxLines)
-    trim();
-}
-
-// Drops the oldest lines, keeping the last kKeepLines.
-void ProgressEcho::trim() {
-  const size_t cut = line_ends_[lines_ - kKeepLines - 1];
-  size_ -= cut;
-  std::memmove(pending_, pending_ + cut, size_);
-  for (size_t i = 0; i < kKeepLines; ++i) line_ends_[i] = line_ends_[lines_ - kKeepLines + i] - cut;
-  lines_ = kKeepLines;
+    draw_line(format, value, value2);
+    return;
+  }
+  Line& line = lines_[(first_ + count_) % kKeepLines];
+  if (count_ < kKeepLines)
+    ++count_;
+  else
+    first_ = (first_ + 1) % kKeepLines;  // the oldest line is dropped
+  line.format = format;
+  copy_small(line.values[0], value.data(), value.size());
+  copy_small(line.values[1], value2.data(), value2.size());
+  line.sizes[0] = static_cast<uint8_t>(value.size());
+  line.sizes[1] = static_cast<uint8_t>(value2.size());
 }
 
 void ProgressEcho::tick() {
-  if (size_ == 0) return;
+  if (count_ == 0) return;
   if (kit_.display.now_ms() - last_draw_ms_ >= kDrawIntervalMs) draw();
 }
 
+void ProgressEcho::draw_line(const EchoFormat& format, std::string_view value,
+                             std::string_view value2) {
+  WindowStack& windows = kit_.windows;
+  windows.put(format.before);
+  windows.put_text(value);
+  windows.put(format.between);
+  windows.put_text(value2);
+  windows.put(format.after);
+}
+
 void ProgressEcho::draw() {
-  if (size_ > 0) {
-    kit_.windows.put(std::string_view(pending_, size_));
-    size_ = 0;
-    lines_ = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    const Line& line = lines_[(first_ + i) % kKeepLines];
+    draw_line(line.format, std::string_view(line.values[0], line.sizes[0]),
+              std::string_view(line.values[1], line.sizes[1]));
   }
+  first_ = 0;
+  count_ = 0;
   last_draw_ms_ = kit_.display.now_ms();
   kit_.refresh(true);
 }

@@ -2,13 +2,16 @@
 // The echo lines of the log processing, shown in the active window (the
 // progress window). Drawing every line of a long log into the window would
 // cost more than processing it, so lines are gathered and drawn a few dozen
-// times a second; of a long run of lines only the last screenful is drawn,
-// which leaves the window exactly as drawing every line would have.
+// times a second; of a long run of lines only the last screenful is kept and
+// drawn, which leaves the window exactly as drawing every line would have.
+//
+// The values come from the log and are drawn as text: a byte such as BEL, ESC
+// or LF in a caller's name shows as its character and never acts as one of
+// the window's output codes. Only the echo's own format texts do ("\t", "\n").
 #include <cstdint>
 #include <string_view>
 
 #include "processor/echo_format.h"
-#include "processor/small_copy.h"
 
 namespace glean {
 
@@ -25,26 +28,24 @@ class ProgressEcho {
   // Draws every gathered line into the active window now and shows the screen.
   void draw();
 
- private:
-  void trim();
-
-  void append(std::string_view text) {
-    copy_small(pending_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-
-  static constexpr size_t kCapacity = 8192;
-
- public:
   static constexpr size_t kKeepLines = 25;  // at least the screen's rows
+  // Room for a value in a gathered line: every field of a record fits.
+  static constexpr size_t kValueRoom = 32;
 
  private:
-  static constexpr size_t kMaxLines = 2 * kKeepLines;
+  // A gathered line: its format and its two values.
+  struct Line {
+    EchoFormat format;
+    char values[2][kValueRoom];
+    uint8_t sizes[2];
+  };
+
+  void draw_line(const EchoFormat& format, std::string_view value, std::string_view value2);
+
   Kit& kit_;
-  char pending_[kCapacity];
-  size_t size_ = 0;
-  size_t line_ends_[kMaxLines];  // where each gathered line ends in pending_
-  size_t lines_ = 0;
+  Line lines_[kKeepLines];  // a ring: the oldest line is overwritten
+  size_t first_ = 0;        // the oldest gathered line
+  size_t count_ = 0;
   int64_t last_draw_ms_ = INT64_MIN / 2;  // the first lines show at once
 };
 

@@ -8,6 +8,7 @@
 #include "common/fixed_text.h"
 #include "common/window/console.h"
 #include "common/window/console_text.h"
+#include "processor/detail_line.h"
 #include "processor/page_look.h"
 
 namespace glean {
@@ -20,12 +21,14 @@ constexpr std::string_view kHeading =
 struct ReportFileSettings {
   char (NodeConfig::*create)[2];
   char (NodeConfig::*path)[45];
-  const char* failure;  // printed with the stored path, no line end
+  const char* failure;     // printed with the stored path, no line end
   std::string_view label;  // in the message about a path that names a run file
 };
 constexpr ReportFileSettings kFiles[] = {
-    {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s", "BullFile"},
-    {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s", "Hello File"},
+    {&NodeConfig::create_bulletin, &NodeConfig::bulletin_path, "Could not open BullFile %s",
+     "BullFile"},
+    {&NodeConfig::create_hello, &NodeConfig::hello_path, "Could not open Hello File %s",
+     "Hello File"},
 };
 constexpr size_t kBulletin = 0, kHello = 1;
 
@@ -57,8 +60,8 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
     const std::string_view stored = field_text(config_.*file.path);
     if (const RunFile* own = run_file_named(stored, run_files)) {
       console.err("Not opening " + std::string(file.label) + " " +
-                  one_line(strip_trailing_blanks(stored)) + ": it is " + std::string(role_text(own->role)) +
-                  " " + one_line(own->name) + "\n");
+                  one_line(strip_trailing_blanks(stored)) + ": it is " +
+                  std::string(role_text(own->role)) + " " + one_line(own->name) + "\n");
       all_opened_ = false;
       continue;
     }
@@ -118,27 +121,14 @@ void ReportPages::write_detail_line(TransferRecord& r) {
   if (++colour_turn_ == 3) colour_turn_ = 0;
 
   if (any_on()) {
-    line_.clear();
-    line_.left(detail_colour_, 4).add(kIndent);
-    // From here to the node id the values come from the log: an '@' there
-    // would start an @-code when the board shows the file.
-    const size_t from_log = line_.size();
-    line_.add_field(r.first_name).add(' ').add_field(r.last_name);
-    line_.blanks(line_.size() - from_log < 20 ? 20 - (line_.size() - from_log) : 0);
-    line_.left_field<12>(r.file_name).add(' ');
-    line_.right_field<1>(r.direction).add(' ');
-    line_.right_field<5>(r.cps).add(' ');
-    line_.left_field<14>(r.protocol).add(' ');
-    line_.left_field<5>(r.connect_speed).add(' ');
-    line_.left_field<10>(r.security).add(' ');
-    line_.replace_since(from_log, '@', '?');
-    line_.left(node_id_, 3).add(kColourEnd);
+    char line[kDetailLineRoom];
+    const std::string_view text(line, format_detail_line(r, detail_colour_, node_id_, line));
     for (File& f : files_) {
       if (!f.on) continue;
       if (plain_detail_)
-        f.writer.write_line(line_.view());
+        f.writer.write_line(text);
       else
-        f.writer.write(std::string(line_.view()) + "\n");
+        f.writer.write(std::string(text) + "\n");
     }
   }
 

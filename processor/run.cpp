@@ -12,15 +12,16 @@
 #include "common/dos_text.h"
 #include "common/fixed_text.h"
 #include "common/node_config.h"
+#include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "common/run_files.h"
 #include "common/window/console_text.h"
 #include "common/window/kit.h"
 #include "common/window/ticks.h"
-#include "common/process/program_exit.h"
-#include "common/process/signals.h"
 #include "processor/arguments.h"
 #include "processor/caller_lines.h"
 #include "processor/classify.h"
+#include "processor/detail_lines_behind.h"
 #include "processor/import_file.h"
 #include "processor/pending_transfers.h"
 #include "processor/progress_echo.h"
@@ -33,6 +34,7 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
+constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
 constexpr const char* kNoMemory = "Memory allocation error";
 
 class ProcessorRun {
@@ -76,6 +78,7 @@ class ProcessorRun {
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
+  DetailLinesBehind details_{pages_};  // after pages_: ends first
   TransferRecord current_;
   PendingTransfers pending_;  // report records waiting for their import lines
   ProgressEcho echo_;
@@ -131,7 +134,10 @@ void ProcessorRun::start_up() {
 
 void ProcessorRun::open_activity_log() {
   log_path_ = resolve_dos_path(activity_log_dos_path(config_, args_.node_id));
-  log_name_ = log_path_.ok() ? log_path_.path : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) + "\\ACTIVITY." + args_.node_id;
+  log_name_ = log_path_.ok()
+                  ? log_path_.path
+                  : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) +
+                        "\\ACTIVITY." + args_.node_id;
   // A log that is a FIFO waits here for its writer; a signal ends the wait.
   log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
   log_error_ = log_.is_open() ? 0 : errno;
@@ -158,24 +164,19 @@ void ProcessorRun::report_log_failure() {
 void ProcessorRun::open_import() {
   OpenedImport opened = open_import_file(ImportWait{lock_wait_ms_, signal_pending});
   switch (opened.outcome) {
-    case ImportOpen::opened:
-      import_ = std::move(opened.writer);
-      return;
-    case ImportOpen::failed:
-      import_open_error_ = opened.error;
-      return;
+    case ImportOpen::opened: import_ = std::move(opened.writer); return;
+    case ImportOpen::failed: import_open_error_ = opened.error; return;
     case ImportOpen::locked:
       kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
       throw ProgramExit{1};
-    case ImportOpen::stopped:
-      throw ProgramExit{128 + pending_signal()};
+    case ImportOpen::stopped: throw ProgramExit{128 + pending_signal()};
   }
 }
 
 void ProcessorRun::open_report_files() {
-  pages_.open_report_files(kit_.console, node_run_files(config_, args_.node_id,
-                                                        fileno(config_file_.stream()),
-                                                        config_file_.path()));
+  pages_.open_report_files(
+      kit_.console,
+      node_run_files(config_, args_.node_id, fileno(config_file_.stream()), config_file_.path()));
   if (!pages_.all_opened()) failed_ = true;
   pages_.bulletin().stop_when(signal_pending);
   pages_.hello().stop_when(signal_pending);
@@ -188,21 +189,34 @@ void ProcessorRun::read_loop() {
                          [] { return pending_signal() != 0; });
     reader.watch_pairs(classification_pairs());
     std::string_view line;
-    while (reader.next(line)) {
-      ++records_;
+    uint64_t passed = 0;  // lines of no interest before this one: counted only
+    uint64_t next_tick = kTickEvery;
+    while (reader.next_watched(line, passed)) {
+      records_ += passed + 1;
       // A line is a C string to the rules: it ends at a NUL byte.
       if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      if (reader.has_pair(line)) handle(classify_padded_line(line), line);
-      if (records_ % kTickEvery == 0) echo_.tick();
+      // Where the reader saw the classification pairs: the first look at the
+      // line checks only there (a line with many looks at the whole line).
+      uint16_t starts[kPairLooks];
+      const size_t count = reader.pair_starts(line, starts, kPairLooks);
+      handle(count == DosLineReader::kManyPairs ? classify_padded_line(line)
+                                                : classify_padded_line(line, starts, count),
+             line);
+      if (records_ >= next_tick) {
+        echo_.tick();
+        next_tick = records_ + kTickEvery;
+      }
       if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     }
+    records_ += passed;
     // A signal during a read (or after the last line) ends the run as one
     // between lines does: the last page stays unfinished.
     if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
     if (reader.error()) {
       failed_ = true;
       echo_.draw();
-      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) + "\n");
+      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) +
+                       "\n");
     }
   }
   // Every transfer has its import line in the file, or is a failed append,
@@ -210,23 +224,19 @@ void ProcessorRun::read_loop() {
   import_.flush();
   settle_transfers();
   echo_.draw();
+  details_.drain();
   pages_.finish_pages();
 }
 
 void ProcessorRun::handle(LineKind kind, std::string_view line) {
   switch (kind) {
-    case LineKind::other:
-      return;
-    case LineKind::sign_on:
-      return sign_on(line);
-    case LineKind::connection:
-      return parse_connection(line, current_);
+    case LineKind::other: return;
+    case LineKind::sign_on: return sign_on(line);
+    case LineKind::connection: return parse_connection(line, current_);
     case LineKind::download:
-      if (parse_download(line, current_)) finish_transfer(kDownloadEcho);
+      if (parse_download_padded(line, current_)) finish_transfer(kDownloadEcho);
       return;
-    case LineKind::upload:
-      parse_upload(line, current_);
-      return finish_transfer(kUploadEcho);
+    case LineKind::upload: parse_upload_padded(line, current_); return finish_transfer(kUploadEcho);
   }
 }
 
@@ -235,8 +245,7 @@ void ProcessorRun::sign_on(std::string_view line) {
     case SignOn::named:
       echo_.add(kSignOnEcho, current_.first_name.view(), current_.last_name.view());
       return;
-    case SignOn::speed_only:
-      return;
+    case SignOn::speed_only: return;
     case SignOn::unknown_speed:
       // Fatal: the run ends here, with everything written so far kept.
       echo_.draw();
@@ -265,7 +274,7 @@ void ProcessorRun::settle_transfers() {
   pending_.settle(
       import_.in_file(), import_.failed() || !import_.is_open(),
       // The report record: the queue's copy of the current record.
-      [this](TransferRecord& report) { pages_.write_detail_line(report); },
+      [this](TransferRecord& report) { details_.add(report); },
       [this](const TransferRecord&) { lose_transfer(); });
 }
 
@@ -280,7 +289,8 @@ void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 void ProcessorRun::report_output(DosLineWriter& writer) {
   if (writer.close()) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " + std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " +
+                   std::strerror(writer.error()) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
@@ -296,6 +306,7 @@ void ProcessorRun::close_streams() {
   }
   // A run ended early: the lines the close wrote get their report entries.
   settle_transfers();
+  details_.drain();  // every one of them written before the files close
   report_output(pages_.bulletin());
   report_output(pages_.hello());
   config_file_.close();
@@ -309,8 +320,8 @@ int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions&
     kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
     return 2;
   }
-  std::string date = options.report_date.empty() ? report_date(std::time(nullptr))
-                                                 : options.report_date;
+  std::string date =
+      options.report_date.empty() ? report_date(std::time(nullptr)) : options.report_date;
   ProcessorRun run(kit, *args, std::move(date), options.lock_wait_ms);
   return run.run();
 }

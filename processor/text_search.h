@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace glean {
 
 class Needle {
@@ -153,6 +152,25 @@ class Needle {
   size_t anchor_b_ = 0;
 };
 
+// The first `c` in `line` at or after `from`, or npos; `line` may be read up to
+// 16 bytes beyond its end (those bytes are never taken).
+inline size_t find_char_padded(std::string_view line, char c, size_t from = 0) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  const char* h = line.data();
+  const size_t n = line.size();
+  for (size_t i = from; i < n; i += 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), wanted)));
+    if (n - i < 16) mask &= (1u << (n - i)) - 1;
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  return std::string_view::npos;
+#else
+  return line.find(c, from);
+#endif
+}
+
 // Which of the needles Ns occur in `line`: bit k is set when the k-th does.
 // One pass over the line for all of them: each 16-byte block is loaded once,
 // and once more shifted by one byte, and compared with the rarest pair of
@@ -174,8 +192,7 @@ inline __m128i hits(__m128i block, __m128i next) {
 // The needle at every position of `mask` (bits: where its pair starts in the
 // block at i).
 template <const Needle& N>
-inline void check(const char* h, size_t n, size_t i, unsigned mask, unsigned bit,
-                  unsigned& found) {
+inline void check(const char* h, size_t n, size_t i, unsigned mask, unsigned bit, unsigned& found) {
   constexpr size_t m = N.size();
   constexpr size_t r = N.pair();
   if (found & bit) return;

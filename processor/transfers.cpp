@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/dos_text.h"
 #include "processor/text_search.h"
 
 namespace glean {
@@ -23,9 +24,24 @@ std::string_view between(std::string_view line, size_t from, size_t to) {
 
 size_t after(size_t pos, size_t n) { return pos == npos ? npos : pos + n; }
 
+// Searches of a line that may or may not be read beyond its end.
+template <bool kPadded>
+size_t find(std::string_view line, const Needle& needle) {
+  return kPadded ? needle.find_padded(line) : needle.find(line);
+}
+template <bool kPadded>
+bool contains(std::string_view line, const Needle& needle) {
+  return find<kPadded>(line, needle) != npos;
+}
+template <bool kPadded>
+size_t find(std::string_view line, char c) {
+  return kPadded ? find_char_padded(line, c) : line.find(c);
+}
+
 // The text between the first '[' and the first ']' of the line.
+template <bool kPadded>
 void take_file_name(std::string_view line, TransferRecord& r) {
-  r.file_name.set(between(line, after(line.find('['), 1), line.find(']')));
+  r.file_name.set(between(line, after(find<kPadded>(line, '['), 1), find<kPadded>(line, ']')));
 }
 
 void set_local(TransferRecord& r) {
@@ -40,18 +56,32 @@ char* put(char* out, std::string_view text) {
 
 }  // namespace
 
-bool parse_download(std::string_view line, TransferRecord& r) {
-  if (kCanceled.in(line)) return false;
+namespace {
+
+// Whether the line says "canceled" (bit 1) and " locally" (bit 2): one pass
+// over a line that may be read beyond its end.
+template <bool kPadded>
+unsigned canceled_or_local(std::string_view line) {
+  if constexpr (kPadded)
+    return occurrences_padded<kCanceled, kLocalDown>(line);
+  else
+    return (kCanceled.in(line) ? 1u : 0u) | (kLocalDown.in(line) ? 2u : 0u);
+}
+
+template <bool kPadded>
+bool download(std::string_view line, TransferRecord& r) {
+  const unsigned says = canceled_or_local<kPadded>(line);
+  if (says & 1u) return false;
   r.direction.set("D");
-  take_file_name(line, r);
-  if (kLocalDown.in(line)) {
+  take_file_name<kPadded>(line, r);
+  if (says & 2u) {
     set_local(r);
     return true;
   }
   // The character in front of "(CPS" is never part of the protocol.
-  const size_t mark = kCpsMark.find(line);
-  r.protocol.set(between(line, after(kVia.find(line), kVia.size()),
-                                mark == npos || mark == 0 ? npos : mark - 1));
+  const size_t mark = find<kPadded>(line, kCpsMark);
+  r.protocol.set(between(line, after(find<kPadded>(line, kVia), kVia.size()),
+                         mark == npos || mark == 0 ? npos : mark - 1));
   if (const size_t close = line.rfind(')'); close != npos) {
     // From two after the last '=' (the '=' and one character skipped).
     const size_t eq = line.rfind('=');
@@ -60,16 +90,28 @@ bool parse_download(std::string_view line, TransferRecord& r) {
   return true;
 }
 
-void parse_upload(std::string_view line, TransferRecord& r) {
+template <bool kPadded>
+void upload(std::string_view line, TransferRecord& r) {
   r.direction.set("U");
-  take_file_name(line, r);
-  if (kLocalUp.in(line)) {
+  take_file_name<kPadded>(line, r);
+  if (contains<kPadded>(line, kLocalUp)) {
     set_local(r);
     return;
   }
   r.cps.set(r.connect_speed.view());
-  r.protocol.set(between(line, after(kVia.find(line), kVia.size()), kIn.find(line)));
+  r.protocol.set(
+      between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn)));
 }
+
+}  // namespace
+
+bool parse_download(std::string_view line, TransferRecord& r) { return download<false>(line, r); }
+void parse_upload(std::string_view line, TransferRecord& r) { upload<false>(line, r); }
+bool parse_download_padded(std::string_view line, TransferRecord& r) {
+  static_assert(DosLineReader::kReadablePastLine >= 32 && kScanPadding <= 32);
+  return download<true>(line, r);
+}
+void parse_upload_padded(std::string_view line, TransferRecord& r) { upload<true>(line, r); }
 
 namespace {
 
@@ -112,4 +154,3 @@ size_t build_import_line(const TransferRecord& r, char* out) {
 }
 
 }  // namespace glean
-

@@ -18,6 +18,11 @@ bool parse_download(std::string_view line, TransferRecord& record);
 // An `upload` line: sets direction, file name, protocol and rate.
 void parse_upload(std::string_view line, TransferRecord& record);
 
+// The same two, for a line that may be read 64 bytes beyond its end (as the
+// lines of DosLineReader): its texts are looked for whole blocks at a time.
+bool parse_download_padded(std::string_view line, TransferRecord& record);
+void parse_upload_padded(std::string_view line, TransferRecord& record);
+
 // The import line of a record: fields 1 to 10, each in double quotes, comma
 // separated, ending in "\n". Room needed in `out`:
 constexpr size_t kImportLineMax = 2 * sizeof(TransferRecord) + 16;

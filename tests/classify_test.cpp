@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "processor/text_search.h"
 
@@ -51,14 +52,31 @@ const Case kCases[] = {
     {"12:00 *                                          File downloaded", LineKind::download},
 };
 
+// Where the classification pairs start in `line`, as the line reader finds
+// them.
+std::vector<uint16_t> pair_starts(std::string_view line) {
+  const std::string_view pairs = classification_pairs();
+  std::vector<uint16_t> starts;
+  for (size_t at = 0; at < line.size(); ++at)
+    for (size_t j = 0; j < pairs.size(); j += 2)
+      if (line[at] == pairs[j] && at + 1 < line.size() && line[at + 1] == pairs[j + 1]) {
+        starts.push_back(static_cast<uint16_t>(at));
+        break;
+      }
+  return starts;
+}
+
 TEST(ClassifyTest, LineKinds) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(classify_line(c.line), c.kind);
-    // The same line in a buffer that may be read beyond its end.
+    // The same line in a buffer that may be read beyond its end, and with the
+    // places of its pairs known.
     std::string padded = std::string(c.line) + std::string(64, 'x');
-    EXPECT_EQ(classify_padded_line(std::string_view(padded).substr(0, std::strlen(c.line))),
-              c.kind);
+    const std::string_view line = std::string_view(padded).substr(0, std::strlen(c.line));
+    EXPECT_EQ(classify_padded_line(line), c.kind);
+    const std::vector<uint16_t> starts = pair_starts(line);
+    EXPECT_EQ(classify_padded_line(line, starts.data(), starts.size()), c.kind);
   }
 }
 
@@ -72,6 +90,9 @@ TEST(ClassifyTest, TextsAreNotFoundBeyondTheLine) {
       const std::string_view part = std::string_view(line).substr(0, line.size() - 32 - cut);
       SCOPED_TRACE(std::string(part));
       EXPECT_EQ(classify_padded_line(part), classify_line(std::string(part)));
+      const std::vector<uint16_t> starts = pair_starts(part);
+      EXPECT_EQ(classify_padded_line(part, starts.data(), starts.size()),
+                classify_line(std::string(part)));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdint>
@@ -55,12 +56,19 @@ TEST(DosLineReaderTest, TextModeLines) {
   } cases[] = {
       {"CR LF and LF ends", "one\r\ntwo\nthree\r\n", {"one\n", "two\n", "three\n"}},
       {"a CR not before LF stays", "a\rb\r\r\nc\r", {"a\rb\r\n", "c\r"}},
-      {"0x1A ends the file", "a\nb\x1A" "c\n", {"a\n", "b"}},
-      {"0x1A at the start", "\x1A" "a\n", {}},
+      {"0x1A ends the file",
+       "a\nb\x1A"
+       "c\n",
+       {"a\n", "b"}},
+      {"0x1A at the start",
+       "\x1A"
+       "a\n",
+       {}},
       {"empty file", "", {}},
       {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
       {"last line without LF", "a\nlast", {"a\n", "last"}},
-      {"1000 characters are three records", std::string(1000, 'y') + "\n",
+      {"1000 characters are three records",
+       std::string(1000, 'y') + "\n",
        {std::string(499, 'y'), std::string(499, 'y'), "yy\n"}},
       {"499 characters and CR LF", x499 + "\r\n", {x499, "\n"}},
       {"498 characters and CR LF fit", x498 + "\r\nz\n", {x498 + "\n", "z\n"}},
@@ -135,9 +143,59 @@ TEST(DosLineReaderTest, WatchedPairsAreFoundInTheirLines) {
   EXPECT_GT(marked, 100);
 }
 
+// Passing over the lines without a pair hands out exactly the lines that
+// next() and has_pair() would, and counts every piece passed over: long lines,
+// CR LF and LF, empty lines, a last line without its end, small blocks.
+TEST(DosLineReaderTest, NextWatchedPassesOverExactlyTheLinesWithoutAPair) {
+  uint64_t state = 99;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string pairs = "lyDaFibp";
+  for (int round = 0; round < 8; ++round) {
+    std::string bytes;
+    while (bytes.size() < 40000) {
+      const size_t length = next() % 13 == 0 ? 490 + next() % 30 : next() % 90;
+      const char* alphabet = next() % 2 ? "lyDaFibpxx  " : "xxxxxxxxxyax    ";
+      for (size_t i = 0; i < length; ++i) bytes += alphabet[next() % 12];
+      bytes += next() % 2 ? "\r\n" : "\n";
+    }
+    if (round % 2) bytes += "Fi, no line end";
+    TempDir dir;
+    write_bytes(dir / "log", bytes);
+    UniqueFd a(open((dir / "log").c_str(), O_RDONLY));
+    UniqueFd b(open((dir / "log").c_str(), O_RDONLY));
+    const size_t block = round < 4 ? 2100 + 333 * round : DosLineReader::kDefaultBlock;
+    DosLineReader each(a.get(), block), watched(b.get(), block);
+    each.watch_pairs(pairs);
+    watched.watch_pairs(pairs);
+    std::string_view line, found;
+    uint64_t expected_passed = 0, passed = 0, lines = 0, plain = 0;
+    while (each.next(line)) {
+      ++lines;
+      if (!each.has_pair(line)) {
+        ++expected_passed;
+        ++plain;
+        continue;
+      }
+      ASSERT_TRUE(watched.next_watched(found, passed));
+      ASSERT_EQ(found, line);
+      ASSERT_EQ(passed, expected_passed);
+      expected_passed = 0;
+    }
+    EXPECT_FALSE(watched.next_watched(found, passed));
+    EXPECT_EQ(passed, expected_passed);
+    EXPECT_GT(plain, lines / 4);
+    EXPECT_GT(lines - plain, lines / 4);
+  }
+}
+
 TEST(DosLineReaderTest, ToldWhetherANulWasSeen) {
-  for (const auto& [bytes, nul] :
-       std::vector<std::pair<std::string, bool>>{{"abc\n", false}, {std::string("a\0\n", 3), true}}) {
+  for (const auto& [bytes, nul] : std::vector<std::pair<std::string, bool>>{
+           {"abc\n", false}, {std::string("a\0\n", 3), true}}) {
     TempDir dir;
     write_bytes(dir / "log", bytes);
     UniqueFd fd(open((dir / "log").c_str(), O_RDONLY));
@@ -195,8 +253,8 @@ TEST_F(DosLineWriterTest, EveryWriteHoldsWholeLines) {
   ASSERT_EQ(pipe(fds), 0);
   UniqueFd read_end(fds[0]);
   DosLineWriter writer(UniqueFd(fds[1]), "pipe", 32);
-  const std::string lines[] = {"probe\n", "aaaaaaaaaa\n", "bbbbbbbbbb\n", std::string(100, 'c') + "\n",
-                               "dd\n"};
+  const std::string lines[] = {"probe\n", "aaaaaaaaaa\n", "bbbbbbbbbb\n",
+                               std::string(100, 'c') + "\n", "dd\n"};
   for (const std::string& line : lines) ASSERT_TRUE(writer.write(line));
   ASSERT_TRUE(writer.close());
   std::vector<std::string> chunks;
@@ -236,6 +294,63 @@ TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
   EXPECT_EQ(writer.error(), EPIPE);
   EXPECT_FALSE(writer.write("more\n"));
   EXPECT_FALSE(writer.close());
+}
+
+// Many fillings of a small buffer, lines given both ways and lines longer
+// than the buffer: the same bytes in the same order, and a flush puts them all
+// in the file.
+TEST_F(DosLineWriterTest, ManyBuffersWriteTheSameBytesInOrder) {
+  DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path, 64);
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
+    if (i % 3 == 0) {
+      ASSERT_TRUE(writer.write(line + "\n"));
+    } else {
+      ASSERT_TRUE(writer.write_line(line));
+    }
+    expected += line + "\r\n";
+    if (i % 1000 == 999) {
+      ASSERT_TRUE(writer.flush());
+      EXPECT_EQ(file_bytes(path), expected);
+    }
+  }
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(file_bytes(path), expected);
+}
+
+// A buffer's write fails part way (the file-size limit, with SIGXFSZ
+// ignored): the append or the close reports it, the writer takes nothing
+// more, and the file ends with a whole line.
+TEST_F(DosLineWriterTest, FailurePartWayIsReportedAndCutToWholeLines) {
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = before;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool refused = false;
+  uint64_t in_file = 0;
+  {
+    DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path,
+                         256);
+    for (int i = 0; i < 1000 && !refused; ++i)
+      refused = !writer.write_line("a line of the import file");
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(writer.error(), EFBIG);
+    EXPECT_FALSE(writer.write_line("after the failure"));
+    in_file = writer.in_file();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(refused) << "an append after the failed write is refused";
+  // The part of a line the failed write made is cut off again, and the
+  // writer counts exactly what is in the file.
+  const std::string bytes = file_bytes(path);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.size() % std::string("a line of the import file\r\n").size(), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_EQ(in_file, bytes.size());
 }
 
 TEST(DosLineWriterWithoutFileTest, TakesNothing) {

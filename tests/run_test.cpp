@@ -31,15 +31,18 @@ struct RunCase {
 const RunCase kRuns[] = {
     {"a caller's download and upload",
      std::string(kSignOn) + kConnection + "14:06 * Read 12 messages\r\n" + kDownload + kUpload,
-     "\"John\",\"Smith\",\"GAMES.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1650\",\"Zmodem\",\"14400\"\n"
-     "\"John\",\"Smith\",\"MYUTIL.ZIP\",\"03-15-96\",\"Y\",\"A\",\"U\",\"14400\",\"Ymodem\",\"14400\"\n",
+     "\"John\",\"Smith\",\"GAMES.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1650\",\"Zmodem\","
+     "\"14400\"\n"
+     "\"John\",\"Smith\",\"MYUTIL.ZIP\",\"03-15-96\",\"Y\",\"A\",\"U\",\"14400\",\"Ymodem\","
+     "\"14400\"\n",
      {{"John Smith", "GAMES.ZIP", "D", "1650", "Zmodem", "14400", "NORMAL"},
       {"John Smith", "MYUTIL.ZIP", "U", "14400", "Ymodem", "14400", "NORMAL"}}},
     {"the next caller starts blank",
      std::string(kSignOn) + kConnection + kDownload +
          "15:00 Bo Li [NEW] at 2400 bps on Node 1, 03-15-96\r\n" +
          "15:01 * File [X.ZIP] downloaded via Kermit (CPS = 210)\r\n",
-     "\"John\",\"Smith\",\"GAMES.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1650\",\"Zmodem\",\"14400\"\n"
+     "\"John\",\"Smith\",\"GAMES.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1650\",\"Zmodem\","
+     "\"14400\"\n"
      "\"Bo\",\"Li\",\"X.ZIP\",\"03-15-96\",\" \",\" \",\"D\",\"210\",\"Kermit\",\" 2400\"\n",
      {{"John Smith", "GAMES.ZIP", "D", "1650", "Zmodem", "14400", "NORMAL"},
       {"Bo Li", "X.ZIP", "D", "210", "Kermit", " 2400", "NEW"}}},
@@ -50,11 +53,14 @@ const RunCase kRuns[] = {
      "\"\",\"\",\"B.ZIP\",\"\",\"\",\"\",\"U\",\"9999\",\"local\",\"\"\n",
      {{" ", "A.ZIP", "D", "9999", "local", "", ""}, {" ", "B.ZIP", "U", "9999", "local", "", ""}}},
     {"a canceled download leaves no trace",
-     std::string(kSignOn) + "14:07 * File [BIG.ZIP] downloaded via Zmodem canceled\r\n", "", {}},
+     std::string(kSignOn) + "14:07 * File [BIG.ZIP] downloaded via Zmodem canceled\r\n",
+     "",
+     {}},
     {"a local caller",
      std::string("14:20 Glean Roller [SYSOP] on locally, 03-15-96\r\n") +
          "14:21 * File [NEWS.TXT] downloaded locally\r\n",
-     "\"Glean\",\"Roller\",\"NEWS.TXT\",\"03-15-96\",\"\",\"\",\"D\",\"9999\",\"local\",\"local\"\n",
+     "\"Glean\",\"Roller\",\"NEWS.TXT\",\"03-15-96\",\"\",\"\",\"D\",\"9999\",\"local\","
+     "\"local\"\n",
      {{"Glean Roller", "NEWS.TXT", "D", "9999", "local", "local", "SYSOP"}}},
     {"LF-only lines, and 0x1A ends the log",
      std::string("14:05 Ann Lee [NORMAL] at 9600 bps on Node 1, 03-15-96\n") +
@@ -67,8 +73,21 @@ const RunCase kRuns[] = {
          "14:07 * File [@CLS@.ZIP] downloaded via Z@modem (CPS = 1@0)\r\n",
      "\"J@ne\",\"D@e\",\"@CLS@.ZIP\",\"03-15-96\",\"\",\"\",\"D\",\"1@0\",\"Z@modem\",\"14400\"\n",
      {{"J?ne D?e", "?CLS?.ZIP", "D", "1?0", "Z?modem", "14400", "?0F?"}}},
+    {"control bytes from the log are '?' in a display file, CP437 graphics stay, the import "
+     "file keeps every byte",
+     std::string("14:05 J\x1b"
+                 "co\a D\b\x7f\x0c\x82 [NO\rRM\x01\xdb] at 14400 bps on Node 1, 03-15-96\r\n") +
+         "14:07 * File [A\x1b[5m.ZIP] downloaded via Z\tmo\x1b"
+         "dem (CPS = 1\x1f"
+         "0)\r\n",
+     "\"J\x1b"
+     "co\a\",\"D\b\x7f\x0c\x82\",\"A\x1b[5m.ZIP\",\"03-15-96\",\"\",\"\",\"D\",\"1\x1f"
+     "0\",\"Z\tmo\x1b"
+     "dem\",\"14400\"\n",
+     {{"J?co? D???\x82", "A?[5m.ZIP", "D", "1?0", "Z?mo?dem", "14400", "NO?RM?\xdb"}}},
     {"long values push the line to the right",
-     std::string("14:05 Bartholomew Featherstonehaugh [NORMAL] at 14400 bps on Node 1, 03-15-96\r\n") +
+     std::string(
+         "14:05 Bartholomew Featherstonehaugh [NORMAL] at 14400 bps on Node 1, 03-15-96\r\n") +
          "14:07 * File [A.ZIP] downloaded via Zmodem/MobyTurbo (CPS = 2000)\r\n",
      "\"Bartholomew\",\"Featherstonehaugh\",\"A.ZIP\",\"03-15-96\",\"\",\"\",\"D\",\"2000\","
      "\"Zmodem/MobyTurb\",\"14400\"\n",
@@ -99,15 +118,16 @@ TEST_F(ProcessorTest, ConsoleLinesOfANormalRun) {
 
 std::string downloads(int n) {
   std::string log = kSignOn;
-  for (int i = 0; i < n; ++i) log += "14:07 * File [F" + std::to_string(i) + ".ZIP] downloaded via Zmodem (CPS = 1650)\r\n";
+  for (int i = 0; i < n; ++i)
+    log += "14:07 * File [F" + std::to_string(i) + ".ZIP] downloaded via Zmodem (CPS = 1650)\r\n";
   return log;
 }
 
 std::vector<Detail> download_details(int n) {
   std::vector<Detail> d;
   for (int i = 0; i < n; ++i)
-    d.push_back({"John Smith", std::string("F").append(std::to_string(i)).append(".ZIP"), "D", "1650",
-                 "Zmodem", "14400", "NORMAL"});
+    d.push_back({"John Smith", std::string("F").append(std::to_string(i)).append(".ZIP"), "D",
+                 "1650", "Zmodem", "14400", "NORMAL"});
   return d;
 }
 
@@ -179,8 +199,7 @@ TEST_F(ProcessorTest, CreateFlagsSwitchTheReportFiles) {
     if (c.has_hello) {
       EXPECT_EQ(hello(), expected_pages(record, download_details(3)));
     }
-    EXPECT_EQ(line_count(import_file()), 3)
-        << "the import file is written whatever the flags";
+    EXPECT_EQ(line_count(import_file()), 3) << "the import file is written whatever the flags";
   }
 }
 
@@ -230,8 +249,7 @@ TEST_F(ProcessorTest, EmptyRecordHasEveryFieldEmpty) {
 
 TEST_F(ProcessorTest, ShortRecordKeepsTheFieldsItHolds) {
   // Up to and with the hello screen path: the flags and codes are missing.
-  write_bytes(dir / "GLEANSET.001",
-              std::string_view(reinterpret_cast<const char*>(&record), 267));
+  write_bytes(dir / "GLEANSET.001", std::string_view(reinterpret_cast<const char*>(&record), 267));
   write_log(downloads(1));
   EXPECT_EQ(run(), 0) << "the log is found through the stored path";
   EXPECT_FALSE(std::filesystem::exists(board + "/DISP/BULL99.BBS")) << "flags off";
@@ -240,9 +258,10 @@ TEST_F(ProcessorTest, ShortRecordKeepsTheFieldsItHolds) {
 
 TEST_F(ProcessorTest, UsageForAMissingOrLongNodeId) {
   const std::string usage =
-      "\nSyntax:  GLEANROL  [nnn] - where nnn is node id to be processed\n\n\t example GLEANROL 001 \n";
-  for (const auto& args : std::vector<std::vector<std::string>>{{"gleanrol"}, {"gleanrol", "0001"},
-                                                                 {"gleanrol", ""}}) {
+      "\nSyntax:  GLEANROL  [nnn] - where nnn is node id to be processed\n\n\t example GLEANROL "
+      "001 \n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"gleanrol"}, {"gleanrol", "0001"}, {"gleanrol", ""}}) {
     EXPECT_EQ(run(args), 2);
   }
   EXPECT_EQ(console(), usage + usage + usage);
@@ -262,8 +281,9 @@ TEST_F(ProcessorTest, SignOnWithoutASpeedEndsTheRunKeepingItsOutput) {
   const std::string fatal = "14:30 Zed Zero [NORMAL] at fast bps on Node 1\r\n";
   write_log(downloads(2) + fatal + downloads(1));
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(console(), "Argc is 3\nArgv is 001\nCould not figure out 14:30 Zed Zero [NORMAL] at "
-                       "fast bps on Node 1\n\n");
+  EXPECT_EQ(console(),
+            "Argc is 3\nArgv is 001\nCould not figure out 14:30 Zed Zero [NORMAL] at "
+            "fast bps on Node 1\n\n");
   EXPECT_EQ(line_count(import_file()), 2);
   EXPECT_EQ(bulletin(), expected_pages(record, download_details(2), false))
       << "the last page stays unfinished";
@@ -274,8 +294,8 @@ TEST_F(ProcessorTest, LogThatCannotBeOpenedRunsAsAnEmptyLog) {
   display.press(' ');
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(display.error_texts, std::vector<std::string>{"Cannot get info for file!"});
-  EXPECT_EQ(errors(), "Cannot open activity log " + board +
-                          "/ACTIVITY.001: No such file or directory\n");
+  EXPECT_EQ(errors(),
+            "Cannot open activity log " + board + "/ACTIVITY.001: No such file or directory\n");
   EXPECT_EQ(bulletin(), expected_pages(record, {})) << "a padded page";
   EXPECT_EQ(console(), "Argc is 3\nArgv is 001\n");
 }
@@ -285,8 +305,9 @@ TEST_F(ProcessorTest, LogOnAnUnmappedDrive) {
   save_record();
   display.press(' ');
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(errors(), "Cannot open activity log D:\\WC30\\ACTIVITY.001: drive D: is not mapped "
-                      "(set GLEAN_DRIVE_D)\n");
+  EXPECT_EQ(errors(),
+            "Cannot open activity log D:\\WC30\\ACTIVITY.001: drive D: is not mapped "
+            "(set GLEAN_DRIVE_D)\n");
 }
 
 TEST_F(ProcessorTest, ReportFileThatCannotBeOpenedIsLeftOut) {
@@ -295,8 +316,8 @@ TEST_F(ProcessorTest, ReportFileThatCannotBeOpenedIsLeftOut) {
   save_record();
   write_log(downloads(2));
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(console(), "Could not open BullFile C:\\WC30\\NODIR\\BULL99.BBS" + std::string(43 - 24, ' ') +
-                           "Argc is 3\nArgv is 001\n");
+  EXPECT_EQ(console(), "Could not open BullFile C:\\WC30\\NODIR\\BULL99.BBS" +
+                           std::string(43 - 24, ' ') + "Argc is 3\nArgv is 001\n");
   EXPECT_EQ(hello(), expected_pages(record, download_details(2))) << "the other file goes on";
 }
 
@@ -305,8 +326,9 @@ TEST_F(ProcessorTest, ImportFileThatTakesNoDataFailsEveryAppend) {
   std::filesystem::create_symlink("/dev/full", dir / "gleanrol.out");
   write_log(downloads(3));
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(console(), "Argc is 3\nArgv is 001\nfputs returned EOF\nfputs returned EOF\n"
-                       "fputs returned EOF\n");
+  EXPECT_EQ(console(),
+            "Argc is 3\nArgv is 001\nfputs returned EOF\nfputs returned EOF\n"
+            "fputs returned EOF\n");
   EXPECT_EQ(errors(), "Cannot write gleanrol.out: No space left on device\n");
   EXPECT_EQ(bulletin(), expected_pages(record, {})) << "no report entry for a failed append";
 }
@@ -332,8 +354,10 @@ TEST_F(ProcessorTest, SignalFinishesTheLineAndKeepsTheOutput) {
   const int code = run();
   clear_pending_signal();
   EXPECT_EQ(code, 128 + SIGTERM);
-  EXPECT_EQ(import_file(), crlf("\"\",\"\",\"F0.ZIP\",\"\",\"\",\"\",\"D\",\"9999\",\"local\",\"\"\n"));
-  EXPECT_EQ(bulletin(), expected_pages(record, {{" ", "F0.ZIP", "D", "9999", "local", "", ""}}, false))
+  EXPECT_EQ(import_file(),
+            crlf("\"\",\"\",\"F0.ZIP\",\"\",\"\",\"\",\"D\",\"9999\",\"local\",\"\"\n"));
+  EXPECT_EQ(bulletin(),
+            expected_pages(record, {{" ", "F0.ZIP", "D", "9999", "local", "", ""}}, false))
       << "flushed, and the last page left unfinished";
 }
 

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/record_fields.h"
 
 namespace glean {
 namespace {
 
 // The caller as a sign-on and a connection line leave it.
-const RecordTexts kCaller = {"John", "Smith", "OLD.ZIP", "03-15-96", "Y", "A",
+const RecordTexts kCaller = {"John", "Smith", "OLD.ZIP", "03-15-96", "Y",     "A",
                              "D",    "1234",  "Ymodem",  " 9600",    "NORMAL"};
 
 struct Case {
@@ -24,7 +26,8 @@ struct Case {
 const Case kDownloads[] = {
     {"remote", "14:07 * File [GAMES.ZIP] downloaded via Zmodem (CPS = 1650)\n", true, "GAMES.ZIP",
      "D", "1650", "Zmodem"},
-    {"local", "14:07 * File [NEWS.TXT] downloaded locally\n", true, "NEWS.TXT", "D", "9999", "local"},
+    {"local", "14:07 * File [NEWS.TXT] downloaded locally\n", true, "NEWS.TXT", "D", "9999",
+     "local"},
     {"local with via", "14:07 * File [NEWS.TXT] downloaded locally via Zmodem (CPS = 1)\n", true,
      "NEWS.TXT", "D", "9999", "local"},
     {"capital LOCALLY is remote", "14:07 * File [A.ZIP] downloaded LOCALLY via Xmodem (CPS = 77)\n",
@@ -33,8 +36,9 @@ const Case kDownloads[] = {
      "OLD.ZIP", "D", "1234", "Ymodem"},
     {"no ')' keeps the rate", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS = 1650\n", true,
      "A.ZIP", "D", "1234", "Zmodem"},
-    {"the last '=' and the last ')'", "14:07 * File [A.ZIP] downloaded via Zmodem (x=1) (CPS = 88)\n",
-     true, "A.ZIP", "D", "88", "Zmodem (x=1)"},
+    {"the last '=' and the last ')'",
+     "14:07 * File [A.ZIP] downloaded via Zmodem (x=1) (CPS = 88)\n", true, "A.ZIP", "D", "88",
+     "Zmodem (x=1)"},
     {"')' without '='", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS 88)\n", true, "A.ZIP", "D",
      "", "Zmodem"},
     {"'=' behind the last ')'", "14:07 * File [A.ZIP] downloaded via Zmodem (CPS) =88\n", true,
@@ -64,19 +68,28 @@ const Case kUploads[] = {
      "U", " 9600", ""},
 };
 
+// Each case twice: as a plain string, and as the line reader hands lines out
+// (bytes after the line may be read; here they would complete every marker).
 void check(const Case& c, bool download) {
   SCOPED_TRACE(c.name);
-  TransferRecord r = record_of(kCaller);
-  if (download)
-    EXPECT_EQ(parse_download(c.line, r), c.transfer);
-  else
-    parse_upload(c.line, r);
-  RecordTexts expected = kCaller;
-  expected[2] = c.file;
-  expected[6] = c.direction;
-  expected[7] = c.cps;
-  expected[8] = c.protocol;
-  EXPECT_EQ(texts(r), expected);
+  const std::string padded =
+      std::string(c.line) + "[]() via (CPS canceled  locally  LOCALLY" + std::string(64, '=');
+  const std::string_view line = std::string_view(padded).substr(0, std::strlen(c.line));
+  for (const bool reader_line : {false, true}) {
+    SCOPED_TRACE(reader_line ? "padded" : "plain");
+    TransferRecord r = record_of(kCaller);
+    if (download)
+      EXPECT_EQ(reader_line ? parse_download_padded(line, r) : parse_download(c.line, r),
+                c.transfer);
+    else
+      reader_line ? parse_upload_padded(line, r) : parse_upload(c.line, r);
+    RecordTexts expected = kCaller;
+    expected[2] = c.file;
+    expected[6] = c.direction;
+    expected[7] = c.cps;
+    expected[8] = c.protocol;
+    EXPECT_EQ(texts(r), expected);
+  }
 }
 
 TEST(TransferTest, Downloads) {
@@ -92,7 +105,9 @@ TEST(ImportLineTest, TenQuotedFieldsAsTheRecordHoldsThem) {
     RecordTexts record;
     std::string line;
   } cases[] = {
-      {kCaller, "\"John\",\"Smith\",\"OLD.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1234\",\"Ymodem\",\" 9600\"\n"},
+      {kCaller,
+       "\"John\",\"Smith\",\"OLD.ZIP\",\"03-15-96\",\"Y\",\"A\",\"D\",\"1234\",\"Ymodem\",\" "
+       "9600\"\n"},
       // Empty fields, blanks, a double quote kept as it is; no security.
       {{"", "   ", "A\"B.ZIP", "", "", "", "U", "", "", "", "SECRET"},
        "\"\",\"   \",\"A\"B.ZIP\",\"\",\"\",\"\",\"U\",\"\",\"\",\"\"\n"},
@@ -105,9 +120,17 @@ TEST(ImportLineTest, TenQuotedFieldsAsTheRecordHoldsThem) {
 }
 
 TEST(ImportLineTest, LongestLineIsWrittenWhole) {
-  const RecordTexts longest = {std::string(15, 'f'), std::string(25, 'l'), std::string(12, 'n'),
-                               std::string(8, 't'),  "Y", "A", "D", "12345",
-                               std::string(15, 'p'), "14400", std::string(24, 's')};
+  const RecordTexts longest = {std::string(15, 'f'),
+                               std::string(25, 'l'),
+                               std::string(12, 'n'),
+                               std::string(8, 't'),
+                               "Y",
+                               "A",
+                               "D",
+                               "12345",
+                               std::string(15, 'p'),
+                               "14400",
+                               std::string(24, 's')};
   char out[kImportLineMax];
   const std::string line(out, build_import_line(record_of(longest), out));
   EXPECT_EQ(line.size(), 88u + 20 + 9 + 1) << "beyond 99 characters";

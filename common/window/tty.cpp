@@ -88,4 +88,10 @@ void tty_write(Screen& screen, const TtyRect& rect, const TtyRules& rules, TtyPe
   }
 }
 
+void tty_write_text(Screen& screen, const TtyRect& rect, const TtyRules& rules, TtyPen& pen,
+                    std::string_view text) {
+  TtyWriter out(screen, rect, rules, pen);
+  for (const char ch : text) out.put(static_cast<uint8_t>(ch));
+}
+
 }  // namespace glean

@@ -45,5 +45,9 @@ struct TtyPen {
 // Writes `text` at the pen, which moves on; BEL calls `bell` when it is set.
 void tty_write(Screen& screen, const TtyRect& rect, const TtyRules& rules, TtyPen& pen,
                std::string_view text, const std::function<void()>& bell = {});
+// The same with every byte a character: none of them acts as a control (for
+// text from outside, such as a caller's name).
+void tty_write_text(Screen& screen, const TtyRect& rect, const TtyRules& rules, TtyPen& pen,
+                    std::string_view text);
 
 }  // namespace glean

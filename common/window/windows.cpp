@@ -159,22 +159,41 @@ void WindowStack::print_right(int row, int end_col, std::string_view text, uint8
   print_at(row, end_col - static_cast<int>(text.size()) + 1, text, attr);
 }
 
+namespace {
+
+// A window wraps when the next character comes, moves over TAB stops and
+// takes ESC 'A' attribute switches.
+TtyRules window_rules(const Window& w, bool mono) {
+  return TtyRules{.pending_wrap = true,
+                  .tab_writes_blanks = false,
+                  .escapes = true,
+                  .writes_attr = true,
+                  .mono = mono,
+                  .scroll_attr = w.attr};
+}
+
+}  // namespace
+
 void WindowStack::put(std::string_view text) {
   if (stack_.empty()) return;
   Window& w = stack_.back();
-  // A window wraps when the next character comes, moves over TAB stops and
-  // takes ESC 'A' attribute switches.
-  const TtyRules rules{.pending_wrap = true,
-                       .tab_writes_blanks = false,
-                       .escapes = true,
-                       .writes_attr = true,
-                       .mono = mono_,
-                       .scroll_attr = w.attr};
   TtyPen pen{w.cur_row, w.cur_col, w.text_attr};
-  tty_write(screen_, TtyRect{w.top, w.left, w.height(), w.width()}, rules, pen, text, beep_);
+  tty_write(screen_, TtyRect{w.top, w.left, w.height(), w.width()}, window_rules(w, mono_), pen,
+            text, beep_);
   w.cur_row = pen.row;
   w.cur_col = pen.col;
   w.text_attr = pen.attr;
+  sync_cursor();
+}
+
+void WindowStack::put_text(std::string_view text) {
+  if (stack_.empty()) return;
+  Window& w = stack_.back();
+  TtyPen pen{w.cur_row, w.cur_col, w.text_attr};
+  tty_write_text(screen_, TtyRect{w.top, w.left, w.height(), w.width()}, window_rules(w, mono_),
+                 pen, text);
+  w.cur_row = pen.row;
+  w.cur_col = pen.col;
   sync_cursor();
 }
 

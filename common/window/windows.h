@@ -88,6 +88,11 @@ class WindowStack {
   // multiple of 8), BS and BEL act, ESC 'A' attr switches the text attribute;
   // wraps at the right edge and scrolls the interior.
   void put(std::string_view text);
+  // Text at the window cursor as put() writes it, wrapping and scrolling, but
+  // every byte is a character: none acts as a control. For values that come
+  // from outside (a caller's name), which must not move the cursor, beep or
+  // switch the colour.
+  void put_text(std::string_view text);
   // Formatted output (printf semantics), at most 255 characters, through put().
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void set_text_attr(uint8_t attr);

@@ -1,6 +1,7 @@
 #pragma once
 // Looks into a test's glean.db: counts and rows, through the store's own
 // statement wrapper.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,10 @@ inline int64_t store_integer(const char* sql) {
   return s.step() ? s.integer(0) : -1;
 }
 
-// 0 also for a store that has no tables yet (an import killed before it made
-// them leaves it so).
+// 0 also for a store that is not there yet or has no tables yet (an import
+// killed before it made them leaves it so).
 inline int64_t stored_transfers() {
+  if (!std::filesystem::exists(kStoreName)) return 0;
   if (store_integer("SELECT count(*) FROM sqlite_schema WHERE name = 'transfers'") == 0) return 0;
   return store_integer("SELECT count(*) FROM transfers");
 }
