@@ -2,11 +2,11 @@
 # install-packages.sh: installs the Debian packages the build and its tests
 # need and a fresh machine may lack: libansilove-dev for gleanview's PNG pages,
 # libpng-dev to read them back in tests, chromium for the browser tests of its
-# HTML pages. Does nothing when every package is present, so `make` runs it
-# before every configure and test.
+# HTML pages, tmux for the end-to-end tests. Does nothing when every package
+# is present, so `make` runs it before every configure and test.
 set -eu
 
-wanted="libansilove-dev libpng-dev chromium"
+wanted="libansilove-dev libpng-dev chromium tmux"
 
 missing=""
 for package in $wanted; do
