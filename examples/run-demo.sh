@@ -1,12 +1,14 @@
 #!/bin/sh
 # run-demo.sh BUILD_DIR: runs gleanrol on the sample board in a scratch folder
 # ./demo, then shows the import file and the bulletin; imports the log into
-# gleantop's store and shows leader boards.
+# gleantop's store and shows leader boards; ends by writing the bulletin as a
+# web page and as pictures with gleanview.
 set -eu
 build=${1:-build}
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
 gleantop=$(cd "$build" && pwd)/bin/gleantop
-for program in "$gleanrol" "$gleantop"; do
+gleanview=$(cd "$build" && pwd)/bin/gleanview
+for program in "$gleanrol" "$gleantop" "$gleanview"; do
   [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
 done
 examples=$(cd "$(dirname "$0")" && pwd)
@@ -44,4 +46,11 @@ echo "== gleantop show leechers (the sample board's leader board; the SysOp and 
 echo
 echo "== gleantop show files"
 "$gleantop" show files || status=$?
+echo
+echo "== gleanview: the bulletin for the board's web page"
+"$gleanview" --html c/WC30/DISP/BULL99.BBS > bulletin.html || status=$?
+"$gleanview" --png pages c/WC30/DISP/BULL99.BBS || status=$?
+echo "wrote $PWD/bulletin.html (open it in a browser)"
+echo "wrote $(ls pages | sed "s|^|$PWD/pages/|" | tr '\n' ' ')"
+echo "view it in the terminal: $gleanview $PWD/c/WC30/DISP/BULL99.BBS"
 exit "$status"

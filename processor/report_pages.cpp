@@ -14,7 +14,6 @@
 namespace glean {
 namespace {
 
-constexpr std::string_view kIndent = kPageIndent;
 constexpr std::string_view kHeading =
     "Leech Name          File Name   U/D  CPS Protocol     Connect Security  Node";
 

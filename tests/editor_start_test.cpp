@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "common/process/program_exit.h"
 #include "tests/editor_test_support.h"
 #include "tests/screen_dump.h"
+#include "tests/small_disk.h"
 
 namespace glean {
 namespace {
@@ -233,8 +235,17 @@ TEST_F(StartTest, NodeFileThatCannotBeOpenedEndsWithStatus1) {
 TEST_F(StartTest, ReadOnlyNodeFileCannotBeOpened) {
   write_bytes("GLEANSET.007", "");
   chmod("GLEANSET.007", 0444);
-  if (access("GLEANSET.007", W_OK) == 0)
-    GTEST_SKIP() << "running with rights that ignore file modes";
+  // With the rights that ignore file modes (root, as on CI) the file sits on
+  // a read-only disk instead, which nobody can open for writing.
+  std::optional<SmallDisk> disk;
+  std::optional<CurrentDir> inside;
+  if (access("GLEANSET.007", W_OK) == 0) {
+    disk.emplace("ro", "64k");
+    if (!disk->mounted()) GTEST_SKIP() << "running as root: " << disk->why_not();
+    write_bytes("ro/GLEANSET.007", "");
+    ASSERT_TRUE(disk->make_read_only());
+    inside.emplace("ro");
+  }
   answer_node("7");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(out_text(), "Unable to open GLEANSET.007\n");

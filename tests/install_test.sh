@@ -22,10 +22,11 @@ share=$prefix/share/glean-roll
 check_exec "$prefix/bin/gleanrol"
 check_exec "$prefix/bin/gleanset"
 check_exec "$prefix/bin/gleantop"
+check_exec "$prefix/bin/gleanview"
 check_file "$share/GLEANSET.HLP"
 cmp -s "$share/GLEANSET.HLP" "$build/bin/GLEANSET.HLP" || fail "installed GLEANSET.HLP differs from the build's"
 [ -d "$share/examples" ] || fail "missing $share/examples/"
-for page in gleanrol gleanset gleantop; do
+for page in gleanrol gleanset gleantop gleanview; do
   man_page=$prefix/share/man/man1/$page.1
   check_file "$man_page"
   # The page must format without warnings and carry the usual sections.
@@ -38,7 +39,7 @@ for page in gleanrol gleanset gleantop; do
   fi
 done
 # Nothing of the build's own tools or tests is installed.
-extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop)
+extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
 
 # make install PREFIX=... installs the same files.
@@ -86,6 +87,17 @@ if [ -s "$board_dir/gleanrol.out" ]; then
     fail "installed gleantop: $(cat "$work/top.out")"
   grep -q "nothing new" "$work/top.out" || fail "installed gleantop imported twice: $(cat "$work/top.out")"
   head -1 "$work/top.csv" | grep -q '^rank,file,transfers' || fail "installed gleantop show: $(cat "$work/top.csv")"
+fi
+
+# The installed gleanview on that bulletin: a web page and a picture of each page.
+bulletin=$drive_c/WC30/DISP/BULL99.BBS
+if [ -s "$bulletin" ]; then
+  "$prefix/bin/gleanview" --html "$bulletin" >"$work/bulletin.html" 2>"$work/gleanview.err" ||
+    fail "installed gleanview --html: $(cat "$work/gleanview.err")"
+  grep -q "The List of Leechings" "$work/bulletin.html" || fail "the bulletin's web page lacks its title line"
+  "$prefix/bin/gleanview" --png "$work/pages" "$bulletin" 2>"$work/gleanview.err" ||
+    fail "installed gleanview --png: $(cat "$work/gleanview.err")"
+  [ -s "$work/pages/page-01.png" ] || fail "installed gleanview --png wrote no page-01.png"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -13,6 +13,20 @@
 
 namespace glean {
 
+// Another current directory for a scope's life.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~CurrentDir() { std::filesystem::current_path(old_); }
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 class TempDir {
  public:
   TempDir() {

@@ -19,6 +19,10 @@ class Display {
   // A monochrome screen: the window layer maps every attribute it writes.
   virtual bool monochrome() const { return false; }
 
+  // Show a background of 8-F as the bright colour instead of blinking ("ice
+  // colours"), where the terminal can; called before start().
+  virtual void set_bright_backgrounds(bool) {}
+
   // Enter and leave full-screen mode. stop() must be safe to call twice.
   virtual void start() {}
   virtual void stop() {}

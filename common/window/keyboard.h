@@ -34,6 +34,9 @@ class Keyboard {
   // answer), other keys are ignored. The answer is echoed by `echo`.
   char get_one_of(std::string_view chars, char enter_default,
                   const std::function<void(char)>& echo = {});
+  // Waits at most timeout_ms for a key (0: only a key already typed), serving
+  // hot keys; keys typed ahead are kept. key::none when none came.
+  KeyCode wait_ms(int64_t timeout_ms) { return read_one(timeout_ms); }
   // Discards type-ahead.
   void drain();
 

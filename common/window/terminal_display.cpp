@@ -187,6 +187,7 @@ void TerminalDisplay::set_up_colours() {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     const ColourMode accepted = choose_colour_mode(COLORS, COLOR_PAIRS);
     draw_mode_ = accepted == ColourMode::colour16 ? mode_ : accepted;
+    if (bright_backgrounds_ && draw_mode_ == ColourMode::colour16 && set_up_bright_backgrounds()) return;
     for (int pair = 1; pair < pair_count(draw_mode_); ++pair) {
       const PairColours c = pair_colours(pair, draw_mode_);
       init_pair(static_cast<short>(pair), c.fg, c.bg);
@@ -199,6 +200,22 @@ void TerminalDisplay::set_up_colours() {
     // Drawn as blanks: A_INVIS is missing on many terminals.
     invisible_[attr] = s.video & video::invisible;
   }
+}
+
+// One pair for each of the 256 attributes (pair = attribute XOR 0x07, as in
+// the 16-colour mode), the top bit a bright background instead of blink.
+bool TerminalDisplay::set_up_bright_backgrounds() {
+  if (COLOR_PAIRS < 256) return false;
+  for (int attr = 0; attr < 256; ++attr) {
+    const int pair = attr ^ 0x07;
+    if (pair != 0)
+      init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi(attr & 0x0F)),
+                static_cast<short>(pc_to_ansi(attr >> 4)));
+    video_[attr] = A_NORMAL;
+    pair_[attr] = static_cast<int16_t>(pair);
+    invisible_[attr] = false;
+  }
+  return true;
 }
 
 void TerminalDisplay::set_up_mouse() {

@@ -36,6 +36,7 @@ class TerminalDisplay : public Display {
   // False once ncurses failed to start: the display then acts headless.
   bool is_terminal() const override { return !failed_; }
   bool monochrome() const override { return mode_ == ColourMode::mono; }
+  void set_bright_backgrounds(bool on) override { bright_backgrounds_ = on; }
   void start() override;
   void stop() override;
   void present(const Screen& screen, bool streaming) override;
@@ -50,6 +51,7 @@ class TerminalDisplay : public Display {
 
   void set_up_input();
   void set_up_colours();
+  bool set_up_bright_backgrounds();
   void set_up_mouse();
   void prepare_emergency_restore();
   void install_crash_handlers();
@@ -76,6 +78,7 @@ class TerminalDisplay : public Display {
   bool failed_ = false;
   bool running_ = false;
   bool mouse_ = false;
+  bool bright_backgrounds_ = false;
   ::screen* term_ = nullptr;
   HeadlessDisplay headless_;  // before start() and after a failed start
   KeyDecoder decoder_;

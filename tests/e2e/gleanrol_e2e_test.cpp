@@ -27,7 +27,8 @@ constexpr const char* kFinal = "Activity Log Processed!, Press any key to exit!"
 class GleanrolE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available())
+      FAIL() << "tmux is not installed: the end-to-end tests drive the programs in it";
     char pattern[] = "/tmp/gleanrol-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;

@@ -17,7 +17,8 @@ namespace {
 class GleansetE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available())
+      FAIL() << "tmux is not installed: the end-to-end tests drive the programs in it";
     char pattern[] = "/tmp/gleanset-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;

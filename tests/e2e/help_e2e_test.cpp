@@ -12,7 +12,8 @@ namespace glean::e2e {
 namespace {
 
 TEST(HelpE2E, F1OnAFieldShowsItsHelpPagesAndLeaves) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::available())
+    FAIL() << "tmux is not installed: the end-to-end tests drive the programs in it";
   TmuxSession s({GLEANSET_PATH});
   namespace fs = std::filesystem;
   fs::copy_file(fs::path(GLEAN_BINARY_DIR) / "bin" / "GLEANSET.HLP",

@@ -32,7 +32,8 @@ int probe_status(const TmuxSession& s) {
 class TerminalDisplayE2E : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available())
+      FAIL() << "tmux is not installed: the end-to-end tests drive the programs in it";
   }
 };
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/faults/fault_support.h"
+#include "tests/small_disk.h"
 
 namespace glean::faults {
 namespace {
@@ -44,37 +45,6 @@ size_t detail_lines(std::string_view report) { return occurrences(report, ".ZIP 
 bool ends_with_whole_line(const std::string& bytes) {
   return bytes.empty() || (bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
 }
-
-// A tmpfs of `size` mounted on `dir` for the test's life. Mounting needs
-// the right to (root, or CAP_SYS_ADMIN): without it the test is skipped,
-// saying why.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& dir, const std::string& size) : dir_(dir) {
-    fs::create_directories(dir_);
-    const std::string options = "size=" + size + ",mode=0777";
-    if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      error_ = errno;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  std::string why_not() const {
-    return "cannot mount a tmpfs here: " + std::string(strerror(error_));
-  }
-  bool grow(const std::string& size) {
-    const std::string options = "size=" + size;
-    return mount("tmpfs", dir_.c_str(), nullptr, MS_REMOUNT, options.c_str()) == 0;
-  }
-
- private:
-  fs::path dir_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
 
 class LimitsTest : public BoardTest {
  public:

@@ -21,7 +21,8 @@ using e2e::TmuxSession;
 class TerminalFaults : public BoardTest {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available())
+      FAIL() << "tmux is not installed: the end-to-end tests drive the programs in it";
     BoardTest::SetUp();
     write_record("GLEANSET.001", board_record("001"));
     log_ = make_activity_log(1, 2, 3);

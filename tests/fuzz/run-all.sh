@@ -23,7 +23,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   read -r -a targets < <(sed -n 's/^set(GLEAN_FUZZ_TARGETS \(.*\))$/\1/p' tests/fuzz/targets.cmake)
 fi
 # The longest input each target is given.
-declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384 [top_import_fuzz]=16384)
+declare -A max_len=([processor_log_fuzz]=16384 [node_record_fuzz]=1024 [help_viewer_fuzz]=16384 [help_file_fuzz]=16384 [top_import_fuzz]=16384 [display_file_fuzz]=16384)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLEAN_FUZZ=ON -DGLEAN_BENCH=OFF \

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/small_disk.h"
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 
@@ -92,13 +93,8 @@ TEST_F(StoreFaultsTest, MissingStoreForAShow) {
 TEST_F(StoreFaultsTest, FullDiskRollsTheImportBack) {
   // A small tmpfs of its own: the store fills it.
   const std::string mount_point = board_.dir() / "small";
-  std::filesystem::create_directories(mount_point);
-  if (mount("glean-test", mount_point.c_str(), "tmpfs", 0, "size=200k") != 0)
-    GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  SmallDisk disk(mount_point, "200k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   std::filesystem::copy_file("GLEANSET.001", mount_point + "/GLEANSET.001");
   std::string big = kLog;
   for (int i = 0; i < 3000; ++i)

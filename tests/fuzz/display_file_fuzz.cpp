@@ -1,0 +1,142 @@
+// libFuzzer target: gleanview's reader and writers over a display file of the
+// fuzzer's bytes.
+//
+// Properties beyond "no crash, no sanitizer report, no hang": there is at
+// least one page, and each page read again from its recorded start is the same
+// page (the viewer finds pages that way); in the CP437 ANSI form no escape
+// byte is left but those of the writer's own SGR and clear-screen sequences,
+// no byte a terminal acts on is left, and every CR ends a line; in the HTML
+// page every '<' in the body starts one of the writer's own tags.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "view/ansi_writer.h"
+#include "view/html_writer.h"
+#include "view/page_reader.h"
+
+namespace {
+
+using glean::fuzz::require;
+
+constexpr size_t kMaxPages = 64;
+
+int g_fd = -1;
+
+// What `write` sends through an Output, read back.
+template <typename Write>
+std::string captured(Write write) {
+  if (ftruncate(g_fd, 0) != 0 || lseek(g_fd, 0, SEEK_SET) != 0)
+    glean::fuzz::fail("cannot reset the memory file");
+  {
+    glean::Output out(g_fd);
+    write(out);
+    require(out.flush(), "writing to the memory file failed");
+  }
+  std::string bytes(static_cast<size_t>(lseek(g_fd, 0, SEEK_CUR)), '\0');
+  if (pread(g_fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    glean::fuzz::fail("cannot read the memory file back");
+  return bytes;
+}
+
+// The ANSI form without the writer's own sequences.
+std::string without_own_sequences(std::string_view ansi) {
+  std::string rest;
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    if (ansi.substr(i).starts_with(glean::kAnsiClear)) {
+      i += glean::kAnsiClear.size() - 1;
+      continue;
+    }
+    if (ansi.substr(i).starts_with("\x1b[0")) {
+      size_t j = i + 3;
+      while (j < ansi.size() && (ansi[j] == ';' || (ansi[j] >= '0' && ansi[j] <= '9'))) ++j;
+      require(j < ansi.size() && ansi[j] == 'm', "an SGR sequence is not closed");
+      i = j;
+      continue;
+    }
+    rest.push_back(ansi[i]);
+  }
+  return rest;
+}
+
+void check_pages(std::string_view text) {
+  glean::TextSource source(text);
+  glean::PageReader reader(source, {.mark_macros = true});
+  auto page = std::make_unique<glean::Page>();
+  auto again = std::make_unique<glean::Page>();
+  std::vector<glean::PageStart> starts;
+  glean::TextSource second(text);
+  glean::PageReader rereader(second, {.mark_macros = true});
+  while (starts.size() < kMaxPages && reader.next(*page)) {
+    starts.push_back(page->start);
+    rereader.restart(page->start);
+    require(rereader.next(*again), "a page could not be read again from its start");
+    require(again->cells == page->cells, "a page read again from its start differs");
+  }
+  require(!starts.empty(), "a file without a page");
+}
+
+void check_ansi(std::string_view text) {
+  const std::string ansi = captured([&](glean::Output& out) {
+    glean::TextSource source(text);
+    glean::AnsiWriter({glean::AnsiForm::cp437, false}).write(source, out);
+  });
+  const std::string rest = without_own_sequences(ansi);
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const auto b = static_cast<unsigned char>(rest[i]);
+    require(b != 0x1B, "an escape byte of the file reached the ANSI form");
+    require(b != 0x07 && b != 0x08 && b != 0x09 && b != 0x0B && b != 0x0C && b != 0x0E && b != 0x0F,
+            "a control byte of the file reached the ANSI form");
+    if (b == '\r')
+      require(i + 1 < rest.size() && rest[i + 1] == '\n', "a CR in the ANSI form ends no line");
+  }
+}
+
+void check_html(std::string_view text) {
+  const std::string html = captured([&](glean::Output& out) {
+    const glean::HtmlWriter writer(false);
+    glean::TextSource source(text);
+    glean::PageReader reader(source);
+    auto page = std::make_unique<glean::Page>();
+    writer.begin(out, text.substr(0, 16));
+    for (int n = 1; n <= static_cast<int>(kMaxPages) && reader.next(*page); ++n)
+      writer.page(out, *page, n);
+    writer.end(out);
+  });
+  const size_t body = html.find("<body>\n"), body_end = html.rfind("</body>");
+  require(body != std::string::npos && body_end != std::string::npos && body < body_end,
+          "the page has no body");
+  const std::string_view tags[] = {"<pre class=\"page\"", "</pre>", "<span class=\"", "</span>"};
+  for (size_t i = html.find('<', body + 1); i < body_end; i = html.find('<', i + 1)) {
+    bool own = false;
+    for (std::string_view tag : tags)
+      own = own || std::string_view(html).substr(i).starts_with(tag);
+    require(own, "a '<' in the page's body starts no tag of the writer");
+  }
+  const size_t title = html.find("<title>"), title_end = html.find("</title>");
+  require(title != std::string::npos && title_end != std::string::npos &&
+              html.substr(title + 7, title_end - title - 7).find('<') == std::string::npos,
+          "the title holds a '<'");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_fd = memfd_create("display-file-fuzz", MFD_CLOEXEC);
+  if (g_fd < 0) glean::fuzz::fail("cannot make a memory file");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check_pages(text);
+  check_ansi(text);
+  check_html(text);
+  return 0;
+}

@@ -1,0 +1,131 @@
+// gleanview in a real 80x25 terminal (tmux): pages and keys, the last row,
+// colours and ice colours reaching the terminal, a hostile file whose escape
+// and C1 bytes stay glyphs, and the pane restored on the way out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/tmux_session.h"
+
+namespace glean::e2e {
+namespace {
+
+std::string pages_file(const std::string& name, int pages) {
+  std::string text = "@07@@CLS@\r\n";
+  for (int p = 1; p <= pages; ++p) {
+    text += "@1F@" + name + " page " + std::to_string(p) + "@07@\r\n";
+    if (p < pages) text += "@07@@CLS@\r\n@07@@CLS@\r\n";
+  }
+  return text;
+}
+
+void expect_restored(TmuxSession& s, const std::string& gone) {
+  EXPECT_TRUE(s.wait_for_text_gone(gone)) << s.text();
+  EXPECT_EQ(s.rows()[0], s.options().marker) << s.text();
+}
+
+class ViewerE2E : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(TmuxSession::available()) << "these tests need tmux"; }
+};
+
+TEST_F(ViewerE2E, KeysTurnPagesAndFilesAndTheLastRowSaysWhere) {
+  TmuxSession s({"sh", "-c",
+                 "printf '%s' \"$0\" > BULL.BBS; printf '%s' \"$1\" > HELLO.BBS; exec \"$2\" "
+                 "BULL.BBS HELLO.BBS",
+                 pages_file("bull", 3), pages_file("hello", 2), GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("bull page 1")) << s.text();
+  ASSERT_TRUE(s.wait_for_text("BULL.BBS  page 1 of 3  (file 1 of 2)")) << s.text();
+  EXPECT_NE(s.rows()[24].find("PgDn PgUp Home End n p Esc"), std::string::npos) << s.text();
+  struct Step {
+    const char* key;
+    const char* shows;
+  };
+  const Step steps[] = {
+      {"PageDown", "bull page 2"},
+      {"Space", "bull page 3"},
+      {"PageUp", "bull page 2"},
+      {"Home", "bull page 1"},
+      {"End", "bull page 3"},
+      {"Enter", "hello page 1"},
+      {"n", "hello page 1"},
+      {"p", "bull page 1"},
+      {"n", "HELLO.BBS  page 1 of 2  (file 2 of 2)"},
+      {"PageDown", "hello page 2"},
+      {"PageUp", "hello page 1"},
+      {"PageUp", "bull page 3"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    s.send_keys({step.key});
+    ASSERT_TRUE(s.wait_for_text(step.shows)) << s.text();
+  }
+  s.send_keys({"q"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  expect_restored(s, "bull page");
+}
+
+TEST_F(ViewerE2E, ColoursAndIceColoursReachTheTerminal) {
+  const std::string file = "@1F@white on blue@07@ @9E@blinking@07@\r\n";
+  {
+    TmuxSession s(
+        {"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" C.BBS", file, GLEANVIEW_PATH});
+    ASSERT_TRUE(s.wait_for_text("white on blue")) << s.text();
+    const std::string text = s.text_with_attributes();
+    EXPECT_NE(text.find("\033[97m\033[44mwhite on blue"), std::string::npos) << text;
+    EXPECT_NE(text.find("\033[5m\033[93m\033[44mblinking"), std::string::npos) << text;
+    s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  TmuxSession s(
+      {"sh", "-c", "printf '%s' \"$0\" > C.BBS; exec \"$1\" --ice C.BBS", file, GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("blinking")) << s.text();
+  const std::string text = s.text_with_attributes();
+  EXPECT_NE(text.find("\033[93m\033[104mblinking"), std::string::npos) << text;
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(ViewerE2E, AHostileFileIsShownAsGlyphsAndControlsNothing) {
+  // Clear screen, a window title, leave the alternate screen, hide the cursor,
+  // reset the terminal, C1 CSI and OSC bytes, a bell: all of it as glyphs.
+  const std::string hostile =
+      "@0F@A\x1b[2JB\x1b]0;pwned\x07"
+      "C\x1b[?1049lD\x1b[?25lE\x1b"
+      "cF\x9b"
+      "31mG\x9d"
+      "0;x\x9cH\r\n"
+      "second row\r\n";
+  TmuxSession s(
+      {"sh", "-c", "printf '%s' \"$0\" > H.BBS; exec \"$1\" H.BBS", hostile, GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("second row")) << s.text();
+  const std::vector<std::string> rows = s.rows();
+  EXPECT_EQ(rows[0], "A←[2JB←]0;pwned•C←[?1049lD←[?25lE←cF¢31mG¥0;x£H") << s.text();
+  EXPECT_EQ(rows[1], "second row") << s.text();
+  EXPECT_NE(rows[24].find("H.BBS  page 1 of 1"), std::string::npos) << s.text();
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  expect_restored(s, "second row");
+}
+
+TEST_F(ViewerE2E, CtrlCEndsTheViewerLikeSigintAndRestoresThePane) {
+  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2),
+                 GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
+  s.send_keys({"C-c"});
+  EXPECT_EQ(s.wait_exit(), 128 + 2);
+  expect_restored(s, "b page 1");
+}
+
+TEST_F(ViewerE2E, ClosingTheTerminalEndsTheViewer) {
+  TmuxSession s({"sh", "-c", "printf '%s' \"$0\" > B.BBS; exec \"$1\" B.BBS", pages_file("b", 2),
+                 GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
+  s.hang_up();
+  EXPECT_EQ(s.wait_exit(), 128 + 1);
+}
+
+}  // namespace
+}  // namespace glean::e2e

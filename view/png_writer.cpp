@@ -1,0 +1,177 @@
+#include "view/png_writer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "common/unique_fd.h"
+#include "view/ansilove_library.h"
+
+namespace glean {
+namespace {
+
+constexpr uint8_t kBlink = 0x80;
+
+std::string reason(int error) { return std::strerror(error); }
+
+// libansilove's context, cleaned on every way out. The cells are ours: the
+// context must not unmap them.
+class AnsiloveContext {
+ public:
+  explicit AnsiloveContext(const AnsiloveLibrary& lib) : lib_(lib) { lib_.init(&ctx_, &options_); }
+  ~AnsiloveContext() {
+    ctx_.buffer = static_cast<uint8_t*>(MAP_FAILED);
+    lib_.clean(&ctx_);
+  }
+  AnsiloveContext(const AnsiloveContext&) = delete;
+  AnsiloveContext& operator=(const AnsiloveContext&) = delete;
+  const AnsiloveLibrary& lib_;
+  ansilove_ctx ctx_{};
+  ansilove_options options_{};
+};
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A page file holding `bytes`, made as any new file would be; 0 or the errno.
+int write_page_file(const std::string& path, const std::string& bytes, mode_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd.is_open()) return errno;
+  const int failure = write_all(fd.get(), bytes) ? 0 : errno;
+  const int closed = fd.close();
+  return failure != 0 ? failure : closed;
+}
+
+// The pages being written: a private directory inside the output directory,
+// removed with whatever it holds unless every page was moved out of it.
+class Staging {
+ public:
+  explicit Staging(const std::string& dir) : path_(dir + "/.gleanview-XXXXXX") {
+    if (mkdtemp(path_.data()) == nullptr) {
+      error_ = errno;
+      path_.clear();
+    }
+  }
+  ~Staging() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  int error() const { return error_; }
+  std::string page(int number) const { return path_ + "/" + png_page_name(number); }
+
+ private:
+  std::string path_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+std::string png_page_name(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%02d.png", number);
+  return name;
+}
+
+std::string render_png(const Page& page, bool ice, std::string& error) {
+  // Character and attribute bytes of every cell, as libansilove's binary form
+  // takes them. Without ice colours a background of 8-F is the dark one.
+  std::vector<uint8_t> cells(page.cells.size() * 2);
+  const uint8_t mask = ice ? 0xFF : static_cast<uint8_t>(~kBlink);
+  for (size_t i = 0; i < page.cells.size(); ++i) {
+    cells[2 * i] = page.cells[i].ch;
+    cells[2 * i + 1] = page.cells[i].attr & mask;
+  }
+  const AnsiloveLibrary* lib = load_ansilove(error);
+  if (lib == nullptr) {
+    error = "libansilove: " + error;
+    return {};
+  }
+  AnsiloveContext a(*lib);
+  a.ctx_.buffer = cells.data();
+  a.ctx_.length = cells.size();
+  a.options_.columns = kScreenCols;
+  a.options_.font = ANSILOVE_FONT_CP437;
+  a.options_.bits = 8;
+  a.options_.icecolors = ice;
+  if (lib->binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
+    const char* why = lib->error(&a.ctx_);
+    error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer),
+                     static_cast<size_t>(a.ctx_.png.length));
+}
+
+PngResult write_png_pages(PageReader& reader, const TextSource& source, const std::string& file,
+                          const std::string& dir, bool ice) {
+  PngResult result;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    result.error = dir + ": " + ec.message();
+    return result;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t mode = 0666 & ~mask;
+  Staging staging(dir);
+  if (staging.error()) {
+    result.error = dir + ": " + reason(staging.error());
+    return result;
+  }
+  auto page = std::make_unique<Page>();
+  int pages = 0;
+  while (reader.next(*page)) {
+    const int number = ++pages;
+    std::string error;
+    const std::string png = render_png(*page, ice, error);
+    if (png.empty()) {
+      result.error = file + ": " + error;
+      return result;
+    }
+    if (const int failure = write_page_file(staging.page(number), png, mode)) {
+      result.error = dir + "/" + png_page_name(number) + ": " + reason(failure);
+      return result;
+    }
+  }
+  if (source.error()) {
+    result.error = file + ": " + reason(source.error());
+    return result;
+  }
+  for (int n = 1; n <= pages; ++n) {
+    const std::string final_name = dir + "/" + png_page_name(n);
+    if (std::rename(staging.page(n).c_str(), final_name.c_str()) != 0) {
+      result.error = final_name + ": " + reason(errno);
+      return result;
+    }
+    ++result.pages;
+  }
+  // Pages of an earlier, longer run would read as pages of this file.
+  for (int n = result.pages + 1; std::filesystem::remove(dir + "/" + png_page_name(n), ec); ++n) {
+  }
+  return result;
+}
+
+}  // namespace glean
