@@ -276,6 +276,28 @@ TEST_F(LimitsTest, SignalEndsEveryBlockingWait) {
          EXPECT_EQ(detail_lines(bulletin), k);
          EXPECT_TRUE(ends_with_whole_line(bulletin));
        }},
+      // The detail lines are written by the run's second thread, which takes no
+      // signals: its wait must end too.
+      {"a FIFO bulletin that its reader does not read",
+       [] {
+         EXPECT_EQ(mkfifo(kBulletin, 0666), 0);
+         return Keep(std::shared_ptr<int>(new int(open(kBulletin, O_RDONLY | O_NONBLOCK)), [](int* p) {
+           if (*p >= 0) close(*p);
+           delete p;
+         }));
+       },
+       [](pid_t, Keep& keep) {
+         const int fd = *std::static_pointer_cast<int>(keep);
+         for (int i = 0; i < 1000; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+           if (fifo_bytes(fd) > 50000) return true;
+         return false;
+       },
+       [&a](LimitsTest& t, const Keep&) {
+         EXPECT_NE(t.console().find("BULL99.BBS: Interrupted system call\n"), std::string::npos) << t.console();
+         const std::string import = file_bytes("gleanrol.out");
+         EXPECT_GT(count_lines(import), 0u);
+         EXPECT_EQ(import, first_lines(a, count_lines(import))) << "whole import lines, in order";
+       }},
       {"gleanrol.out locked by another process",
        [] {
          write_bytes("gleanrol.out", "\"old\"\r\n\x1a");
