@@ -27,12 +27,7 @@ void ProgressEcho::add(const EchoFormat& format, std::string_view value, std::st
     draw_line(format, value, value2);
     return;
   }
-  Line& line = lines_[(first_ + count_) % kKeepLines];
-  if (count_ < kKeepLines)
-    ++count_;
-  else
-    first_ = (first_ + 1) % kKeepLines;  // the oldest line is dropped
-  line.format = format;
+  Line& line = next_line(format);
   copy_small(line.values[0], value.data(), value.size());
   copy_small(line.values[1], value2.data(), value2.size());
   line.sizes[0] = static_cast<uint8_t>(value.size());

@@ -9,9 +9,11 @@
 // or LF in a caller's name shows as its character and never acts as one of
 // the window's output codes. Only the echo's own format texts do ("\t", "\n").
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "processor/echo_format.h"
+#include "processor/transfer_record.h"
 
 namespace glean {
 
@@ -23,6 +25,20 @@ class ProgressEcho {
 
   // One echo line with its values (text from the log).
   void add(const EchoFormat& format, std::string_view value, std::string_view value2 = {});
+  // The same for values held in record fields, the hot path's: each slot is
+  // copied whole, a fixed-size move.
+  template <size_t N>
+  void add(const EchoFormat& format, const FieldText<N>& value) {
+    Line& line = next_line(format);
+    put(line.values[0], line.sizes[0], value);
+    line.sizes[1] = 0;
+  }
+  template <size_t N, size_t M>
+  void add(const EchoFormat& format, const FieldText<N>& value, const FieldText<M>& value2) {
+    Line& line = next_line(format);
+    put(line.values[0], line.sizes[0], value);
+    put(line.values[1], line.sizes[1], value2);
+  }
   // Called now and then by the loop: draws when the last drawing is old enough.
   void tick();
   // Draws every gathered line into the active window now and shows the screen.
@@ -41,6 +57,23 @@ class ProgressEcho {
   };
 
   void draw_line(const EchoFormat& format, std::string_view value, std::string_view value2);
+  // The slot for a new line (the oldest is dropped when all are taken).
+  Line& next_line(const EchoFormat& format) {
+    size_t at = first_ + count_;
+    if (at >= kKeepLines) at -= kKeepLines;
+    if (count_ < kKeepLines)
+      ++count_;
+    else if (++first_ == kKeepLines)
+      first_ = 0;
+    lines_[at].format = format;
+    return lines_[at];
+  }
+  template <size_t N>
+  static void put(char* to, uint8_t& size, const FieldText<N>& value) {
+    static_assert(FieldText<N>::kMax <= kValueRoom);
+    std::memcpy(to, value.data(), FieldText<N>::kMax);
+    size = static_cast<uint8_t>(value.size());
+  }
 
   Kit& kit_;
   Line lines_[kKeepLines];  // a ring: the oldest line is overwritten

@@ -244,9 +244,7 @@ void ProcessorRun::handle(LineKind kind, std::string_view line) {
 
 void ProcessorRun::sign_on(std::string_view line) {
   switch (parse_sign_on(line, current_)) {
-    case SignOn::named:
-      echo_.add(kSignOnEcho, current_.first_name.view(), current_.last_name.view());
-      return;
+    case SignOn::named: echo_.add(kSignOnEcho, current_.first_name, current_.last_name); return;
     case SignOn::speed_only: return;
     case SignOn::unknown_speed:
       // Fatal: the run ends here, with everything written so far kept (and
@@ -261,7 +259,7 @@ void ProcessorRun::sign_on(std::string_view line) {
 // The import line and the report entry (once the import line is in the
 // file) are written behind, from a copy of the record.
 void ProcessorRun::finish_transfer(const EchoFormat& echo) {
-  echo_.add(echo, current_.file_name.view());
+  echo_.add(echo, current_.file_name);
   outputs_.add(current_);
   tell_lost_transfers();
 }
