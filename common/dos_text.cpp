@@ -31,11 +31,15 @@ size_t words_for(size_t bytes) { return bytes / kChunk + 1; }
 // the byte is a LF, of `found` where one of kPairs pairs (first characters in
 // `pairs[2j]`, second in `pairs[2j+1]`) starts. The chunks may be read whole
 // and one byte beyond. The count of pairs is a constant here so the compiler
-// keeps them all in registers.
+// keeps them all in registers. True when a chunk may hold an end-of-file byte
+// or a NUL (the same pass looks for them, so that a block needs no other).
 template <size_t kPairs>
-void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* ends,
+bool map_chunks(const char* data, size_t words, const char* pairs, uint64_t* ends,
                 uint64_t* found) {
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFile);
+  const __m128i nul = _mm_setzero_si128();
+  __m128i special = _mm_setzero_si128();
   __m128i a[kPairs + 1], b[kPairs + 1];
   for (size_t j = 0; j < kPairs; ++j) {
     a[j] = _mm_set1_epi8(pairs[2 * j]);
@@ -46,6 +50,8 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
     for (int k = 0; k < 4; ++k) {
       const char* p = data + w * kChunk + 16 * k;
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      special =
+          _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(here, eof), _mm_cmpeq_epi8(here, nul)));
       end_bits |=
           static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf))))
           << (16 * k);
@@ -62,6 +68,7 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
     ends[w] = end_bits;
     found[w] = pair_bits;
   }
+  return _mm_movemask_epi8(special) != 0;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -69,10 +76,13 @@ void map_chunks(const char* data, size_t words, const char* pairs, uint64_t* end
 // The same maps 32 bytes at a time, for processors with AVX2 (most of those
 // a board runs on today); chosen at run time.
 template <size_t kPairs>
-__attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t words,
+__attribute__((target("avx2"))) bool map_chunks_avx2(const char* data, size_t words,
                                                      const char* pairs, uint64_t* ends,
                                                      uint64_t* found) {
   const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i eof = _mm256_set1_epi8(kEndOfFile);
+  const __m256i nul = _mm256_setzero_si256();
+  __m256i special = _mm256_setzero_si256();
   __m256i a[kPairs + 1], b[kPairs + 1];
   for (size_t j = 0; j < kPairs; ++j) {
     a[j] = _mm256_set1_epi8(pairs[2 * j]);
@@ -83,6 +93,8 @@ __attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t wo
     for (int k = 0; k < 2; ++k) {
       const char* p = data + w * kChunk + 32 * k;
       const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      special = _mm256_or_si256(
+          special, _mm256_or_si256(_mm256_cmpeq_epi8(here, eof), _mm256_cmpeq_epi8(here, nul)));
       end_bits |= static_cast<uint64_t>(
                       static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf))))
                   << (32 * k);
@@ -100,6 +112,7 @@ __attribute__((target("avx2"))) void map_chunks_avx2(const char* data, size_t wo
     ends[w] = end_bits;
     found[w] = pair_bits;
   }
+  return _mm256_movemask_epi8(special) != 0;
 }
 
 bool has_avx2() {
@@ -109,15 +122,18 @@ bool has_avx2() {
 #endif
 
 template <size_t... Ks>
-void map_chunks_by_count(size_t count, const char* data, size_t words, const char* pairs,
+bool map_chunks_by_count(size_t count, const char* data, size_t words, const char* pairs,
                          uint64_t* ends, uint64_t* found, std::index_sequence<Ks...>) {
+  bool special = false;
 #if defined(GLEAN_MAP_AVX2)
   if (has_avx2()) {
-    ((count == Ks ? map_chunks_avx2<Ks>(data, words, pairs, ends, found) : void()), ...);
-    return;
+    ((count == Ks ? void(special = map_chunks_avx2<Ks>(data, words, pairs, ends, found)) : void()),
+     ...);
+    return special;
   }
 #endif
-  ((count == Ks ? map_chunks<Ks>(data, words, pairs, ends, found) : void()), ...);
+  ((count == Ks ? void(special = map_chunks<Ks>(data, words, pairs, ends, found)) : void()), ...);
+  return special;
 }
 #endif
 
@@ -137,13 +153,19 @@ DosLineReader::DosLineReader(int fd, size_t block_size, StopTest stop)
       end_(buffer_.get()) {}
 
 // After a refill: the line ends of the whole buffer (the unfinished line kept
-// from before and the new block).
-void DosLineReader::map_line_ends() {
+// from before and the new block). True when the data may hold an end-of-file
+// byte or a NUL.
+bool DosLineReader::map_line_ends() {
   const size_t size = end_ - buffer_.get();
   const size_t words = words_for(size);
+  // The map reads the last chunk whole: the bytes past the data are made
+  // blanks, so that they never look like an end-of-file byte or a NUL.
+  std::memset(end_, ' ', kChunk + 1);
+  bool special = true;
 #if defined(__SSE2__)
-  map_chunks_by_count(pairs_.size() / 2, buffer_.get(), words, pairs_.data(), line_ends_.get(),
-                      pairs_at_.get(), std::make_index_sequence<kMaxPairs + 1>());
+  special =
+      map_chunks_by_count(pairs_.size() / 2, buffer_.get(), words, pairs_.data(), line_ends_.get(),
+                          pairs_at_.get(), std::make_index_sequence<kMaxPairs + 1>());
 #else
   for (size_t w = 0; w < words; ++w) {
     uint64_t ends = 0, found = 0;
@@ -159,6 +181,7 @@ void DosLineReader::map_line_ends() {
 #endif
   // Bytes past the data are no line ends.
   line_ends_[size / kChunk] &= (uint64_t{1} << (size % kChunk)) - 1;
+  return special;
 }
 
 void DosLineReader::watch_pairs(std::string_view pairs) {
@@ -319,9 +342,25 @@ bool DosLineReader::refill() {
   passed_ += begin_ - buffer_.get();
   begin_ = buffer_.get();
   end_ = begin_ + kept;
+  char* const fresh = end_;
   const bool more = read_block();
-  map_line_ends();  // the kept line moved, and a block may have come
+  // The kept line moved, and a block may have come; an end-of-file byte in it
+  // ends the data there, which then needs mapping again.
+  if (map_line_ends() && look_for_special(fresh)) map_line_ends();
   return more;
+}
+
+// The bytes read from `fresh` on: the data ends at an end-of-file byte, and a
+// NUL is noted. True when the data was cut.
+bool DosLineReader::look_for_special(char* fresh) {
+  bool cut = false;
+  if (char* stop = static_cast<char*>(std::memchr(fresh, kEndOfFile, end_ - fresh))) {
+    end_ = stop;
+    eof_ = true;
+    cut = true;
+  }
+  if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;
+  return cut;
 }
 
 bool DosLineReader::read_block() {
@@ -341,13 +380,7 @@ bool DosLineReader::read_block() {
       eof_ = true;
       return false;
     }
-    char* fresh = end_;
     end_ += n;
-    if (char* stop = static_cast<char*>(std::memchr(fresh, kEndOfFile, n))) {
-      end_ = stop;
-      eof_ = true;
-    }
-    if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;
     return true;
   }
 }

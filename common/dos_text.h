@@ -82,7 +82,8 @@ class DosLineReader {
  private:
   bool refill();
   bool read_block();
-  void map_line_ends();
+  bool map_line_ends();
+  bool look_for_special(char* fresh);
   char* find_line_end(char* from, size_t reach) const;
   bool next_pair_line(std::string_view& line, uint64_t& passed);
 
