@@ -9,7 +9,10 @@
 namespace glean {
 namespace {
 
-constexpr Needle kOnLocally = " on locally";
+// Its rarest pair by letter frequencies, "ly", ends every "Logged off
+// normally" (a line per call); "oc" stands in few lines but the transfers
+// "downloaded locally", which the pair of "File" brings to a look anyway.
+constexpr Needle kOnLocally{" on locally", 5};
 constexpr Needle kAt = " at ";
 constexpr Needle kBpsOn = " bps on ";
 constexpr Needle kDatabits = "Databits";

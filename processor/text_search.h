@@ -39,6 +39,13 @@ class Needle {
     anchor_a_ = best < second ? best : second;
     anchor_b_ = best < second ? second : best;
   }
+  // As above, with the pair of neighbours chosen by the caller (at
+  // `pair_at`): the rough frequencies can pick a pair that log lines of no
+  // interest hold often.
+  consteval Needle(const char* text, size_t pair_at) : Needle(text) {
+    if (pair_at + 1 >= text_.size()) throw "the pair must lie inside the text";
+    pair_ = pair_at;
+  }
 
   constexpr std::string_view text() const { return text_; }
   constexpr size_t size() const { return text_.size(); }

@@ -98,6 +98,7 @@ TEST(ClassifyTest, TextsAreNotFoundBeyondTheLine) {
 }
 
 constexpr Needle kLocally = " on locally";
+constexpr Needle kLocallyAtOc{" on locally", 5};  // a pair chosen by hand
 constexpr Needle kShort = "00 ";
 constexpr Needle kOne = "]";
 
@@ -116,7 +117,7 @@ TEST(NeedleTest, FindsWhatStringViewFinds) {
     for (size_t i = 0; i < length; ++i) line += alphabet[next() % alphabet.size()];
     if (next() % 3 == 0 && length > 12) line.replace(next() % (length - 11), 11, " on locally");
     const size_t from = next() % 8;
-    for (const Needle* needle : {&kLocally, &kShort, &kOne}) {
+    for (const Needle* needle : {&kLocally, &kLocallyAtOc, &kShort, &kOne}) {
       SCOPED_TRACE(line);
       EXPECT_EQ(needle->find(line, from), std::string_view(line).find(needle->text(), from));
       std::string padded = line + std::string(32, ' ');
@@ -124,10 +125,11 @@ TEST(NeedleTest, FindsWhatStringViewFinds) {
                 std::string_view(line).find(needle->text()));
     }
     const std::string padded = line + std::string(32, ' ');
-    const unsigned found =
-        occurrences_padded<kLocally, kShort>(std::string_view(padded).substr(0, line.size()));
+    const unsigned found = occurrences_padded<kLocally, kShort, kLocallyAtOc>(
+        std::string_view(padded).substr(0, line.size()));
     EXPECT_EQ(found & 1, line.find(" on locally") != std::string::npos ? 1u : 0u) << line;
     EXPECT_EQ(found & 2, line.find("00 ") != std::string::npos ? 2u : 0u) << line;
+    EXPECT_EQ(found & 4, line.find(" on locally") != std::string::npos ? 4u : 0u) << line;
   }
 }
 
