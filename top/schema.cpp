@@ -109,6 +109,12 @@ void open_store(Database& db) {
     throw StoreError(db.path() + ": schema version " + std::to_string(version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
+  // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
+  // fixes the size when the first page is written, which the switch to WAL
+  // does): a large import then writes, and checkpoints, a quarter of the
+  // pages, and the b-trees split a quarter as often. The pages a list reads
+  // are as many bytes either way.
+  if (version == 0) db.exec("PRAGMA page_size=16384");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
   // that protects only against a power cut. The page cache holds a large

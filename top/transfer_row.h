@@ -54,7 +54,7 @@ class TransferSink {
     char date[10];
     size_t date_size = 0;
   };
-  static constexpr size_t kBatch = 64;
+  static constexpr size_t kBatch = 256;
   static constexpr size_t kInsertColumns = 15;
   void bind_row(Statement& s, int first, const Pending& p);
   void flush_batch();

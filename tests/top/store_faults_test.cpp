@@ -91,13 +91,14 @@ TEST_F(StoreFaultsTest, MissingStoreForAShow) {
 }
 
 TEST_F(StoreFaultsTest, FullDiskRollsTheImportBack) {
-  // A small tmpfs of its own: the store fills it.
+  // A small tmpfs of its own: the store fills it. It holds a new store (pages
+  // of 16 KiB: some 450 KiB with its WAL) but not the second log's.
   const std::string mount_point = board_.dir() / "small";
-  SmallDisk disk(mount_point, "200k");
+  SmallDisk disk(mount_point, "800k");
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   std::filesystem::copy_file("GLEANSET.001", mount_point + "/GLEANSET.001");
   std::string big = kLog;
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < 8000; ++i)
     big += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   board_.write_log("001", kLog);
   const auto here = std::filesystem::current_path();
