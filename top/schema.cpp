@@ -94,6 +94,15 @@ void use_wal(Database& db) {
   }
 }
 
+// A database with tables but no gleantop version belongs to another program.
+void refuse_foreign(Database& db) {
+  Statement tables(db, "SELECT count(*) FROM sqlite_schema");
+  if (tables.step() && tables.integer(0) > 0)
+    throw StoreError(db.path() +
+                     ": an SQLite database of another program (no gleantop schema "
+                     "version); left as it is");
+}
+
 }  // namespace
 
 int schema_version(Database& db) {
@@ -109,6 +118,9 @@ void open_store(Database& db) {
     throw StoreError(db.path() + ": schema version " + std::to_string(version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
+  // Another program's database is refused before the switch to WAL, which
+  // would change its file for good.
+  if (version == 0) refuse_foreign(db);
   // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
   // does): a large import then writes, and checkpoints, a quarter of the
@@ -127,13 +139,7 @@ void open_store(Database& db) {
   version = schema_version(db);
   if (version > kSchemaVersion)
     throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
-  if (version == 0) {
-    Statement tables(db, "SELECT count(*) FROM sqlite_schema");
-    if (tables.step() && tables.integer(0) > 0)
-      throw StoreError(db.path() +
-                       ": an SQLite database of another program (no gleantop schema "
-                       "version); left as it is");
-  }
+  if (version == 0) refuse_foreign(db);
   for (; version < kSchemaVersion; ++version) db.exec(kUpgrades[version]);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();

@@ -75,6 +75,12 @@ TEST_F(StoreFaultsTest, OtherProgramsDatabaseIsLeftAlone) {
   }
   expect_failure_naming_store(board_.run({"import", "001"}), "another program");
   EXPECT_EQ(store_integer("SELECT count(*) FROM sqlite_schema"), 1);
+  // Its journal as it was: not switched to WAL on the way to the refusal.
+  EXPECT_FALSE(std::filesystem::exists("glean.db-wal"));
+  Database db(kStoreName, false, kBusyTimeoutMs);
+  Statement mode(db, "PRAGMA journal_mode");
+  ASSERT_TRUE(mode.step());
+  EXPECT_EQ(mode.text(0), "delete");
 }
 
 TEST_F(StoreFaultsTest, OlderSchemaIsUpgraded) {
