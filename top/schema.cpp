@@ -95,9 +95,14 @@ void use_wal(Database& db) {
 }
 
 // A database with tables but no gleantop version belongs to another program.
+// The tables and the version are read in one statement, so one snapshot: a
+// gleantop that makes the store meanwhile (tables and version in one
+// transaction) is never taken for another program.
 void refuse_foreign(Database& db) {
-  Statement tables(db, "SELECT count(*) FROM sqlite_schema");
-  if (tables.step() && tables.integer(0) > 0)
+  Statement tables(db,
+                   "SELECT count(*), (SELECT user_version FROM pragma_user_version) "
+                   "FROM sqlite_schema");
+  if (tables.step() && tables.integer(0) > 0 && tables.integer(1) == 0)
     throw StoreError(db.path() +
                      ": an SQLite database of another program (no gleantop schema "
                      "version); left as it is");
