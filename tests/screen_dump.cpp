@@ -15,27 +15,12 @@ void append_run(std::string& out, uint8_t attr, int count) {
 
 }  // namespace
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 std::string screen_dump(const Screen& screen, int row0, int row1) {
   std::string out;
   for (int row = row0; row <= row1; ++row) {
     out += '|';
     for (int col = 0; col < kScreenCols; ++col)
-      out += utf8(cp437_to_unicode(screen.at(row, col).ch));
+      out += utf8_encode(cp437_to_unicode(screen.at(row, col).ch));
     out += '|';
     int start = 0;
     for (int col = 1; col <= kScreenCols; ++col) {

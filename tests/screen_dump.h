@@ -13,9 +13,6 @@ namespace glean {
 
 std::string screen_dump(const Screen& screen, int row0 = 0, int row1 = kScreenRows - 1);
 
-// A code point of the Basic Multilingual Plane (every CP437 glyph's) as UTF-8.
-std::string utf8(char32_t c);
-
 // A golden dump written as a raw string that starts on the line after its
 // opening quote: that first line break is not part of it.
 inline std::string golden_dump(std::string_view text) {

@@ -7,19 +7,6 @@
 namespace glean {
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The cells of a row as text (UTF-8), in the list's column order.
 std::vector<std::string> cells(const BoardRow& row, size_t columns) {
   std::vector<std::string> out{std::to_string(row.rank)};
@@ -130,13 +117,6 @@ std::optional<OutputFormat> find_format(std::string_view name) {
   if (name == "csv") return OutputFormat::csv;
   if (name == "json") return OutputFormat::json;
   return std::nullopt;
-}
-
-std::string cp437_to_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) append_utf8(out, cp437_to_unicode(c));
-  return out;
 }
 
 std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,

@@ -15,8 +15,6 @@ namespace glean {
 enum class OutputFormat { text, csv, json };
 std::optional<OutputFormat> find_format(std::string_view name);
 
-std::string cp437_to_utf8(std::string_view text);
-
 std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,
                          OutputFormat format);
 

@@ -1,6 +1,7 @@
 #pragma once
-// UTF-8 for names that come from outside (file names): encoded, and decoded
-// with every invalid byte or control character as U+FFFD.
+// UTF-8 for names that come from outside (file names): decoded with every
+// invalid byte or control character as U+FFFD (encoding is the glyph
+// library's utf8_encode).
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,6 @@ namespace glean {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-std::string utf8_encode(char32_t c);
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
 // `text` (a message naming a file) safe for a terminal: every control

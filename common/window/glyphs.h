@@ -4,11 +4,18 @@
 // are glyphs too (0x1B is an arrow), so no byte of a log or record ever reaches
 // the terminal as a control sequence.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace glean {
 
 // The Unicode code point shown for a CP437 byte (0x00 as a blank).
 char32_t cp437_to_unicode(uint8_t byte);
+
+// A code point as UTF-8.
+std::string utf8_encode(char32_t c);
+// CP437 text as UTF-8, every byte as its look-alike (control bytes as glyphs).
+std::string cp437_to_utf8(std::string_view text);
 
 // The CP437 byte for a typed Unicode character, or -1 when the code page has
 // none. 0x00-0x1F and 0x7F are never returned: those bytes are keys, not text.

@@ -19,7 +19,8 @@ namespace {
 // The probe's glyph rows: 64 CP437 bytes from `first`, as the terminal shows them.
 std::string glyph_row(int first) {
   std::string s;
-  for (int b = first; b < first + 64; ++b) s += utf8(cp437_to_unicode(static_cast<uint8_t>(b)));
+  for (int b = first; b < first + 64; ++b)
+    s += utf8_encode(cp437_to_unicode(static_cast<uint8_t>(b)));
   return s;
 }
 
