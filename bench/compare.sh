@@ -27,22 +27,13 @@ shapes=${4:-typical busy}
 here=$(cd "$(dirname "$0")" && pwd)
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
 generate_log=$(cd "$build" && pwd)/bench/generate_log
-for program in "$gleanrol" "$generate_log"; do
-  [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/glean-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-board=$work/board
-mkdir -p "$board/c/WC30/DISP"
-record=$board/GLEANSET.001
-sh "$here/../examples/make-record.sh" "$record"
-log=$board/c/WC30/ACTIVITY.001
+. "$here/bench-board.sh"
+require_programs "$gleanrol" "$generate_log"
+make_bench_board compare
 # The record's create_hello flag (offset 273): Y for both files, N for the
 # bulletin alone.
 set_hello() { printf %s "$1" | dd of="$record" bs=1 seek=273 conv=notrunc status=none; }
 
-now() { date +%s%N; }
 # Appends one run's milliseconds to the named list.
 timed() {
   list=$1
@@ -52,8 +43,6 @@ timed() {
   end=$(now)
   eval "$list=\"\${$list:-} $(( (end - start) / 1000000 ))\""
 }
-sorted() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n; }
-median() { sorted "$@" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 best() { sorted "$@" | head -1; }
 
 run_wc() { wc -l < "$log" > /dev/null; }

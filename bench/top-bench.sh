@@ -16,22 +16,14 @@ rounds=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build" && pwd)/bin
 generate_log=$(cd "$build" && pwd)/bench/generate_log
-for program in "$bin/gleanrol" "$bin/gleantop" "$generate_log"; do
-  [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/glean-top-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-board=$work/board
-mkdir -p "$board/c/WC30/DISP"
-sh "$here/../examples/make-record.sh" "$board/GLEANSET.001"
-"$generate_log" "$lines" > "$board/c/WC30/ACTIVITY.001"
+. "$here/bench-board.sh"
+require_programs "$bin/gleanrol" "$bin/gleantop" "$generate_log"
+make_bench_board top-bench
+"$generate_log" "$lines" > "$log"
 export GLEAN_DRIVE_C="$board/c"
 cd "$board"
 
-now() { date +%s%N; }
 ms_of() { start=$(now); "$@" > /dev/null 2>&1 < /dev/null; end=$(now); echo $(( (end - start) / 1000000 )); }
-median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 fresh_store() { rm -f glean.db glean.db-wal glean.db-shm; }
 
 rol= top= rerun=

@@ -16,20 +16,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 gleanrol=$(cd "$build" && pwd)/bin/gleanrol
 gleanview=$(cd "$build" && pwd)/bin/gleanview
 generate_log=$(cd "$build" && pwd)/bench/generate_log
-for program in "$gleanrol" "$gleanview" "$generate_log"; do
-  [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/glean-view-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-board=$work/board
-mkdir -p "$board/c/WC30/DISP"
-sh "$here/../examples/make-record.sh" "$board/GLEANSET.001"
-"$generate_log" "$lines" > "$board/c/WC30/ACTIVITY.001"
+. "$here/bench-board.sh"
+require_programs "$gleanrol" "$gleanview" "$generate_log"
+make_bench_board view-compare
+"$generate_log" "$lines" > "$log"
 (cd "$board" && GLEAN_DRIVE_C="$board/c" "$gleanrol" 001 f < /dev/null > /dev/null 2>&1)
 bulletin=$board/c/WC30/DISP/BULL99.BBS
 
-now() { date +%s%N; }
 # Appends one run's milliseconds (one decimal) to the named list.
 timed() {
   list=$1
@@ -39,7 +32,8 @@ timed() {
   end=$(now)
   eval "$list=\"\${$list:-} $(( (end - start) / 100000 ))\""
 }
-median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] / 10 }'; }
+# The median of tenths of milliseconds, in milliseconds.
+median_ms() { median "$@" | awk '{ print $1 / 10 }'; }
 
 i=0
 while [ "$i" -lt "$rounds" ]; do
@@ -64,8 +58,8 @@ else
 fi
 
 awk -v lines="$lines" -v size="$(wc -c < "$bulletin")" -v rounds="$rounds" \
-    -v wc="$(median $wc_ms)" -v ansi="$(median $ansi_ms)" -v utf8="$(median $utf8_ms)" \
-    -v html="$(median $html_ms)" -v rss="$rss" -v png_rss="$png_rss" '
+    -v wc="$(median_ms $wc_ms)" -v ansi="$(median_ms $ansi_ms)" -v utf8="$(median_ms $utf8_ms)" \
+    -v html="$(median_ms $html_ms)" -v rss="$rss" -v png_rss="$png_rss" '
 BEGIN {
   printf "bulletin of a %d-line log: %.1f MB; medians of %d interleaved rounds\n", lines, size / 1e6, rounds
   printf "  wc -l      %7.1f ms\n", wc
