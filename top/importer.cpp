@@ -25,6 +25,7 @@
 #include "top/log_fingerprint.h"
 #include "top/sysop_names.h"
 #include "top/sysop_set.h"
+#include "top/transfer_numbers.h"
 #include "top/transfer_queue.h"
 #include "top/transfer_row.h"
 
@@ -101,7 +102,8 @@ std::string now_text() {
 // One pass over the new part of a log, through the log rules.
 class LogPass {
  public:
-  LogPass(TransferQueue& queue, CallerState& state) : queue_(queue), state_(state) {}
+  LogPass(TransferQueue& queue, CallerState& state, TransferNumbers& numbers)
+      : queue_(queue), state_(state), numbers_(numbers) {}
 
   // Reads `fd` from `offset` (line `lines`) to its end. The point reached and
   // the state there cover whole lines only: a last line without its line end
@@ -120,6 +122,7 @@ class LogPass {
 
   TransferQueue& queue_;
   CallerState& state_;
+  TransferNumbers& numbers_;      // of the rows handed over
   std::vector<TransferRow> out_;  // whole lines' transfers, for the queue
   uint64_t read_to_ = 0;
   int64_t lines_ = 0;
@@ -164,7 +167,10 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
       held_.clear();
     }
     before_.reset();
-    for (TransferRow& row : held_) out_.push_back(std::move(row));
+    for (TransferRow& row : held_) {
+      numbers_.take(row);
+      out_.push_back(std::move(row));
+    }
     held_.clear();
     if (out_.size() >= TransferQueue::kBatch) {
       if (!queue_.push(std::move(out_))) return;  // the store gave up
@@ -285,9 +291,10 @@ ImportResult import_node(Database& db, std::string_view node) {
   // The SysOps of the records here mark the callers that the boards leave out.
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
-  TransferSink sink(db, row.id, node, sysops);
+  TransferSink sink(db, row.id, node);
   TransferQueue queue;
-  LogPass pass(queue, state);
+  TransferNumbers numbers(sysops);
+  LogPass pass(queue, state, numbers);
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
@@ -300,15 +307,14 @@ ImportResult import_node(Database& db, std::string_view node) {
     });
     try {
       std::vector<TransferRow> batch;
-      while (queue.pop(batch))
-        for (TransferRow& transfer : batch) sink.add(std::move(transfer));
+      while (queue.pop(batch)) sink.add(batch);
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
       throw;
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
-  sink.finish();
+  sink.finish(numbers.tallies());
   if (pass.read_error())
     result.problem =
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());

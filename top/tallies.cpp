@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_map>
 
 namespace glean {
 
@@ -21,32 +20,42 @@ size_t mix(uint64_t key, int64_t item) {
 
 }  // namespace
 
-TallyBook::Slot& TallyBook::slot(uint64_t key, int64_t item) {
-  const size_t mask = slots_.size() - 1;
+TallyBook::Slot& TallyBook::DayTable::slot(uint64_t key, int64_t item) {
+  const size_t mask = slots.size() - 1;
   for (size_t i = mix(key, item) & mask;; i = (i + 1) & mask) {
-    Slot& s = slots_[i];
+    Slot& s = slots[i];
     if (s.key == key && s.item == item) return s;
     if (s.key == 0) {
       s.key = key;
       s.item = item;
-      ++used_;
+      ++used;
       return s;
     }
   }
 }
 
-void TallyBook::grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  used_ = 0;
+void TallyBook::DayTable::grow() {
+  std::vector<Slot> old(slots.size() * 2);
+  old.swap(slots);
+  used = 0;
   for (const Slot& s : old)
     if (s.key) slot(s.key, s.item) = s;
 }
 
+TallyBook::DayTable& TallyBook::table_of(int64_t day) {
+  if (current_ && day == day_) return *current_;
+  const auto [at, added] = day_tables_.try_emplace(day, tables_.size());
+  if (added) tables_.emplace_back();
+  day_ = day;
+  current_ = &tables_[at->second];
+  return *current_;
+}
+
 void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  Slot& s = slot(pack(list, day, local, sysop), item);
+  DayTable& table = table_of(day);
+  if (2 * (table.used + 1) > table.slots.size()) table.grow();
+  Slot& s = table.slot(pack(list, day, local, sysop), item);
   ++s.transfers;
   if (cps) {
     s.cps_sum += *cps;
@@ -72,27 +81,48 @@ std::string upsert_sql(size_t rows) {
 
 }  // namespace
 
-void TallyBook::add_to_store(Database& db, std::string_view node) const {
+void TallyBook::add_to_store(Database& db, std::string_view node,
+                             const std::function<int64_t(TallyList, int64_t)>& store_id) {
+  std::vector<Slot> counts;
+  for (const DayTable& table : tables_)
+    for (const Slot& s : table.slots)
+      if (s.key) counts.push_back(s);
+  for (Slot& s : counts) s.item = store_id(static_cast<TallyList>(s.key >> 40), s.item);
   // The node's tally, per day, local and SysOp: the sum over its protocols.
-  std::unordered_map<uint64_t, int64_t> per_node;
-  for (const Slot& s : slots_)
-    if (s.key && s.key >> 40 == static_cast<uint64_t>(TallyList::by_protocol))
-      per_node[(s.key & ((uint64_t{1} << 40) - 1)) | static_cast<uint64_t>(TallyList::by_node)
-                                                         << 40] += s.transfers;
-  std::vector<Slot> node_slots;
-  for (const auto& [key, transfers] : per_node) node_slots.push_back(Slot{key, 0, transfers, 0, 0});
-  // In the order of the table's key, so the b-tree is filled front to back.
-  std::vector<const Slot*> order;
-  order.reserve(used_ + node_slots.size());
-  for (const Slot& s : slots_)
-    if (s.key) order.push_back(&s);
-  for (const Slot& s : node_slots) order.push_back(&s);
-  const auto table_order = [](const Slot* s) {
-    return std::make_tuple(s->key >> 40, s->item, static_cast<int32_t>(s->key & 0xFFFFFFFFull),
-                           s->key >> 38 & 3);
+  const size_t counted = counts.size();
+  for (size_t i = 0; i < counted; ++i)
+    if (counts[i].key >> 40 == static_cast<uint64_t>(TallyList::by_protocol))
+      counts.push_back(Slot{(counts[i].key & ((uint64_t{1} << 40) - 1)) |
+                                static_cast<uint64_t>(TallyList::by_node) << 40,
+                            0, counts[i].transfers, 0, 0});
+  // In the order of the table's key, so the b-tree is filled front to back;
+  // the counts of one key (a day met twice, a node's protocols) added up.
+  // The key as one number: list, item, day, local and SysOp (items and
+  // days are within 32 bits), so the sort compares one value.
+  const auto table_order = [](const Slot& s) {
+    const uint64_t day =
+        static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^ 0x80000000u;
+    return static_cast<unsigned __int128>(s.key >> 40) << 96 |
+           static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
+           static_cast<unsigned __int128>(day) << 2 | (s.key >> 38 & 3);
   };
-  std::sort(order.begin(), order.end(),
-            [&](const Slot* a, const Slot* b) { return table_order(a) < table_order(b); });
+  std::vector<std::pair<unsigned __int128, uint32_t>> sorted(counts.size());
+  for (size_t i = 0; i < counts.size(); ++i) sorted[i] = {table_order(counts[i]), i};
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<Slot> in_order(counts.size());
+  for (size_t i = 0; i < sorted.size(); ++i) in_order[i] = counts[sorted[i].second];
+  counts.swap(in_order);
+  size_t kept = 0;
+  for (const Slot& s : counts) {
+    if (kept > 0 && counts[kept - 1].key == s.key && counts[kept - 1].item == s.item) {
+      counts[kept - 1].transfers += s.transfers;
+      counts[kept - 1].cps_sum += s.cps_sum;
+      counts[kept - 1].cps_count += s.cps_count;
+    } else {
+      counts[kept++] = s;
+    }
+  }
+  counts.resize(kept);
   Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
@@ -103,13 +133,13 @@ void TallyBook::add_to_store(Database& db, std::string_view node) const {
     add.bind(first + 6, s.transfers).bind(first + 7, s.cps_sum).bind(first + 8, s.cps_count);
   };
   size_t i = 0;
-  for (; i + kBatch <= order.size(); i += kBatch) {
+  for (; i + kBatch <= counts.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j)
-      bind(batch, static_cast<int>(j) * kColumns + 1, *order[i + j]);
+      bind(batch, static_cast<int>(j) * kColumns + 1, counts[i + j]);
     batch.run();
   }
-  for (; i < order.size(); ++i) {
-    bind(one, 1, *order[i]);
+  for (; i < counts.size(); ++i) {
+    bind(one, 1, counts[i]);
     one.run();
   }
 }

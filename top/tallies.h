@@ -5,9 +5,11 @@
 // memory and adds them to the store in the same transaction as the
 // transfers themselves.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "top/sqlite_db.h"
@@ -29,23 +31,32 @@ class TallyBook {
  public:
   void count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
              std::optional<int64_t> cps);
-  // Adds the counts to the store's tallies of `node`.
-  void add_to_store(Database& db, std::string_view node) const;
+  // Adds the counts to the store's tallies of `node`, each item as
+  // `store_id` numbers it (the counts may use numbers of their own).
+  void add_to_store(Database& db, std::string_view node,
+                    const std::function<int64_t(TallyList, int64_t)>& store_id);
 
  private:
-  // An open-addressing table: a board run counts a few thousand keys a
-  // million times, and a node-based map spends more on its nodes than on
-  // the counting.
   struct Slot {
     uint64_t key = 0;  // list, local, sysop and day; 0: the slot is free
     int64_t item = 0;
     int64_t transfers = 0, cps_sum = 0, cps_count = 0;
   };
-  Slot& slot(uint64_t key, int64_t item);
-  void grow();
+  // The counts of one day, in an open-addressing table: a log comes in runs
+  // of one day, so the table in hand has a few thousand keys and stays in
+  // the cache, where one table of a whole board's keys would not.
+  struct DayTable {
+    std::vector<Slot> slots = std::vector<Slot>(256);
+    size_t used = 0;
+    Slot& slot(uint64_t key, int64_t item);
+    void grow();
+  };
+  DayTable& table_of(int64_t day);
 
-  std::vector<Slot> slots_ = std::vector<Slot>(4096);
-  size_t used_ = 0;
+  std::unordered_map<int64_t, size_t> day_tables_;  // index in tables_
+  std::vector<DayTable> tables_;
+  int64_t day_ = 0;
+  DayTable* current_ = nullptr;  // the table of day_
 };
 
 // Counts every tally again from the transfers (after the SysOp marks changed).

@@ -13,11 +13,11 @@ std::string_view trim(std::string_view text) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // "HH:MM" at the start of a log line.
-std::string line_time(std::string_view line) {
+std::string_view line_time(std::string_view line) {
   if (line.size() < 5 || line[2] != ':') return {};
   for (size_t i : {0, 1, 3, 4})
     if (!is_digit(line[i])) return {};
-  return std::string(line.substr(0, 5));
+  return line.substr(0, 5);
 }
 
 // Transfers are inserted in batches: one statement run for many rows costs
@@ -48,43 +48,48 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
   const TransferRecord& r = state.record;
   TransferRow row;
   row.date = state.transfer_date();
-  row.time = line_time(line);
-  row.first_name = strip_trailing_blanks(r.first_name.view());
-  row.last_name = strip_trailing_blanks(r.last_name.view());
-  row.security = strip_trailing_blanks(r.security.view());
-  row.direction = r.direction.view();
-  row.file_name = strip_trailing_blanks(r.file_name.view());
-  row.protocol = strip_trailing_blanks(r.protocol.view());
-  row.rate = trim(r.cps.view());
-  row.connect_speed = trim(r.connect_speed.view());
-  row.cps = rate_number(row.rate);
-  row.local = row.connect_speed == "local" || row.protocol == "local";
+  row.time.set(line_time(line));
+  row.first_name.set(strip_trailing_blanks(r.first_name.view()));
+  row.last_name.set(strip_trailing_blanks(r.last_name.view()));
+  row.security.set(strip_trailing_blanks(r.security.view()));
+  row.direction.set(r.direction.view());
+  row.file_name.set(strip_trailing_blanks(r.file_name.view()));
+  row.protocol.set(strip_trailing_blanks(r.protocol.view()));
+  row.rate.set(trim(r.cps.view()));
+  row.connect_speed.set(trim(r.connect_speed.view()));
+  row.cps = rate_number(row.rate.view());
+  row.local = row.connect_speed.view() == "local" || row.protocol.view() == "local";
   return row;
 }
 
-TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node,
-                           const SysopSet& sysops)
+TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
     : db_(db),
       log_id_(log_id),
       node_(node),
-      sysops_(sysops),
       insert_one_(db, insert_sql(1).c_str()),
       insert_batch_(db, insert_sql(kBatch).c_str()),
-      find_caller_(db, "SELECT id, sysop FROM callers WHERE first_name = ?1 AND last_name = ?2"),
+      find_caller_(db, "SELECT id FROM callers WHERE first_name = ?1 AND last_name = ?2"),
       add_caller_(db, "INSERT INTO callers (first_name, last_name, sysop) VALUES (?1, ?2, ?3)"),
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
       add_file_(db, "INSERT INTO files (name) VALUES (?1)"),
       find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
-      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {
-  batch_.reserve(kBatch);
+      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {}
+
+namespace {
+
+// The slot of `ref` in `ids`, made when it is new.
+int64_t& slot_of(std::vector<int64_t>& ids, uint32_t ref, int64_t unknown) {
+  if (ref >= ids.size()) ids.resize(ref + 1, unknown);
+  return ids[ref];
 }
 
-int64_t TransferSink::id_of(Statement& find, Statement& insert,
-                            std::unordered_map<std::string, int64_t>& ids,
-                            const std::string& name) {
-  if (auto it = ids.find(name); it != ids.end()) return it->second;
+}  // namespace
+
+int64_t TransferSink::name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids,
+                              uint32_t ref, std::string_view name) {
+  int64_t& id = slot_of(ids, ref, kUnknown);
+  if (id != kUnknown) return id;
   find.bind(1, name);
-  int64_t id;
   if (find.step()) {
     id = find.integer(0);
     find.reset();
@@ -93,95 +98,85 @@ int64_t TransferSink::id_of(Statement& find, Statement& insert,
     insert.bind(1, name).run();
     id = db_.last_insert_id();
   }
-  ids.emplace(name, id);
   return id;
 }
 
-TransferSink::Caller TransferSink::caller_of(const TransferRow& row) {
-  if (last_caller_ && row.first_name == last_first_ && row.last_name == last_last_)
-    return *last_caller_;
-  std::string key = row.first_name;
-  (key += '\0') += row.last_name;
-  Caller caller;
-  if (auto it = callers_.find(key); it != callers_.end()) {
-    caller = it->second;
+int64_t TransferSink::caller_id(const TransferRow& row) {
+  int64_t& id = slot_of(callers_, row.caller_ref, kUnknown);
+  if (id != kUnknown) return id;
+  find_caller_.bind(1, row.first_name.view()).bind(2, row.last_name.view());
+  if (find_caller_.step()) {
+    // Its SysOp mark is the pass's: the store marked every caller anew for
+    // this run's SysOps (sync_sysop_set).
+    id = find_caller_.integer(0);
+    find_caller_.reset();
   } else {
-    find_caller_.bind(1, row.first_name).bind(2, row.last_name);
-    if (find_caller_.step()) {
-      caller = {find_caller_.integer(0), find_caller_.integer(1) != 0};
-      find_caller_.reset();
-    } else {
-      find_caller_.reset();
-      caller.sysop = in_sysop_set(sysops_, row.first_name, row.last_name);
-      add_caller_.bind(1, row.first_name).bind(2, row.last_name).bind(3, int64_t{caller.sysop});
-      add_caller_.run();
-      caller.id = db_.last_insert_id();
-    }
-    callers_.emplace(std::move(key), caller);
+    find_caller_.reset();
+    add_caller_.bind(1, row.first_name.view()).bind(2, row.last_name.view());
+    add_caller_.bind(3, int64_t{row.sysop});
+    add_caller_.run();
+    id = db_.last_insert_id();
   }
-  last_first_ = row.first_name;
-  last_last_ = row.last_name;
-  last_caller_ = caller;
-  return caller;
+  return id;
 }
 
-void TransferSink::bind_row(Statement& s, int first, const Pending& p) {
-  const TransferRow& row = p.row;
-  // Bound without a copy: the batch outlives the insert.
+int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
+  switch (list) {
+    case TallyList::downloads_by_caller:
+    case TallyList::uploads_by_caller: return callers_[static_cast<size_t>(ref)];
+    case TallyList::downloads_by_file: return files_[static_cast<size_t>(ref)];
+    case TallyList::by_protocol: return protocols_[static_cast<size_t>(ref)];
+    case TallyList::by_node: return ref;
+  }
+  return ref;
+}
+
+void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, const Bound& b) {
+  // Bound without a copy: the rows and their ids outlive the insert.
   s.bind(first, log_id_).bind(first + 1, row.line).bind(first + 2, row.byte_offset);
   s.bind_static(first + 3, node_);
   if (row.date)
-    s.bind_static(first + 4, std::string_view(p.date, p.date_size));
+    s.bind_static(first + 4, std::string_view(b.date, b.date_size));
   else
     s.bind_null(first + 4);
-  s.bind_static(first + 5, row.time).bind(first + 6, p.caller).bind_static(first + 7, row.security);
-  s.bind_static(first + 8, row.direction).bind(first + 9, p.file).bind(first + 10, p.protocol);
-  s.bind_static(first + 11, row.rate);
+  s.bind_static(first + 5, row.time.view()).bind(first + 6, b.caller);
+  s.bind_static(first + 7, row.security.view()).bind_static(first + 8, row.direction.view());
+  s.bind(first + 9, b.file).bind(first + 10, b.protocol);
+  s.bind_static(first + 11, row.rate.view());
   if (row.cps)
     s.bind(first + 12, *row.cps);
   else
     s.bind_null(first + 12);
-  s.bind_static(first + 13, row.connect_speed).bind(first + 14, int64_t{row.local});
+  s.bind_static(first + 13, row.connect_speed.view()).bind(first + 14, int64_t{row.local});
 }
 
-void TransferSink::flush_batch() {
-  if (batch_.size() == kBatch) {
-    for (size_t i = 0; i < kBatch; ++i)
-      bind_row(insert_batch_, static_cast<int>(i * kInsertColumns) + 1, batch_[i]);
+void TransferSink::prepare(const TransferRow& row, Bound& b) {
+  b.caller = caller_id(row);
+  b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name.view());
+  b.protocol =
+      name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol.view());
+  if (row.date) b.date_size = format_iso_date(*row.date, b.date);
+}
+
+void TransferSink::add(const std::vector<TransferRow>& rows) {
+  size_t i = 0;
+  for (; i + kBatch <= rows.size(); i += kBatch) {
+    for (size_t j = 0; j < kBatch; ++j) prepare(rows[i + j], bound_[j]);
+    for (size_t j = 0; j < kBatch; ++j)
+      bind_row(insert_batch_, static_cast<int>(j * kInsertColumns) + 1, rows[i + j], bound_[j]);
     insert_batch_.run();
-  } else {
-    for (const Pending& p : batch_) {
-      bind_row(insert_one_, 1, p);
-      insert_one_.run();
-    }
   }
-  batch_.clear();
+  for (; i < rows.size(); ++i) {
+    prepare(rows[i], bound_[0]);
+    bind_row(insert_one_, 1, rows[i], bound_[0]);
+    insert_one_.run();
+  }
+  added_ += static_cast<int64_t>(rows.size());
 }
 
-void TransferSink::add(TransferRow&& transfer) {
-  Pending& p = batch_.emplace_back();
-  p.row = std::move(transfer);
-  const TransferRow& row = p.row;
-  const Caller caller = caller_of(row);
-  p.caller = caller.id;
-  p.file = id_of(find_file_, add_file_, files_, row.file_name);
-  p.protocol = id_of(find_protocol_, add_protocol_, protocols_, row.protocol);
-  if (row.date) p.date_size = format_iso_date(*row.date, p.date);
-  ++added_;
-
-  const int64_t day = row.date ? *row.date : kUndatedDay;
-  const bool down = row.direction == "D";
-  tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller, caller.id,
-                 day, row.local, caller.sysop, std::nullopt);
-  if (down) tallies_.count(TallyList::downloads_by_file, p.file, day, row.local, caller.sysop, {});
-  // The node's tally is the sum of its protocols' (TallyBook::add_to_store).
-  tallies_.count(TallyList::by_protocol, p.protocol, day, row.local, caller.sysop, row.cps);
-  if (batch_.size() == kBatch) flush_batch();
-}
-
-void TransferSink::finish() {
-  flush_batch();
-  tallies_.add_to_store(db_, node_);
+void TransferSink::finish(TallyBook& tallies) {
+  tallies.add_to_store(db_, node_,
+                       [this](TallyList list, int64_t ref) { return store_id(list, ref); });
 }
 
 }  // namespace glean

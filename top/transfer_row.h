@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "processor/transfer_record.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
@@ -15,13 +15,26 @@
 
 namespace glean {
 
+// Fixed-width fields as the log rules' record has them: a row is copied
+// as a whole a few times on its way to the store, without an allocation.
 struct TransferRow {
   int64_t line = 0, byte_offset = 0;
   std::optional<Day> date;
-  std::string time;  // "HH:MM" or empty
-  std::string first_name, last_name, security, direction, file_name, protocol, rate, connect_speed;
+  FieldText<6> time;  // "HH:MM" or empty
+  FieldText<16> first_name;
+  FieldText<26> last_name;
+  FieldText<25> security;
+  FieldText<2> direction;
+  FieldText<13> file_name;
+  FieldText<16> protocol;
+  FieldText<6> rate;
+  FieldText<10> connect_speed;
   std::optional<int64_t> cps;
   bool local = false;
+  // Set by the log pass (TransferNumbers): the run's numbers of the caller,
+  // file and protocol, and whether the caller is a SysOp.
+  uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0;
+  bool sysop = false;
 };
 
 // The row of the transfer that the record in `state` now holds, from its
@@ -32,49 +45,42 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line);
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
 
-// Stores the transfers of one node run and counts them into its tallies;
-// finish() stores what is still waiting and adds the tallies, in the same
+// Stores the transfers of one node run (numbered by the log pass); finish()
+// stores what is still waiting and adds the run's tallies, in the same
 // transaction.
 class TransferSink {
  public:
-  TransferSink(Database& db, int64_t log_id, std::string_view node, const SysopSet& sysops);
-  void add(TransferRow&& row);
-  void finish();
+  TransferSink(Database& db, int64_t log_id, std::string_view node);
+  // Stores `rows`, which stay unchanged until the call returns.
+  void add(const std::vector<TransferRow>& rows);
+  void finish(TallyBook& tallies);
   int64_t added() const { return added_; }
 
  private:
-  struct Caller {
-    int64_t id;
-    bool sysop;
-  };
-  // A transfer waiting for its batch, with its numbers.
-  struct Pending {
-    TransferRow row;
+  static constexpr size_t kBatch = 256;  // rows a statement run
+  static constexpr size_t kInsertColumns = 15;
+  static constexpr int64_t kUnknown = -1;
+  // The ids and date text of a row about to be bound.
+  struct Bound {
     int64_t caller = 0, file = 0, protocol = 0;
     char date[10];
     size_t date_size = 0;
   };
-  static constexpr size_t kBatch = 256;
-  static constexpr size_t kInsertColumns = 15;
-  void bind_row(Statement& s, int first, const Pending& p);
-  void flush_batch();
-  Caller caller_of(const TransferRow& row);
-  int64_t id_of(Statement& find, Statement& insert, std::unordered_map<std::string, int64_t>& ids,
-                const std::string& name);
+  void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
+  void prepare(const TransferRow& row, Bound& b);
+  int64_t caller_id(const TransferRow& row);
+  int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
+                  std::string_view name);
+  int64_t store_id(TallyList list, int64_t ref) const;
 
   Database& db_;
   int64_t log_id_;
   std::string node_;
-  const SysopSet& sysops_;
   Statement insert_one_, insert_batch_;
-  std::vector<Pending> batch_;
+  Bound bound_[kBatch];
   Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_;
-  std::unordered_map<std::string, Caller> callers_;
-  std::unordered_map<std::string, int64_t> files_, protocols_;
-  // Transfers come in runs of one caller: the last one is kept at hand.
-  std::string last_first_, last_last_;
-  std::optional<Caller> last_caller_;
-  TallyBook tallies_;
+  // The store's ids by the run's numbers (kUnknown: not looked up yet).
+  std::vector<int64_t> callers_, files_, protocols_;
   int64_t added_ = 0;
 };
 

@@ -1,0 +1,35 @@
+#include "top/transfer_numbers.h"
+
+namespace glean {
+
+uint32_t TransferNumbers::caller_number(const TransferRow& row) {
+  if (last_caller_ != UINT32_MAX && row.first_name.view() == last_first_.view() &&
+      row.last_name.view() == last_last_.view())
+    return last_caller_;
+  key_ = row.first_name.view();
+  (key_ += '\0') += row.last_name.view();
+  const uint32_t number = callers_.number(key_);
+  if (number == sysop_.size())
+    sysop_.push_back(in_sysop_set(sysops_, row.first_name.view(), row.last_name.view()));
+  last_first_ = row.first_name;
+  last_last_ = row.last_name;
+  last_caller_ = number;
+  return number;
+}
+
+void TransferNumbers::take(TransferRow& row) {
+  row.caller_ref = caller_number(row);
+  row.sysop = sysop_[row.caller_ref];
+  row.file_ref = files_.number(row.file_name.view());
+  row.protocol_ref = protocols_.number(row.protocol.view());
+  const int64_t day = row.date ? *row.date : kUndatedDay;
+  const bool down = row.direction.view() == "D";
+  tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
+                 row.caller_ref, day, row.local, row.sysop, std::nullopt);
+  if (down)
+    tallies_.count(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop, {});
+  // The node's tally is the sum of its protocols' (TallyBook::add_to_store).
+  tallies_.count(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop, row.cps);
+}
+
+}  // namespace glean
