@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace glean {
@@ -80,14 +82,25 @@ static_assert(std::size(kUpgrades) == kSchemaVersion);
 
 // The change to WAL needs the database to itself and does not wait for it
 // through the busy timeout (while another connection uses the file it fails,
-// or leaves the mode as it was): it is tried again for as long.
+// or leaves the mode as it was): it is tried again for as long. The switch
+// answers with the mode it left, so a switch that worked is not waited after.
+bool switch_to_wal(Database& db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode=WAL", -1, &raw, nullptr) != SQLITE_OK)
+    return false;
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> mode(raw, sqlite3_finalize);
+  if (sqlite3_step(raw) != SQLITE_ROW) return false;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+  return text && std::string_view(text) == "wal";
+}
+
 void use_wal(Database& db) {
   for (int waited = 0;; waited += 10) {
     {
       Statement mode(db, "PRAGMA journal_mode");
       if (mode.step() && mode.text(0) == "wal") return;
     }
-    sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (switch_to_wal(db)) return;
     if (waited >= kBusyTimeoutMs)
       throw StoreError(db.path() + ": cannot switch to WAL mode: " + sqlite3_errmsg(db.get()));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
