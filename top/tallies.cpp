@@ -65,7 +65,7 @@ void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, boo
 
 namespace {
 
-constexpr size_t kBatch = 64;  // tallies per statement run
+constexpr size_t kBatch = 256;  // tallies per statement run
 constexpr int kColumns = 9;
 
 std::string upsert_sql(size_t rows) {
@@ -127,7 +127,7 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
     add.bind(first, static_cast<int64_t>(s.key >> 40)).bind(first + 1, s.item);
-    add.bind(first + 2, day).bind(first + 3, node);
+    add.bind(first + 2, day).bind_static(first + 3, node);
     add.bind(first + 4, static_cast<int64_t>(s.key >> 39 & 1));
     add.bind(first + 5, static_cast<int64_t>(s.key >> 38 & 1));
     add.bind(first + 6, s.transfers).bind(first + 7, s.cps_sum).bind(first + 8, s.cps_count);
