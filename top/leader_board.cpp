@@ -13,7 +13,7 @@ struct ListQuery {
   ListKind kind;
   const char* select;     // the name columns, the count, the mean
   const char* tallies;    // grouped from the tallies
-  const char* transfers;  // grouped from the transfers themselves
+  const char* transfers;  // grouped from the transfers themselves (@rows, below)
   const char* order;      // ties
   size_t names;
 };
@@ -22,31 +22,31 @@ constexpr ListQuery kQueries[] = {
     {ListKind::leechers, "SELECT c.first_name, c.last_name, g.n, NULL",
      "SELECT item AS k, sum(transfers) AS n FROM tallies WHERE list = 1%GROUP BY item) AS g "
      "JOIN callers AS c ON c.id = g.k",
-     "SELECT caller_id AS k, count(*) AS n FROM transfers WHERE direction = 'D'%"
+     "SELECT caller_id AS k, count(*) AS n FROM @rows WHERE direction = 'D'%"
      "GROUP BY caller_id) AS g JOIN callers AS c ON c.id = g.k",
      "c.first_name, c.last_name", 2},
     {ListKind::uploaders, "SELECT c.first_name, c.last_name, g.n, NULL",
      "SELECT item AS k, sum(transfers) AS n FROM tallies WHERE list = 2%GROUP BY item) AS g "
      "JOIN callers AS c ON c.id = g.k",
-     "SELECT caller_id AS k, count(*) AS n FROM transfers WHERE direction = 'U'%"
+     "SELECT caller_id AS k, count(*) AS n FROM @rows WHERE direction = 'U'%"
      "GROUP BY caller_id) AS g JOIN callers AS c ON c.id = g.k",
      "c.first_name, c.last_name", 2},
     {ListKind::files, "SELECT f.name, g.n, NULL",
      "SELECT item AS k, sum(transfers) AS n FROM tallies WHERE list = 3%GROUP BY item) AS g "
      "JOIN files AS f ON f.id = g.k",
-     "SELECT file_id AS k, count(*) AS n FROM transfers WHERE direction = 'D'%"
+     "SELECT file_id AS k, count(*) AS n FROM @rows WHERE direction = 'D'%"
      "GROUP BY file_id) AS g JOIN files AS f ON f.id = g.k",
      "f.name", 1},
     {ListKind::protocols, "SELECT p.name, g.n, g.mean",
      "SELECT item AS k, sum(transfers) AS n, CASE WHEN sum(cps_count) > 0 THEN "
      "round(1.0 * sum(cps_sum) / sum(cps_count)) END AS mean FROM tallies WHERE list = 4%"
      "GROUP BY item) AS g JOIN protocols AS p ON p.id = g.k",
-     "SELECT protocol_id AS k, count(*) AS n, round(avg(cps)) AS mean FROM transfers WHERE 1%"
+     "SELECT protocol_id AS k, count(*) AS n, round(avg(cps)) AS mean FROM @rows WHERE 1%"
      "GROUP BY protocol_id) AS g JOIN protocols AS p ON p.id = g.k",
      "p.name", 1},
     {ListKind::nodes, "SELECT g.k, g.n, NULL",
      "SELECT node AS k, sum(transfers) AS n FROM tallies WHERE list = 5%GROUP BY node) AS g",
-     "SELECT node AS k, count(*) AS n FROM transfers WHERE 1%GROUP BY node) AS g", "g.k", 1},
+     "SELECT node AS k, count(*) AS n FROM @rows WHERE 1%GROUP BY node) AS g", "g.k", 1},
 };
 
 const ListQuery& query_of(ListKind kind) {
@@ -88,8 +88,7 @@ Filters make_filters(const BoardQuery& q, bool from_tallies, const std::vector<i
     f.from_at = f.next;
     f.next += 2;
     const std::string at = std::to_string(f.from_at), to = std::to_string(f.from_at + 1);
-    f.text += from_tallies ? "AND day BETWEEN ?" + at + " AND ?" + to + " "
-                           : "AND date BETWEEN ?" + at + " AND ?" + to + " ";
+    f.text += "AND day BETWEEN ?" + at + " AND ?" + to + " ";
   }
   if (!q.nodes.empty()) {
     f.nodes_at = f.next;
@@ -156,15 +155,16 @@ std::vector<BoardRow> query_board(Database& db, const BoardQuery& query) {
   // Only placeholders go into the text; every value is bound.
   std::string grouped = from_tallies ? list.tallies : list.transfers;
   grouped.replace(grouped.find('%'), 1, f.text);
+  // The stored rows with their log's node: the filters name day, node, local
+  // and caller_id, as in the tallies.
+  if (const size_t at = grouped.find("@rows"); at != std::string::npos)
+    grouped.replace(at, 5, "transfer_rows JOIN logs ON logs.id = transfer_rows.log_id");
   const std::string sql = std::string(list.select) + " FROM (" + grouped + " ORDER BY g.n DESC, " +
                           list.order + " LIMIT ?" + std::to_string(f.limit_at);
   Statement s(db, sql.c_str());
   if (query.period.from) {
     const Day from = *query.period.from, to = query.period.to.value_or(from);
-    if (from_tallies)
-      s.bind(f.from_at, int64_t{from}).bind(f.from_at + 1, int64_t{to});
-    else
-      s.bind(f.from_at, iso_date(from)).bind(f.from_at + 1, iso_date(to));
+    s.bind(f.from_at, int64_t{from}).bind(f.from_at + 1, int64_t{to});
   }
   for (size_t i = 0; i < query.nodes.size(); ++i)
     s.bind(f.nodes_at + static_cast<int>(i), query.nodes[i]);

@@ -77,6 +77,50 @@ CREATE TABLE tallies (
   PRIMARY KEY (list, item, day, node, local, sysop)
 ) WITHOUT ROWID;
 )sql",
+    // 1 -> 2: the transfers in fewer bytes (an import writes each page twice,
+    // to the WAL and then to the database): the date as a day number, the
+    // time as a number, the rate only when it is not the digits of cps, the
+    // node through the log. The view `transfers` shows the rows as before.
+    R"sql(
+CREATE TABLE transfer_rows (
+  id INTEGER PRIMARY KEY,
+  log_id INTEGER NOT NULL REFERENCES logs (id),  -- its node is the log's
+  line INTEGER NOT NULL,        -- line number in the log, from 1
+  byte_offset INTEGER NOT NULL, -- where the line starts in the log
+  day INTEGER,                  -- days since 1970-01-01; NULL when the log gave none
+  time INTEGER,                 -- HH * 100 + MM of the transfer line; NULL when it had none
+  caller_id INTEGER NOT NULL REFERENCES callers (id),
+  security TEXT NOT NULL,
+  direction TEXT NOT NULL,      -- 'D' download, 'U' upload
+  file_id INTEGER NOT NULL REFERENCES files (id),
+  protocol_id INTEGER NOT NULL REFERENCES protocols (id),
+  cps INTEGER,                  -- the rate as a number, NULL when it is none
+  rate TEXT,                    -- as logged; NULL when it is the digits of cps
+  connect_speed TEXT NOT NULL,
+  local INTEGER NOT NULL        -- a local caller or a local transfer
+);
+INSERT INTO transfer_rows (id, log_id, line, byte_offset, day, time, caller_id, security,
+                           direction, file_id, protocol_id, cps, rate, connect_speed, local)
+SELECT id, log_id, line, byte_offset, CAST(julianday(date) - 2440587.5 AS INTEGER),
+       CASE WHEN time = '' THEN NULL
+            ELSE CAST(substr(time, 1, 2) AS INTEGER) * 100 + CAST(substr(time, 4, 2) AS INTEGER)
+       END,
+       caller_id, security, direction, file_id, protocol_id, cps,
+       CASE WHEN cps IS NOT NULL AND rate = CAST(cps AS TEXT) THEN NULL ELSE rate END,
+       connect_speed, local
+FROM transfers ORDER BY id;
+DROP TABLE transfers;
+CREATE VIEW transfers AS
+SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_offset,
+       l.node AS node, date(2440587.5 + t.day) AS date,
+       CASE WHEN t.time IS NULL THEN '' ELSE printf('%02d:%02d', t.time / 100, t.time % 100)
+       END AS time,
+       t.caller_id AS caller_id, t.security AS security, t.direction AS direction,
+       t.file_id AS file_id, t.protocol_id AS protocol_id,
+       ifnull(t.rate, CAST(t.cps AS TEXT)) AS rate, t.cps AS cps,
+       t.connect_speed AS connect_speed, t.local AS local
+FROM transfer_rows t JOIN logs l ON l.id = t.log_id;
+)sql",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
@@ -122,6 +166,8 @@ void refuse_foreign(Database& db) {
 }
 
 }  // namespace
+
+const char* schema_upgrade(int from) { return kUpgrades[from]; }
 
 int schema_version(Database& db) {
   Statement version(db, "PRAGMA user_version");

@@ -6,7 +6,7 @@
 
 namespace glean {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreName = "glean.db";
 
@@ -15,5 +15,8 @@ constexpr const char* kStoreName = "glean.db";
 // file that is not a store of this program or of a newer schema.
 void open_store(Database& db);
 int schema_version(Database& db);
+// The SQL of the step from version `from` to from + 1 (0 <= from <
+// kSchemaVersion): for tests that make a store of an older version.
+const char* schema_upgrade(int from);
 
 }  // namespace glean

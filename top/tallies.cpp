@@ -148,13 +148,16 @@ void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
   // One pass per list: what is counted, by which item.
   static constexpr const char* kLists[] = {
-      "1, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = "
-      "'D'",
-      "2, t.caller_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = "
-      "'U'",
-      "3, t.file_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE t.direction = 'D'",
-      "4, t.protocol_id FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE 1",
-      "5, 0 FROM transfers t JOIN callers c ON c.id = t.caller_id WHERE 1",
+      "1, t.caller_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
+      "= t.caller_id WHERE t.direction = 'D'",
+      "2, t.caller_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
+      "= t.caller_id WHERE t.direction = 'U'",
+      "3, t.file_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+      "t.caller_id WHERE t.direction = 'D'",
+      "4, t.protocol_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
+      "= t.caller_id WHERE 1",
+      "5, 0 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+      "t.caller_id WHERE 1",
   };
   for (const char* list : kLists) {
     std::string sql(list);
@@ -164,8 +167,8 @@ void rebuild_tallies(Database& db) {
         "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
         "SELECT " +
         head +
-        ", ifnull(CAST(julianday(t.date) - 2440587.5 AS INTEGER), -1), "
-        "t.node, t.local, c.sysop, count(*), ifnull(sum(t.cps), 0), count(t.cps)" +
+        ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), ifnull(sum(t.cps), 0), "
+        "count(t.cps)" +
         tail + " GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }

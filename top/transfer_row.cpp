@@ -12,22 +12,22 @@ std::string_view trim(std::string_view text) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// "HH:MM" at the start of a log line.
-std::string_view line_time(std::string_view line) {
-  if (line.size() < 5 || line[2] != ':') return {};
+// "HH:MM" at the start of a log line as HH * 100 + MM; -1 when there is none.
+int32_t line_time(std::string_view line) {
+  if (line.size() < 5 || line[2] != ':') return -1;
   for (size_t i : {0, 1, 3, 4})
-    if (!is_digit(line[i])) return {};
-  return line.substr(0, 5);
+    if (!is_digit(line[i])) return -1;
+  return ((line[0] - '0') * 10 + (line[1] - '0')) * 100 + (line[3] - '0') * 10 + (line[4] - '0');
 }
 
 // Transfers are inserted in batches: one statement run for many rows costs
 // less than a run per row.
 std::string insert_sql(size_t rows) {
   std::string sql =
-      "INSERT INTO transfers (log_id, line, byte_offset, node, date, time, caller_id, security, "
-      "direction, file_id, protocol_id, rate, cps, connect_speed, local) VALUES ";
+      "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security, "
+      "direction, file_id, protocol_id, cps, rate, connect_speed, local) VALUES ";
   for (size_t i = 0; i < rows; ++i)
-    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   return sql;
 }
 
@@ -48,7 +48,7 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
   const TransferRecord& r = state.record;
   TransferRow row;
   row.date = state.transfer_date();
-  row.time.set(line_time(line));
+  row.time = line_time(line);
   row.first_name.set(strip_trailing_blanks(r.first_name.view()));
   row.last_name.set(strip_trailing_blanks(r.last_name.view()));
   row.security.set(strip_trailing_blanks(r.security.view()));
@@ -58,6 +58,8 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
   row.rate.set(trim(r.cps.view()));
   row.connect_speed.set(trim(r.connect_speed.view()));
   row.cps = rate_number(row.rate.view());
+  // The digits of cps again: no leading zero (or the single "0").
+  row.rate_is_cps = row.cps && (row.rate.size() == 1 || row.rate.view()[0] != '0');
   row.local = row.connect_speed.view() == "local" || row.protocol.view() == "local";
   return row;
 }
@@ -132,22 +134,28 @@ int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
 }
 
 void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, const Bound& b) {
-  // Bound without a copy: the rows and their ids outlive the insert.
+  // Text bound without a copy: the rows outlive the insert.
   s.bind(first, log_id_).bind(first + 1, row.line).bind(first + 2, row.byte_offset);
-  s.bind_static(first + 3, node_);
   if (row.date)
-    s.bind_static(first + 4, std::string_view(b.date, b.date_size));
+    s.bind(first + 3, int64_t{*row.date});
+  else
+    s.bind_null(first + 3);
+  if (row.time >= 0)
+    s.bind(first + 4, int64_t{row.time});
   else
     s.bind_null(first + 4);
-  s.bind_static(first + 5, row.time.view()).bind(first + 6, b.caller);
-  s.bind_static(first + 7, row.security.view()).bind_static(first + 8, row.direction.view());
-  s.bind(first + 9, b.file).bind(first + 10, b.protocol);
-  s.bind_static(first + 11, row.rate.view());
+  s.bind(first + 5, b.caller).bind_static(first + 6, row.security.view());
+  s.bind_static(first + 7, row.direction.view());
+  s.bind(first + 8, b.file).bind(first + 9, b.protocol);
   if (row.cps)
-    s.bind(first + 12, *row.cps);
+    s.bind(first + 10, *row.cps);
   else
-    s.bind_null(first + 12);
-  s.bind_static(first + 13, row.connect_speed.view()).bind(first + 14, int64_t{row.local});
+    s.bind_null(first + 10);
+  if (row.rate_is_cps)
+    s.bind_null(first + 11);
+  else
+    s.bind_static(first + 11, row.rate.view());
+  s.bind_static(first + 12, row.connect_speed.view()).bind(first + 13, int64_t{row.local});
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
@@ -155,7 +163,6 @@ void TransferSink::prepare(const TransferRow& row, Bound& b) {
   b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name.view());
   b.protocol =
       name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol.view());
-  if (row.date) b.date_size = format_iso_date(*row.date, b.date);
 }
 
 void TransferSink::add(const std::vector<TransferRow>& rows) {

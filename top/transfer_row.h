@@ -20,7 +20,7 @@ namespace glean {
 struct TransferRow {
   int64_t line = 0, byte_offset = 0;
   std::optional<Day> date;
-  FieldText<6> time;  // "HH:MM" or empty
+  int32_t time = -1;  // HH * 100 + MM from "HH:MM"; -1: the line had none
   FieldText<16> first_name;
   FieldText<26> last_name;
   FieldText<25> security;
@@ -30,6 +30,7 @@ struct TransferRow {
   FieldText<6> rate;
   FieldText<10> connect_speed;
   std::optional<int64_t> cps;
+  bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
   // Set by the log pass (TransferNumbers): the run's numbers of the caller,
   // file and protocol, and whether the caller is a SysOp.
@@ -58,13 +59,11 @@ class TransferSink {
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
-  static constexpr size_t kInsertColumns = 15;
+  static constexpr size_t kInsertColumns = 14;
   static constexpr int64_t kUnknown = -1;
-  // The ids and date text of a row about to be bound.
+  // The ids of a row about to be bound.
   struct Bound {
     int64_t caller = 0, file = 0, protocol = 0;
-    char date[10];
-    size_t date_size = 0;
   };
   void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
   void prepare(const TransferRow& row, Bound& b);

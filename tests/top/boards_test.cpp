@@ -38,6 +38,21 @@ TEST(BoardDate, FoundInLinesWithTheYearOfItsCentury) {
   }
 }
 
+TEST(BoardDate, FoundAtEveryPlaceOfALine) {
+  // The first look goes over a line in overlapping pieces: a date is found
+  // wherever it lies, and a lone separator or two far apart are no date.
+  for (size_t at = 0; at < 70; ++at) {
+    const std::string pad(at, 'x');
+    for (const char* date : {"03-15-96", "03/15/96"}) {
+      const std::string line = pad + " " + date + " " + std::string(40 - at % 40, 'y');
+      const auto day = find_board_date(line);
+      EXPECT_EQ(day ? iso_date(*day) : "none", "1996-03-15") << line;
+      EXPECT_TRUE(find_board_date(pad + " " + date)) << pad << date;
+    }
+    EXPECT_FALSE(find_board_date(pad + " Zmodem/MobyTurbo Xmodem-1K 03 15-96 03-1596"));
+  }
+}
+
 TEST(BoardDate, CommandLineDates) {
   EXPECT_EQ(iso_date(*parse_date_argument("2026-12-24")), "2026-12-24");
   EXPECT_EQ(iso_date(*parse_date_argument("12/24/26")), "2026-12-24");
