@@ -4,10 +4,6 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace glean {
 namespace {
 
@@ -27,29 +23,6 @@ std::optional<Day> board_date_at(std::string_view text, size_t at, char sep) {
                        two_digits(text, at + 3)};
   if (!valid_date(date)) return std::nullopt;
   return day_from_civil(date);
-}
-
-// Whether `line` holds a '-' or a '/' with the same byte three places on, as
-// the two separators of MM?DD?YY are: most lines hold no such pair (a
-// "Zmodem/MobyTurbo" or "Xmodem-1K" has one separator only).
-bool has_separator_pair(std::string_view line) {
-#if defined(__SSE2__)
-  if (line.size() >= 16) {
-    const __m128i dash = _mm_set1_epi8('-'), slash = _mm_set1_epi8('/');
-    // Steps of 13 bytes: each pair lies whole within one of the 16-byte looks.
-    for (size_t i = 0;; i += 13) {
-      if (i + 16 > line.size()) i = line.size() - 16;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-      const unsigned d = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dash)));
-      const unsigned s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
-      if ((d & (d >> 3)) | (s & (s >> 3))) return true;
-      if (i + 16 == line.size()) return false;
-    }
-  }
-#endif
-  for (size_t i = 0; i + 3 < line.size(); ++i)
-    if ((line[i] == '-' || line[i] == '/') && line[i + 3] == line[i]) return true;
-  return false;
 }
 
 }  // namespace
@@ -87,8 +60,7 @@ bool valid_date(CivilDate d) {
 int full_year(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
 
 std::optional<Day> find_board_date(std::string_view line) {
-  // Most lines hold no two separators in place: a first look passes them over.
-  if (!has_separator_pair(line)) return std::nullopt;
+  if (!may_hold_board_date(line)) return std::nullopt;
   // A sign-on line carries its date last, so the last date counts.
   std::optional<Day> found;
   size_t found_at = 0;

@@ -192,6 +192,7 @@ void LogPass::line(std::string_view text, bool has_pair) {
   const LineKind kind = has_pair ? classify_padded_line(text) : LineKind::other;
   switch (kind) {
     case LineKind::other:
+      if (!may_hold_board_date(text)) return;  // most lines: the first look inline
       if (auto day = find_board_date(text)) state_.last_date = day;
       return;
     case LineKind::sign_on: {

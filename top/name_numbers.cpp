@@ -1,11 +1,31 @@
 #include "top/name_numbers.h"
 
-#include <functional>
+#include <cstring>
 
 namespace glean {
+namespace {
+
+// A few multiplications a name of up to a few words (a std::hash costs more
+// than the lookup around it).
+size_t name_hash(std::string_view name) {
+  uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, name.data() + i, name.size() - i);
+  h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
 
 uint32_t NameNumbers::number(std::string_view name) {
-  const size_t hash = std::hash<std::string_view>{}(name);
+  const size_t hash = name_hash(name);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const uint32_t slot = slots_[i];
