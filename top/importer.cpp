@@ -296,6 +296,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state, numbers);
+  TallyBook tallies;
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
@@ -308,14 +309,19 @@ ImportResult import_node(Database& db, std::string_view node) {
     });
     try {
       std::vector<TransferRow> batch;
-      while (queue.pop(batch)) sink.add(batch);
+      while (queue.pop(batch)) {
+        sink.add(batch);
+        // Counted here, not in the pass: the storing thread waits for the
+        // reading one otherwise.
+        for (const TransferRow& transfer : batch) count_transfer(tallies, transfer);
+      }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
       throw;
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
-  sink.finish(numbers.tallies());
+  sink.finish(tallies);
   if (pass.read_error())
     result.problem =
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());

@@ -22,14 +22,17 @@ void TransferNumbers::take(TransferRow& row) {
   row.sysop = sysop_[row.caller_ref];
   row.file_ref = files_.number(row.file_name.view());
   row.protocol_ref = protocols_.number(row.protocol.view());
+}
+
+void count_transfer(TallyBook& tallies, const TransferRow& row) {
   const int64_t day = row.date ? *row.date : kUndatedDay;
   const bool down = row.direction.view() == "D";
-  tallies_.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
-                 row.caller_ref, day, row.local, row.sysop, std::nullopt);
+  tallies.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
+                row.caller_ref, day, row.local, row.sysop, std::nullopt);
   if (down)
-    tallies_.count(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop, {});
+    tallies.count(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop, {});
   // The node's tally is the sum of its protocols' (TallyBook::add_to_store).
-  tallies_.count(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop, row.cps);
+  tallies.count(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop, row.cps);
 }
 
 }  // namespace glean

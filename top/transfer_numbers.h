@@ -1,9 +1,9 @@
 #pragma once
 // What the log pass adds to each transfer it hands to the store: numbers for
-// its caller, file and protocol (in the order the run meets them), the
-// caller's SysOp mark, and its count in the run's tallies. Done in the
-// reading thread, so the storing thread only turns numbers into the store's
-// ids (once a name) and writes the rows.
+// its caller, file and protocol (in the order the run meets them) and the
+// caller's SysOp mark. Done in the reading thread, so the storing thread
+// turns numbers into the store's ids (once a name) and counts the tallies
+// by number, without looking at a name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +18,8 @@ namespace glean {
 class TransferNumbers {
  public:
   explicit TransferNumbers(const SysopSet& sysops) : sysops_(sysops) {}
-  // Numbers `row` and counts it.
+  // Numbers `row`.
   void take(TransferRow& row);
-  // The counts of the rows taken (their items are the run's numbers).
-  TallyBook& tallies() { return tallies_; }
 
  private:
   uint32_t caller_number(const TransferRow& row);
@@ -34,7 +32,9 @@ class TransferNumbers {
   FieldText<16> last_first_;
   FieldText<26> last_last_;
   uint32_t last_caller_ = UINT32_MAX;
-  TallyBook tallies_;
 };
+
+// Counts a numbered row into `tallies` (their items the run's numbers).
+void count_transfer(TallyBook& tallies, const TransferRow& row);
 
 }  // namespace glean
