@@ -123,7 +123,10 @@ class LogPass {
   TransferQueue& queue_;
   CallerState& state_;
   TransferNumbers& numbers_;      // of the rows handed over
-  std::vector<TransferRow> out_;  // whole lines' transfers, for the queue
+  // The transfers for the queue: those of whole lines, then from
+  // held_from_ on those of the line in hand.
+  std::vector<TransferRow> out_;
+  size_t held_from_ = 0;
   uint64_t read_to_ = 0;
   int64_t lines_ = 0;
   int64_t stopped_at_ = 0;
@@ -132,9 +135,8 @@ class LogPass {
   int64_t line_number_ = 0;
   std::string_view text_;
   // While the lines of a long line (pieces of 499) or an unfinished last line
-  // are read: the state before them and their transfers.
+  // are read: the state before them.
   std::optional<CallerState> before_;
-  std::vector<TransferRow> held_;
 };
 
 void LogPass::read(int fd, uint64_t offset, int64_t lines) {
@@ -164,18 +166,16 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
       // The line the rules stopped at is left as if unread, pieces and all.
       if (before_) state_ = *before_;
       before_.reset();
-      held_.clear();
+      out_.resize(held_from_);
     }
     before_.reset();
-    for (TransferRow& row : held_) {
-      numbers_.take(row);
-      out_.push_back(std::move(row));
-    }
-    held_.clear();
+    for (size_t i = held_from_; i < out_.size(); ++i) numbers_.take(out_[i]);
+    held_from_ = out_.size();
     if (out_.size() >= TransferQueue::kBatch) {
       if (!queue_.push(std::move(out_))) return;  // the store gave up
       out_.clear();
       out_.reserve(TransferQueue::kBatch);
+      held_from_ = 0;
     }
     if (stopped_at_ != 0) break;
     read_to_ = offset + start;
@@ -183,7 +183,7 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   }
   error_ = reader.error();
   if (before_) state_ = *before_;  // an unfinished line: as if unread
-  held_.clear();
+  out_.resize(held_from_);
   if (!out_.empty()) queue_.push(std::move(out_));
 }
 
@@ -217,10 +217,10 @@ void LogPass::line(std::string_view text, bool has_pair) {
 }
 
 void LogPass::transfer() {
-  TransferRow row = make_transfer_row(state_, text_);
+  TransferRow& row = out_.emplace_back();
+  fill_transfer_row(row, state_, text_);
   row.line = line_number_;
   row.byte_offset = static_cast<int64_t>(line_offset_);
-  held_.push_back(std::move(row));
 }
 
 }  // namespace

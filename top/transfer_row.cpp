@@ -44,9 +44,8 @@ std::optional<int64_t> rate_number(std::string_view rate) {
   return value;
 }
 
-TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
+void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
   const TransferRecord& r = state.record;
-  TransferRow row;
   row.date = state.transfer_date();
   row.time = line_time(line);
   row.first_name.set(strip_trailing_blanks(r.first_name.view()));
@@ -61,7 +60,6 @@ TransferRow make_transfer_row(const CallerState& state, std::string_view line) {
   // The digits of cps again: no leading zero (or the single "0").
   row.rate_is_cps = row.cps && (row.rate.size() == 1 || row.rate.view()[0] != '0');
   row.local = row.connect_speed.view() == "local" || row.protocol.view() == "local";
-  return row;
 }
 
 TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)

@@ -38,10 +38,10 @@ struct TransferRow {
   bool sysop = false;
 };
 
-// The row of the transfer that the record in `state` now holds, from its
-// transfer line `line`. Names, file and protocol lose trailing blanks; rate
-// and connect speed blanks on both sides.
-TransferRow make_transfer_row(const CallerState& state, std::string_view line);
+// Fills `row` (a new one) with the transfer that the record in `state` now
+// holds, from its transfer line `line`. Names, file and protocol lose
+// trailing blanks; rate and connect speed blanks on both sides.
+void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line);
 
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
