@@ -3,16 +3,16 @@
 namespace glean {
 
 uint32_t TransferNumbers::caller_number(const TransferRow& row) {
-  if (last_caller_ != UINT32_MAX && row.first_name.view() == last_first_.view() &&
-      row.last_name.view() == last_last_.view())
+  if (last_caller_ != UINT32_MAX && row.first_name() == last_first_.view() &&
+      row.last_name() == last_last_.view())
     return last_caller_;
-  key_ = row.first_name.view();
-  (key_ += '\0') += row.last_name.view();
+  key_ = row.first_name();
+  (key_ += '\0') += row.last_name();
   const uint32_t number = callers_.number(key_);
   if (number == sysop_.size())
-    sysop_.push_back(in_sysop_set(sysops_, row.first_name.view(), row.last_name.view()));
-  last_first_ = row.first_name;
-  last_last_ = row.last_name;
+    sysop_.push_back(in_sysop_set(sysops_, row.first_name(), row.last_name()));
+  last_first_.set(row.first_name());
+  last_last_.set(row.last_name());
   last_caller_ = number;
   return number;
 }
@@ -20,13 +20,13 @@ uint32_t TransferNumbers::caller_number(const TransferRow& row) {
 void TransferNumbers::take(TransferRow& row) {
   row.caller_ref = caller_number(row);
   row.sysop = sysop_[row.caller_ref];
-  row.file_ref = files_.number(row.file_name.view());
-  row.protocol_ref = protocols_.number(row.protocol.view());
+  row.file_ref = files_.number(row.file_name());
+  row.protocol_ref = protocols_.number(row.protocol());
 }
 
 void count_transfer(TallyBook& tallies, const TransferRow& row) {
   const int64_t day = row.date ? *row.date : kUndatedDay;
-  const bool down = row.direction.view() == "D";
+  const bool down = row.direction() == "D";
   tallies.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
                 row.caller_ref, day, row.local, row.sysop, std::nullopt);
   if (down)

@@ -5,11 +5,6 @@
 namespace glean {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return strip_trailing_blanks(text);
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // "HH:MM" at the start of a log line as HH * 100 + MM; -1 when there is none.
@@ -34,7 +29,7 @@ std::string insert_sql(size_t rows) {
 }  // namespace
 
 std::optional<int64_t> rate_number(std::string_view rate) {
-  rate = trim(rate);
+  rate = trim_blanks(rate);
   if (rate.empty() || rate.size() > 15) return std::nullopt;
   int64_t value = 0;
   for (char c : rate) {
@@ -45,21 +40,14 @@ std::optional<int64_t> rate_number(std::string_view rate) {
 }
 
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
-  const TransferRecord& r = state.record;
+  row.record = state.record;
   row.date = state.transfer_date();
   row.time = line_time(line);
-  row.first_name.set(strip_trailing_blanks(r.first_name.view()));
-  row.last_name.set(strip_trailing_blanks(r.last_name.view()));
-  row.security.set(strip_trailing_blanks(r.security.view()));
-  row.direction.set(r.direction.view());
-  row.file_name.set(strip_trailing_blanks(r.file_name.view()));
-  row.protocol.set(strip_trailing_blanks(r.protocol.view()));
-  row.rate.set(trim(r.cps.view()));
-  row.connect_speed.set(trim(r.connect_speed.view()));
-  row.cps = rate_number(row.rate.view());
+  const std::string_view rate = row.rate();
+  row.cps = rate_number(rate);
   // The digits of cps again: no leading zero (or the single "0").
-  row.rate_is_cps = row.cps && (row.rate.size() == 1 || row.rate.view()[0] != '0');
-  row.local = row.connect_speed.view() == "local" || row.protocol.view() == "local";
+  row.rate_is_cps = row.cps && (rate.size() == 1 || rate[0] != '0');
+  row.local = row.connect_speed() == "local" || row.protocol() == "local";
 }
 
 TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
@@ -104,7 +92,7 @@ int64_t TransferSink::name_id(Statement& find, Statement& insert, std::vector<in
 int64_t TransferSink::caller_id(const TransferRow& row) {
   int64_t& id = slot_of(callers_, row.caller_ref, kUnknown);
   if (id != kUnknown) return id;
-  find_caller_.bind(1, row.first_name.view()).bind(2, row.last_name.view());
+  find_caller_.bind(1, row.first_name()).bind(2, row.last_name());
   if (find_caller_.step()) {
     // Its SysOp mark is the pass's: the store marked every caller anew for
     // this run's SysOps (sync_sysop_set).
@@ -112,7 +100,7 @@ int64_t TransferSink::caller_id(const TransferRow& row) {
     find_caller_.reset();
   } else {
     find_caller_.reset();
-    add_caller_.bind(1, row.first_name.view()).bind(2, row.last_name.view());
+    add_caller_.bind(1, row.first_name()).bind(2, row.last_name());
     add_caller_.bind(3, int64_t{row.sysop});
     add_caller_.run();
     id = db_.last_insert_id();
@@ -142,8 +130,8 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
     s.bind(first + 4, int64_t{row.time});
   else
     s.bind_null(first + 4);
-  s.bind(first + 5, b.caller).bind_static(first + 6, row.security.view());
-  s.bind_static(first + 7, row.direction.view());
+  s.bind(first + 5, b.caller).bind_static(first + 6, row.security());
+  s.bind_static(first + 7, row.direction());
   s.bind(first + 8, b.file).bind(first + 9, b.protocol);
   if (row.cps)
     s.bind(first + 10, *row.cps);
@@ -152,15 +140,14 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
   if (row.rate_is_cps)
     s.bind_null(first + 11);
   else
-    s.bind_static(first + 11, row.rate.view());
-  s.bind_static(first + 12, row.connect_speed.view()).bind(first + 13, int64_t{row.local});
+    s.bind_static(first + 11, row.rate());
+  s.bind_static(first + 12, row.connect_speed()).bind(first + 13, int64_t{row.local});
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
   b.caller = caller_id(row);
-  b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name.view());
-  b.protocol =
-      name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol.view());
+  b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name());
+  b.protocol = name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol());
 }
 
 void TransferSink::add(const std::vector<TransferRow>& rows) {

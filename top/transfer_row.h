@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fixed_text.h"
 #include "processor/transfer_record.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
@@ -15,20 +16,21 @@
 
 namespace glean {
 
-// Fixed-width fields as the log rules' record has them: a row is copied
-// as a whole a few times on its way to the store, without an allocation.
+// `text` without blanks at its start and end.
+inline std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return strip_trailing_blanks(text);
+}
+
+// Its texts are those of the log rules' record at the transfer line, kept
+// as that fixed-width record is (a row is copied whole a few times on its
+// way to the store, without an allocation or a copy per field) and cut to
+// what is stored when they are looked at.
 struct TransferRow {
   int64_t line = 0, byte_offset = 0;
   std::optional<Day> date;
   int32_t time = -1;  // HH * 100 + MM from "HH:MM"; -1: the line had none
-  FieldText<16> first_name;
-  FieldText<26> last_name;
-  FieldText<25> security;
-  FieldText<2> direction;
-  FieldText<13> file_name;
-  FieldText<16> protocol;
-  FieldText<6> rate;
-  FieldText<10> connect_speed;
+  TransferRecord record;
   std::optional<int64_t> cps;
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
@@ -36,11 +38,21 @@ struct TransferRow {
   // file and protocol, and whether the caller is a SysOp.
   uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0;
   bool sysop = false;
+
+  // Names, file, protocol and security without trailing blanks; rate and
+  // connect speed without blanks on either side.
+  std::string_view first_name() const { return strip_trailing_blanks(record.first_name.view()); }
+  std::string_view last_name() const { return strip_trailing_blanks(record.last_name.view()); }
+  std::string_view security() const { return strip_trailing_blanks(record.security.view()); }
+  std::string_view direction() const { return record.direction.view(); }
+  std::string_view file_name() const { return strip_trailing_blanks(record.file_name.view()); }
+  std::string_view protocol() const { return strip_trailing_blanks(record.protocol.view()); }
+  std::string_view rate() const { return trim_blanks(record.cps.view()); }
+  std::string_view connect_speed() const { return trim_blanks(record.connect_speed.view()); }
 };
 
 // Fills `row` (a new one) with the transfer that the record in `state` now
-// holds, from its transfer line `line`. Names, file and protocol lose
-// trailing blanks; rate and connect speed blanks on both sides.
+// holds, from its transfer line `line`.
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line);
 
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
