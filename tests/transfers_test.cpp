@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "tests/record_fields.h"
 
@@ -98,6 +101,35 @@ TEST(TransferTest, Downloads) {
 
 TEST(TransferTest, Uploads) {
   for (const Case& c : kUploads) check(c, false);
+}
+
+// The one-pass parse of a reader's line against the plain one, mark by mark,
+// on lines made of every mark in random order and at random places, the
+// marks often across the 64-byte steps of the pass and at the line's end
+// (where only bytes past it would complete them).
+TEST(TransferTest, PaddedDownloadAgreesWithThePlainParse) {
+  const std::string_view kPieces[] = {
+      "[",   "]",   "(",      ")",    "=",        "= ",         "via ",    "vi",   "v",  "(CPS",
+      "(CP", "(C",  "cancel", "canc", "canceled", " locally",   " locall", " l",   "ll", "nc",
+      " ",   "ZIP", "Zmodem", "1234", "File",     "downloaded", "\t",      "\xdb", "x"};
+  // What lies past the line completes the pieces that end it.
+  const std::string_view kPastTheEnd[] = {"ia ", "a ",     "PS", "S",  "eled",
+                                          "ed",  "ocally", "y",  "ly", "])="};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = "14:07 * ";
+    const size_t pieces = next() % 40;
+    for (size_t i = 0; i < pieces; ++i) text += kPieces[next() % std::size(kPieces)];
+    if (next() % 2) text += "\n";
+    if (text.size() > 499) text.resize(499);
+    const std::string padded =
+        text + std::string(kPastTheEnd[next() % std::size(kPastTheEnd)]) + std::string(64, '=');
+    const std::string_view line(padded.data(), text.size());
+    TransferRecord plain = record_of(kCaller), one_pass = record_of(kCaller);
+    ASSERT_EQ(parse_download(text, plain), parse_download_padded(line, one_pass)) << text;
+    ASSERT_EQ(texts(plain), texts(one_pass)) << text;
+  }
 }
 
 TEST(ImportLineTest, TenQuotedFieldsAsTheRecordHoldsThem) {
