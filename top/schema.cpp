@@ -80,8 +80,11 @@ CREATE TABLE tallies (
     // 1 -> 2: the transfers in fewer bytes (an import writes each page twice,
     // to the WAL and then to the database): the date as a day number, the
     // time as a number, the rate only when it is not the digits of cps, the
-    // node through the log. The view `transfers` shows the rows as before.
+    // node through the log, security and connect speed (a few values each)
+    // by number. The view `transfers` shows the rows as before.
     R"sql(
+CREATE TABLE words (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);  -- securities, speeds
+INSERT INTO words (text) SELECT security FROM transfers UNION SELECT connect_speed FROM transfers;
 CREATE TABLE transfer_rows (
   id INTEGER PRIMARY KEY,
   log_id INTEGER NOT NULL REFERENCES logs (id),  -- its node is the log's
@@ -90,24 +93,25 @@ CREATE TABLE transfer_rows (
   day INTEGER,                  -- days since 1970-01-01; NULL when the log gave none
   time INTEGER,                 -- HH * 100 + MM of the transfer line; NULL when it had none
   caller_id INTEGER NOT NULL REFERENCES callers (id),
-  security TEXT NOT NULL,
+  security_id INTEGER NOT NULL REFERENCES words (id),
   direction TEXT NOT NULL,      -- 'D' download, 'U' upload
   file_id INTEGER NOT NULL REFERENCES files (id),
   protocol_id INTEGER NOT NULL REFERENCES protocols (id),
   cps INTEGER,                  -- the rate as a number, NULL when it is none
   rate TEXT,                    -- as logged; NULL when it is the digits of cps
-  connect_speed TEXT NOT NULL,
+  connect_speed_id INTEGER NOT NULL REFERENCES words (id),
   local INTEGER NOT NULL        -- a local caller or a local transfer
 );
-INSERT INTO transfer_rows (id, log_id, line, byte_offset, day, time, caller_id, security,
-                           direction, file_id, protocol_id, cps, rate, connect_speed, local)
+INSERT INTO transfer_rows (id, log_id, line, byte_offset, day, time, caller_id, security_id,
+                           direction, file_id, protocol_id, cps, rate, connect_speed_id, local)
 SELECT id, log_id, line, byte_offset, CAST(julianday(date) - 2440587.5 AS INTEGER),
        CASE WHEN time = '' THEN NULL
             ELSE CAST(substr(time, 1, 2) AS INTEGER) * 100 + CAST(substr(time, 4, 2) AS INTEGER)
        END,
-       caller_id, security, direction, file_id, protocol_id, cps,
+       caller_id, (SELECT id FROM words WHERE text = security), direction, file_id,
+       protocol_id, cps,
        CASE WHEN cps IS NOT NULL AND rate = CAST(cps AS TEXT) THEN NULL ELSE rate END,
-       connect_speed, local
+       (SELECT id FROM words WHERE text = connect_speed), local
 FROM transfers ORDER BY id;
 DROP TABLE transfers;
 CREATE VIEW transfers AS
@@ -115,11 +119,12 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
        l.node AS node, date(2440587.5 + t.day) AS date,
        CASE WHEN t.time IS NULL THEN '' ELSE printf('%02d:%02d', t.time / 100, t.time % 100)
        END AS time,
-       t.caller_id AS caller_id, t.security AS security, t.direction AS direction,
+       t.caller_id AS caller_id, s.text AS security, t.direction AS direction,
        t.file_id AS file_id, t.protocol_id AS protocol_id,
        ifnull(t.rate, CAST(t.cps AS TEXT)) AS rate, t.cps AS cps,
-       t.connect_speed AS connect_speed, t.local AS local
-FROM transfer_rows t JOIN logs l ON l.id = t.log_id;
+       c.text AS connect_speed, t.local AS local
+FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
+     JOIN words c ON c.id = t.connect_speed_id;
 )sql",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);

@@ -3,25 +3,42 @@
 namespace glean {
 
 uint32_t TransferNumbers::caller_number(const TransferRow& row) {
-  if (last_caller_ != UINT32_MAX && row.first_name() == last_first_.view() &&
-      row.last_name() == last_last_.view())
+  // The record's fields as they are (blanks and all) against the last ones.
+  const TransferRecord& r = row.record;
+  if (last_caller_ != UINT32_MAX && r.first_name.view() == last_first_.view() &&
+      r.last_name.view() == last_last_.view())
     return last_caller_;
   key_ = row.first_name();
   (key_ += '\0') += row.last_name();
   const uint32_t number = callers_.number(key_);
   if (number == sysop_.size())
     sysop_.push_back(in_sysop_set(sysops_, row.first_name(), row.last_name()));
-  last_first_.set(row.first_name());
-  last_last_.set(row.last_name());
+  last_first_.set(r.first_name.view());
+  last_last_.set(r.last_name.view());
   last_caller_ = number;
   return number;
 }
 
+uint32_t TransferNumbers::repeat_number(NameNumbers& numbers, std::string_view field,
+                                        std::string_view (*cut)(std::string_view),
+                                        LastField& last) {
+  if (last.number == UINT32_MAX || field != last.field.view()) {
+    last.field.set(field);
+    last.number = numbers.number(cut(field));
+  }
+  return last.number;
+}
+
 void TransferNumbers::take(TransferRow& row) {
+  const TransferRecord& r = row.record;
   row.caller_ref = caller_number(row);
   row.sysop = sysop_[row.caller_ref];
   row.file_ref = files_.number(row.file_name());
-  row.protocol_ref = protocols_.number(row.protocol());
+  row.protocol_ref =
+      repeat_number(protocols_, r.protocol.view(), strip_trailing_blanks, last_protocol_);
+  row.security_ref =
+      repeat_number(words_, r.security.view(), strip_trailing_blanks, last_security_);
+  row.speed_ref = repeat_number(words_, r.connect_speed.view(), trim_blanks, last_speed_);
 }
 
 void count_transfer(TallyBook& tallies, const TransferRow& row) {

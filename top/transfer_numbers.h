@@ -1,7 +1,7 @@
 #pragma once
 // What the log pass adds to each transfer it hands to the store: numbers for
-// its caller, file and protocol (in the order the run meets them) and the
-// caller's SysOp mark. Done in the reading thread, so the storing thread
+// its caller, file, protocol, security and connect speed (in the order the
+// run meets them) and the caller's SysOp mark. Done in the reading thread, so the storing thread
 // turns numbers into the store's ids (once a name) and counts the tallies
 // by number, without looking at a name.
 #include <cstdint>
@@ -25,10 +25,24 @@ class TransferNumbers {
   uint32_t caller_number(const TransferRow& row);
 
   const SysopSet& sysops_;
+  // A record field as it was (blanks and all) and the number of its text,
+  // the last one met: most transfers repeat the protocol, security and
+  // connect speed of the one before.
+  struct LastField {
+    FieldText<26> field;
+    uint32_t number = UINT32_MAX;
+  };
+  // The number of `field`'s text as `cut` makes it, looked up only when the
+  // field is not the last one again.
+  static uint32_t repeat_number(NameNumbers& numbers, std::string_view field,
+                                std::string_view (*cut)(std::string_view), LastField& last);
+
   NameNumbers callers_, files_, protocols_;
+  NameNumbers words_;  // securities and connect speeds, as the store keeps them
+  LastField last_protocol_, last_security_, last_speed_;
   std::vector<bool> sysop_;  // by caller number
   std::string key_;
-  // Transfers come in runs of one caller: the last one is kept at hand.
+  // Transfers come in runs of one caller: the last one's record fields.
   FieldText<16> last_first_;
   FieldText<26> last_last_;
   uint32_t last_caller_ = UINT32_MAX;

@@ -19,8 +19,8 @@ int32_t line_time(std::string_view line) {
 // less than a run per row.
 std::string insert_sql(size_t rows) {
   std::string sql =
-      "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security, "
-      "direction, file_id, protocol_id, cps, rate, connect_speed, local) VALUES ";
+      "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security_id, "
+      "direction, file_id, protocol_id, cps, rate, connect_speed_id, local) VALUES ";
   for (size_t i = 0; i < rows; ++i)
     sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   return sql;
@@ -61,7 +61,9 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
       add_file_(db, "INSERT INTO files (name) VALUES (?1)"),
       find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
-      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)") {}
+      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)"),
+      find_word_(db, "SELECT id FROM words WHERE text = ?1"),
+      add_word_(db, "INSERT INTO words (text) VALUES (?1)") {}
 
 namespace {
 
@@ -130,7 +132,7 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
     s.bind(first + 4, int64_t{row.time});
   else
     s.bind_null(first + 4);
-  s.bind(first + 5, b.caller).bind_static(first + 6, row.security());
+  s.bind(first + 5, b.caller).bind(first + 6, b.security);
   s.bind_static(first + 7, row.direction());
   s.bind(first + 8, b.file).bind(first + 9, b.protocol);
   if (row.cps)
@@ -141,13 +143,15 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
     s.bind_null(first + 11);
   else
     s.bind_static(first + 11, row.rate());
-  s.bind_static(first + 12, row.connect_speed()).bind(first + 13, int64_t{row.local});
+  s.bind(first + 12, b.speed).bind(first + 13, int64_t{row.local});
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
   b.caller = caller_id(row);
   b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name());
   b.protocol = name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol());
+  b.security = name_id(find_word_, add_word_, words_, row.security_ref, row.security());
+  b.speed = name_id(find_word_, add_word_, words_, row.speed_ref, row.connect_speed());
 }
 
 void TransferSink::add(const std::vector<TransferRow>& rows) {

@@ -35,8 +35,9 @@ struct TransferRow {
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
   // Set by the log pass (TransferNumbers): the run's numbers of the caller,
-  // file and protocol, and whether the caller is a SysOp.
-  uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0;
+  // file, protocol, security and connect speed, and whether the caller is a
+  // SysOp.
+  uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0, security_ref = 0, speed_ref = 0;
   bool sysop = false;
 
   // Names, file, protocol and security without trailing blanks; rate and
@@ -75,7 +76,7 @@ class TransferSink {
   static constexpr int64_t kUnknown = -1;
   // The ids of a row about to be bound.
   struct Bound {
-    int64_t caller = 0, file = 0, protocol = 0;
+    int64_t caller = 0, file = 0, protocol = 0, security = 0, speed = 0;
   };
   void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
   void prepare(const TransferRow& row, Bound& b);
@@ -89,9 +90,10 @@ class TransferSink {
   std::string node_;
   Statement insert_one_, insert_batch_;
   Bound bound_[kBatch];
-  Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_;
+  Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_,
+      find_word_, add_word_;
   // The store's ids by the run's numbers (kUnknown: not looked up yet).
-  std::vector<int64_t> callers_, files_, protocols_;
+  std::vector<int64_t> callers_, files_, protocols_, words_;
   int64_t added_ = 0;
 };
 
