@@ -92,7 +92,10 @@ Filters make_filters(const BoardQuery& q, bool from_tallies, const std::vector<i
   }
   if (!q.nodes.empty()) {
     f.nodes_at = f.next;
-    f.text += "AND node IN (" + placeholders(q.nodes.size(), f.next) + ") ";
+    // The stored transfers have their node through their log.
+    f.text += from_tallies ? "AND node IN (" + placeholders(q.nodes.size(), f.next) + ") "
+                           : "AND log_id IN (SELECT id FROM logs WHERE node IN (" +
+                                 placeholders(q.nodes.size(), f.next) + ")) ";
   }
   if (!q.with_sysop && from_tallies) f.text += "AND sysop = 0 ";
   if (!q.with_sysop && !from_tallies && !ids.empty()) {
@@ -155,10 +158,13 @@ std::vector<BoardRow> query_board(Database& db, const BoardQuery& query) {
   // Only placeholders go into the text; every value is bound.
   std::string grouped = from_tallies ? list.tallies : list.transfers;
   grouped.replace(grouped.find('%'), 1, f.text);
-  // The stored rows with their log's node: the filters name day, node, local
-  // and caller_id, as in the tallies.
+  // The stored rows (the filters name day, local and caller_id, as in the
+  // tallies), with their log's node for the list of nodes.
   if (const size_t at = grouped.find("@rows"); at != std::string::npos)
-    grouped.replace(at, 5, "transfer_rows JOIN logs ON logs.id = transfer_rows.log_id");
+    grouped.replace(at, 5,
+                    query.kind == ListKind::nodes
+                        ? "transfer_rows JOIN logs ON logs.id = transfer_rows.log_id"
+                        : "transfer_rows");
   const std::string sql = std::string(list.select) + " FROM (" + grouped + " ORDER BY g.n DESC, " +
                           list.order + " LIMIT ?" + std::to_string(f.limit_at);
   Statement s(db, sql.c_str());
