@@ -564,6 +564,24 @@ bool DosLineWriter::write_line(std::string_view line) {
   return true;
 }
 
+char* DosLineWriter::line_room(size_t max) {
+  if (error_ || !fd_.is_open() || max + 2 > capacity_) return nullptr;
+  if (used_ + max + 2 > capacity_ && !flush()) return nullptr;
+  return buffer_.get() + used_;
+}
+
+bool DosLineWriter::commit_line(size_t size) {
+  buffer_[used_ + size] = '\r';
+  buffer_[used_ + size + 1] = '\n';
+  used_ += size + 2;
+  accepted_ += size + 2;
+  if (!probed_) {
+    probed_ = true;
+    return flush();
+  }
+  return true;
+}
+
 bool DosLineWriter::flush() {
   if (error_) return false;
   if (used_ == 0) return true;

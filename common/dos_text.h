@@ -128,6 +128,15 @@ class DosLineWriter {
   // made of values from a DOS text line, say): written with CR LF, without
   // looking for line ends inside it. False as for write().
   bool write_line(std::string_view line);
+  // A line made in place: room for `max` bytes in the writer's buffer, into
+  // which the caller writes the line (without its line end; it may write
+  // scratch bytes beyond it, up to `max`), then commit_line() takes its first
+  // `size` bytes as one line, as write_line() would have. nullptr when the
+  // writer has failed or has no file, or the line would not fit a buffer
+  // (write_line() takes it then). Saves the copy of every line formatted
+  // beforehand on the hot path.
+  char* line_room(size_t max);
+  bool commit_line(size_t size);
   // Hands every gathered line to the kernel.
   bool flush();
   // A test for the program's end (a signal is pending). Once it says so, the

@@ -120,15 +120,10 @@ void ReportPages::write_detail_line(TransferRecord& r) {
   if (++colour_turn_ == 3) colour_turn_ = 0;
 
   if (any_on()) {
-    char line[kDetailLineRoom];
-    const std::string_view text(line, format_detail_line(r, detail_colour_, node_id_, line));
-    for (File& f : files_) {
-      if (!f.on) continue;
-      if (plain_detail_)
-        f.writer.write_line(text);
-      else
-        f.writer.write(std::string(text) + "\n");
-    }
+    if (plain_detail_)
+      put_detail_line(r);
+    else
+      put_detail_text(r);
   }
 
   if (++page_lines_ == kPageEnd) {
@@ -136,6 +131,32 @@ void ReportPages::write_detail_line(TransferRecord& r) {
     write_text(kClearScreen);
     write_page_header();
   }
+}
+
+// The line is made in the first open file's buffer and copied from there to
+// the other's, before it is taken (the bytes stay as they are until then).
+void ReportPages::put_detail_line(const TransferRecord& r) {
+  File* first = nullptr;
+  for (File& f : files_)
+    if (f.on && !first) first = &f;
+  char* room = first->writer.line_room(kDetailLineRoom);
+  char line[kDetailLineRoom];
+  const size_t size = format_detail_line(r, detail_colour_, node_id_, room ? room : line);
+  const std::string_view text(room ? room : line, size);
+  for (File& f : files_)
+    if (f.on && &f != first) f.writer.write_line(text);
+  if (room)
+    first->writer.commit_line(size);
+  else
+    first->writer.write_line(text);
+}
+
+// A detail line whose colour or node id holds a line end: written as text.
+void ReportPages::put_detail_text(const TransferRecord& r) {
+  char line[kDetailLineRoom];
+  const std::string text(line, format_detail_line(r, detail_colour_, node_id_, line));
+  for (File& f : files_)
+    if (f.on) f.writer.write(text + "\n");
 }
 
 void ReportPages::finish_pages() {

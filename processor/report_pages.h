@@ -51,6 +51,8 @@ class ReportPages {
   void write_page_header();
   void build_header();
   void write_credit_line();
+  void put_detail_line(const TransferRecord& r);
+  void put_detail_text(const TransferRecord& r);
   void write_text(std::string_view lines);  // to the bulletin, then the hello screen
   bool any_on() const { return files_[0].on || files_[1].on; }
 

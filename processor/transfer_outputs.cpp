@@ -104,17 +104,23 @@ void TransferOutputs::drain() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-// Each import line is one write_line() (whole in the file, as one write of
-// the kernel); the batch's lines go to the kernel together, and only then is
+// The import line of `record`, made in the writer's buffer. The fields come
+// from log lines: no LF but the one that ends the line (not taken: the
+// writer ends it in CR LF).
+bool TransferOutputs::put_import_line(const TransferRecord& record) {
+  if (char* room = import_.line_room(kImportLineMax))
+    return import_.commit_line(build_import_line(record, room) - 1);
+  char line[kImportLineMax];
+  const size_t size = build_import_line(record, line);
+  return import_.write_line(std::string_view(line, size - 1));
+}
+
+// Each import line is one line of the writer (whole in the file, as one
+// write of the kernel); the batch's lines go to the kernel together, and only then is
 // it known which are in the file.
 void TransferOutputs::write(const TransferRecord* records, size_t count, uint64_t* line_ends) {
-  for (size_t i = 0; i < count; ++i) {
-    char line[kImportLineMax];
-    // The fields come from log lines: no LF but the one that ends the line.
-    const size_t size = build_import_line(records[i], line);
-    line_ends[i] =
-        import_.write_line(std::string_view(line, size - 1)) ? import_.accepted() : kNotTaken;
-  }
+  for (size_t i = 0; i < count; ++i)
+    line_ends[i] = put_import_line(records[i]) ? import_.accepted() : kNotTaken;
   import_.flush();
   // After the flush every line taken is in the file, unless the writer failed.
   const uint64_t in_file = import_.in_file();

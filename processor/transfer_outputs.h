@@ -66,6 +66,7 @@ class TransferOutputs {
   // The import lines of `records`, then their detail lines once the lines
   // are in the file.
   void write(const TransferRecord* records, size_t count, uint64_t* line_ends);
+  bool put_import_line(const TransferRecord& record);
 
   DosLineWriter& import_;
   ReportPages& pages_;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -277,8 +278,26 @@ TEST_F(DosLineWriterTest, FailureIsReportedAndSticks) {
   EXPECT_TRUE(writer.failed());
   EXPECT_EQ(writer.error(), ENOSPC);
   EXPECT_FALSE(writer.write("next\n"));
+  EXPECT_EQ(writer.line_room(10), nullptr) << "no room in a failed writer";
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(writer.error(), ENOSPC);
+}
+
+TEST_F(DosLineWriterTest, ALineMadeInPlaceIsTakenAsWriteLineTakesIt) {
+  DosLineWriter writer = open_writer();
+  char* room = writer.line_room(16);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "first and scrap", 15);
+  EXPECT_TRUE(writer.commit_line(5));
+  EXPECT_EQ(file_bytes(path), "first\r\n") << "the first line goes to the kernel at once";
+  EXPECT_EQ(writer.accepted(), 7u);
+  room = writer.line_room(8);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "second", 6);
+  EXPECT_TRUE(writer.commit_line(6));
+  EXPECT_EQ(file_bytes(path), "first\r\n") << "then gathered";
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(file_bytes(path), "first\r\nsecond\r\n");
 }
 
 TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
@@ -296,9 +315,9 @@ TEST_F(DosLineWriterTest, FailureAfterTheFirstLineShowsAtFlush) {
   EXPECT_FALSE(writer.close());
 }
 
-// Many fillings of a small buffer, lines given both ways and lines longer
-// than the buffer: the same bytes in the same order, and a flush puts them all
-// in the file.
+// Many fillings of a small buffer, lines given all three ways (made in place
+// with scratch bytes behind them) and lines longer than the buffer: the same
+// bytes in the same order, and a flush puts them all in the file.
 TEST_F(DosLineWriterTest, ManyBuffersWriteTheSameBytesInOrder) {
   DosLineWriter writer(UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)), path, 64);
   std::string expected;
@@ -306,7 +325,13 @@ TEST_F(DosLineWriterTest, ManyBuffersWriteTheSameBytesInOrder) {
     const std::string line = "line " + std::to_string(i) + std::string(i % 97, 'x');
     if (i % 3 == 0) {
       ASSERT_TRUE(writer.write(line + "\n"));
+    } else if (i % 3 == 1) {
+      ASSERT_TRUE(writer.write_line(line));
+    } else if (char* room = writer.line_room(line.size() + 4)) {
+      std::memcpy(room, (line + "\n\n\n\n").data(), line.size() + 4);
+      ASSERT_TRUE(writer.commit_line(line.size()));
     } else {
+      ASSERT_GT(line.size() + 6, 64u) << "only a line too long for the buffer has no room";
       ASSERT_TRUE(writer.write_line(line));
     }
     expected += line + "\r\n";
