@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "processor/line_builder.h"
+#include "processor/small_copy.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,7 +37,7 @@ char* right(char* out, const Field& f) {
 char* left_text(char* out, std::string_view text, size_t width) {
   const size_t n = text.size() < kValueMax ? text.size() : kValueMax;
   std::memset(out, ' ', width);
-  std::memcpy(out, text.data(), n);
+  copy_small(out, text.data(), n);  // a few bytes: inline, not a library call
   return out + at_least(n, width);
 }
 
