@@ -102,8 +102,7 @@ std::string now_text() {
 // One pass over the new part of a log, through the log rules.
 class LogPass {
  public:
-  LogPass(TransferQueue& queue, CallerState& state, TransferNumbers& numbers)
-      : queue_(queue), state_(state), numbers_(numbers) {}
+  LogPass(TransferQueue& queue, CallerState& state) : queue_(queue), state_(state) {}
 
   // Reads `fd` from `offset` (line `lines`) to its end. The point reached and
   // the state there cover whole lines only: a last line without its line end
@@ -122,7 +121,6 @@ class LogPass {
 
   TransferQueue& queue_;
   CallerState& state_;
-  TransferNumbers& numbers_;      // of the rows handed over
   // The transfers for the queue: those of whole lines, then from
   // held_from_ on those of the line in hand.
   std::vector<TransferRow> out_;
@@ -169,7 +167,6 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
       out_.resize(held_from_);
     }
     before_.reset();
-    for (size_t i = held_from_; i < out_.size(); ++i) numbers_.take(out_[i]);
     held_from_ = out_.size();
     if (out_.size() >= TransferQueue::kBatch) {
       if (!queue_.push(std::move(out_))) return;  // the store gave up
@@ -295,7 +292,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   TransferSink sink(db, row.id, node);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
-  LogPass pass(queue, state, numbers);
+  LogPass pass(queue, state);
   TallyBook tallies;
   std::exception_ptr pass_failure;
   {
@@ -310,6 +307,9 @@ ImportResult import_node(Database& db, std::string_view node) {
     try {
       std::vector<TransferRow> batch;
       while (queue.pop(batch)) {
+        // Numbered here, not in the pass: the pass, which reads and
+        // parses every line, is the busier of the two threads.
+        for (TransferRow& transfer : batch) numbers.take(transfer);
         sink.add(batch);
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
