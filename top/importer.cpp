@@ -313,7 +313,7 @@ ImportResult import_node(Database& db, std::string_view node) {
         sink.add(batch);
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
-        for (const TransferRow& transfer : batch) count_transfer(tallies, transfer);
+        count_transfers(tallies, batch);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out

@@ -51,6 +51,12 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
   return *current_;
 }
 
+void TallyBook::prefetch(TallyList list, int64_t item, int64_t day, bool local, bool sysop) const {
+  if (!current_ || day != day_) return;
+  const std::vector<Slot>& slots = current_->slots;
+  __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
+}
+
 void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
   DayTable& table = table_of(day);

@@ -31,6 +31,10 @@ class TallyBook {
  public:
   void count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
              std::optional<int64_t> cps);
+  // A hint that count() of these comes soon: the slot is fetched into the
+  // cache meanwhile (a day's table is larger than the cache near the core,
+  // and its slots are met in no order). Only for the day in hand.
+  void prefetch(TallyList list, int64_t item, int64_t day, bool local, bool sysop) const;
   // Adds the counts to the store's tallies of `node`, each item as
   // `store_id` numbers it (the counts may use numbers of their own).
   void add_to_store(Database& db, std::string_view node,

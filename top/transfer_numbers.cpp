@@ -52,4 +52,21 @@ void count_transfer(TallyBook& tallies, const TransferRow& row) {
   tallies.count(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop, row.cps);
 }
 
+void prefetch_transfer(const TallyBook& tallies, const TransferRow& row) {
+  const int64_t day = row.date ? *row.date : kUndatedDay;
+  const bool down = row.direction() == "D";
+  tallies.prefetch(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
+                   row.caller_ref, day, row.local, row.sysop);
+  if (down) tallies.prefetch(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop);
+  tallies.prefetch(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop);
+}
+
+void count_transfers(TallyBook& tallies, const std::vector<TransferRow>& rows) {
+  constexpr size_t kAhead = 4;  // rows: the fetch of a slot takes about as long as counting them
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size()) prefetch_transfer(tallies, rows[i + kAhead]);
+    count_transfer(tallies, rows[i]);
+  }
+}
+
 }  // namespace glean

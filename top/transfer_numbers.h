@@ -50,5 +50,9 @@ class TransferNumbers {
 
 // Counts a numbered row into `tallies` (their items the run's numbers).
 void count_transfer(TallyBook& tallies, const TransferRow& row);
+// Fetches the tallies that count_transfer() of `row` changes into the cache.
+void prefetch_transfer(const TallyBook& tallies, const TransferRow& row);
+// Counts the rows of a batch, each one's tallies fetched a few rows ahead.
+void count_transfers(TallyBook& tallies, const std::vector<TransferRow>& rows);
 
 }  // namespace glean
