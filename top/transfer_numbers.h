@@ -1,9 +1,10 @@
 #pragma once
-// What the log pass adds to each transfer it hands to the store: numbers for
-// its caller, file, protocol, security and connect speed (in the order the
-// run meets them) and the caller's SysOp mark. Done in the reading thread, so the storing thread
-// turns numbers into the store's ids (once a name) and counts the tallies
-// by number, without looking at a name.
+// What the storing thread adds to each transfer the log pass hands it:
+// numbers for its caller, file, protocol, security and connect speed (in
+// the order the run meets them) and the caller's SysOp mark, so the store
+// turns numbers into its ids (once a name) and counts the tallies by
+// number. Not in the pass: the pass reads and parses every line and is the
+// busier of the two threads.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -34,7 +34,7 @@ struct TransferRow {
   std::optional<int64_t> cps;
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
-  // Set by the log pass (TransferNumbers): the run's numbers of the caller,
+  // Set before it is stored (TransferNumbers): the run's numbers of the caller,
   // file, protocol, security and connect speed, and whether the caller is a
   // SysOp.
   uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0, security_ref = 0, speed_ref = 0;
