@@ -59,7 +59,7 @@ void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_v
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
 
-// Stores the transfers of one node run (numbered by the log pass); finish()
+// Stores the transfers of one node run (numbered before they come); finish()
 // stores what is still waiting and adds the run's tallies, in the same
 // transaction.
 class TransferSink {
