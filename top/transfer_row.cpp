@@ -26,16 +26,26 @@ std::string insert_sql(size_t rows) {
   return sql;
 }
 
+// The value of a rate in `value`; false when it is not a number. Not an
+// optional returned: GCC hands that back through the stack as a byte and
+// reads it as a word, which holds the caller until every store before it is
+// done (the pass has just copied the record into a new row).
+bool rate_value(std::string_view rate, int64_t& value) {
+  rate = trim_blanks(rate);
+  if (rate.empty() || rate.size() > 15) return false;
+  value = 0;
+  for (char c : rate) {
+    if (!is_digit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<int64_t> rate_number(std::string_view rate) {
-  rate = trim_blanks(rate);
-  if (rate.empty() || rate.size() > 15) return std::nullopt;
-  int64_t value = 0;
-  for (char c : rate) {
-    if (!is_digit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  int64_t value;
+  if (!rate_value(rate, value)) return std::nullopt;
   return value;
 }
 
@@ -44,7 +54,11 @@ void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_v
   row.date = state.transfer_date();
   row.time = line_time(line);
   const std::string_view rate = row.rate();
-  row.cps = rate_number(rate);
+  int64_t cps;
+  if (rate_value(rate, cps))
+    row.cps = cps;
+  else
+    row.cps.reset();
   // The digits of cps again: no leading zero (or the single "0").
   row.rate_is_cps = row.cps && (rate.size() == 1 || rate[0] != '0');
   row.local = row.connect_speed() == "local" || row.protocol() == "local";
