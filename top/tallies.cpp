@@ -87,9 +87,40 @@ std::string upsert_sql(size_t rows) {
 
 }  // namespace
 
+namespace {
+
+// `counts` in the order of `key` (a number per slot), the counts of one key
+// added up.
+template <class Key, class KeyOf>
+void sort_and_merge(std::vector<TallyBook::Slot>& counts, KeyOf key_of) {
+  std::vector<std::pair<Key, uint32_t>> sorted(counts.size());
+  for (size_t i = 0; i < counts.size(); ++i)
+    sorted[i] = {key_of(counts[i]), static_cast<uint32_t>(i)};
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TallyBook::Slot> merged;
+  merged.reserve(counts.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const TallyBook::Slot& s = counts[sorted[i].second];
+    if (i > 0 && sorted[i - 1].first == sorted[i].first) {
+      merged.back().transfers += s.transfers;
+      merged.back().cps_sum += s.cps_sum;
+      merged.back().cps_count += s.cps_count;
+    } else {
+      merged.push_back(s);
+    }
+  }
+  counts.swap(merged);
+}
+
+}  // namespace
+
 void TallyBook::add_to_store(Database& db, std::string_view node,
                              const std::function<int64_t(TallyList, int64_t)>& store_id) {
+  size_t used = 0;
+  for (const DayTable& table : tables_) used += table.used;
   std::vector<Slot> counts;
+  counts.reserve(used + used / 4);
   for (const DayTable& table : tables_)
     for (const Slot& s : table.slots)
       if (s.key) counts.push_back(s);
@@ -103,32 +134,27 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
                             0, counts[i].transfers, 0, 0});
   // In the order of the table's key, so the b-tree is filled front to back;
   // the counts of one key (a day met twice, a node's protocols) added up.
-  // The key as one number: list, item, day, local and SysOp (items and
-  // days are within 32 bits), so the sort compares one value.
-  const auto table_order = [](const Slot& s) {
-    const uint64_t day =
-        static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^ 0x80000000u;
-    return static_cast<unsigned __int128>(s.key >> 40) << 96 |
-           static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
-           static_cast<unsigned __int128>(day) << 2 | (s.key >> 38 & 3);
+  // The key as one number: list, item, day, local and SysOp, so the sort
+  // compares one value; 64 bits when the items are below 2^27 (as a store's
+  // ids are but for a store of more than a hundred million names), else 128.
+  const auto day_bits = [](const Slot& s) {
+    return uint64_t{static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^
+                    0x80000000u};
   };
-  std::vector<std::pair<unsigned __int128, uint32_t>> sorted(counts.size());
-  for (size_t i = 0; i < counts.size(); ++i) sorted[i] = {table_order(counts[i]), i};
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<Slot> in_order(counts.size());
-  for (size_t i = 0; i < sorted.size(); ++i) in_order[i] = counts[sorted[i].second];
-  counts.swap(in_order);
-  size_t kept = 0;
-  for (const Slot& s : counts) {
-    if (kept > 0 && counts[kept - 1].key == s.key && counts[kept - 1].item == s.item) {
-      counts[kept - 1].transfers += s.transfers;
-      counts[kept - 1].cps_sum += s.cps_sum;
-      counts[kept - 1].cps_count += s.cps_count;
-    } else {
-      counts[kept++] = s;
-    }
-  }
-  counts.resize(kept);
+  constexpr int64_t kSmallItems = int64_t{1} << 27;
+  const bool small = std::all_of(counts.begin(), counts.end(),
+                                 [](const Slot& s) { return s.item >= 0 && s.item < kSmallItems; });
+  if (small)
+    sort_and_merge<uint64_t>(counts, [&day_bits](const Slot& s) {
+      return (s.key >> 40) << 61 | static_cast<uint64_t>(s.item) << 34 | day_bits(s) << 2 |
+             (s.key >> 38 & 3);
+    });
+  else
+    sort_and_merge<unsigned __int128>(counts, [&day_bits](const Slot& s) {
+      return static_cast<unsigned __int128>(s.key >> 40) << 96 |
+             static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
+             static_cast<unsigned __int128>(day_bits(s)) << 2 | (s.key >> 38 & 3);
+    });
   Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);

@@ -40,12 +40,13 @@ class TallyBook {
   void add_to_store(Database& db, std::string_view node,
                     const std::function<int64_t(TallyList, int64_t)>& store_id);
 
- private:
   struct Slot {
     uint64_t key = 0;  // list, local, sysop and day; 0: the slot is free
     int64_t item = 0;
     int64_t transfers = 0, cps_sum = 0, cps_count = 0;
   };
+
+ private:
   // The counts of one day, in an open-addressing table: a log comes in runs
   // of one day, so the table in hand has a few thousand keys and stays in
   // the cache, where one table of a whole board's keys would not.

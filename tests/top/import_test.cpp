@@ -7,6 +7,7 @@
 
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
+#include "top/tallies.h"
 
 namespace glean::top_test {
 namespace {
@@ -32,6 +33,57 @@ TEST_F(ImportTest, RerunAddsNothing) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "node 001: nothing new\n");
   EXPECT_EQ(stored_transfers(), 2);
+}
+
+// Every tally row of the store, in the table's order; the rates' sums only
+// where a board reads them (the protocols' mean rate).
+Rows stored_tallies() {
+  Database db(kStoreName, false, kBusyTimeoutMs);
+  Statement s(
+      db,
+      "SELECT list || ' ' || item || ' ' || day || ' ' || node || ' ' || local || ' ' || "
+      "sysop || ' ' || transfers || CASE WHEN list = 4 THEN ' ' || cps_sum || ' ' || cps_count "
+      "ELSE '' END FROM tallies");
+  Rows rows;
+  while (s.step()) rows.emplace_back(s.text(0));
+  return rows;
+}
+
+// The tallies an import adds are those counted again from the stored
+// transfers, whether the store's ids of the names are small or large (an
+// import sorts its tallies by a shorter key when they are small).
+TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeIds) {
+  const std::string log = kFirstCall + local_sign_on("Glean", "Roller", "03-16-96") +
+                          download("NEWFILES.TXT") + sign_on("Bob", "Miller", "03/17/96") +
+                          download("ARJ241.EXE", 0) + upload("MYBBS.ZIP") +
+                          sign_on("John", "Smith", "03-17-96") + download("DOOM2.ZIP", 9999);
+  const auto counted_again = [] {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    rebuild_tallies(db);
+  };
+  board_.write_log("001", log);
+  ASSERT_EQ(import().status, 0);
+  const Rows imported = stored_tallies();
+  EXPECT_GT(imported.size(), 10u);
+  counted_again();
+  EXPECT_EQ(stored_tallies(), imported);
+  {
+    // Names numbered from far above 2^27 on: the next import's new names.
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    db.exec(
+        "INSERT INTO callers (id, first_name, last_name, sysop) VALUES (3000000000, 'A', 'B', 0)");
+    db.exec("INSERT INTO files (id, name) VALUES (4000000000, 'A.ZIP')");
+    db.exec("INSERT INTO protocols (id, name) VALUES (5000000000, 'Amodem')");
+  }
+  board_.append_log("001", sign_on("Ann", "Lee", "03-18-96") + download("NEW.ZIP") +
+                               download("DOOM2.ZIP") + download("NEW2.ZIP", 1200, "Bimodem") +
+                               upload("UP.ZIP") + sign_on("John", "Smith", "03-18-96") +
+                               download("NEW.ZIP"));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 5);
+  const Rows grown = stored_tallies();
+  counted_again();
+  EXPECT_EQ(stored_tallies(), grown);
 }
 
 TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePoint) {
