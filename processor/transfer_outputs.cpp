@@ -63,7 +63,7 @@ void TransferOutputs::add(const TransferRecord& record, Line kind, std::string_v
   const bool blank_rate = std::exchange(blank_rate_, false);
   if (!filling_) {
     TransferRecord whole = record;
-    complete(whole, kind, line, blank_rate);
+    carry_rate(whole, blank_rate, take_rate(whole, kind, line));
     uint64_t line_end;
     write(&whole, 1, &line_end);
     return;
@@ -72,7 +72,7 @@ void TransferOutputs::add(const TransferRecord& record, Line kind, std::string_v
   Batch& batch = *filling_;
   std::memcpy(batch.lines + batch.lines_used, line.data(), line.size());
   batch.items[batch.count] = {static_cast<uint32_t>(batch.lines_used),
-                              static_cast<uint16_t>(line.size()), kind, blank_rate};
+                              static_cast<uint16_t>(line.size()), kind, blank_rate, false};
   batch.lines_used += line.size();
   batch.records[batch.count++] = record;
   // The first import line goes to the file at once (a file that takes no
@@ -93,12 +93,21 @@ void TransferOutputs::hand_over() {
     write_batch(*filling_);
     filling_->count = 0;
     filling_->lines_used = 0;
+    filling_->rates_taken = false;
     return;
   }
+  bool behind;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    behind = handed_ - written_ >= kBatches - 1;
+  }
+  // The worker is behind (the run's thread would soon wait for room): the
+  // lines' rates are taken here, where the time would be waited away.
+  if (behind) take_rates(*filling_);
   uint64_t next;
   {
     std::unique_lock lock(mutex_);
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     next = ++handed_;
     work_.notify_one();
     // The next batch of the ring is free once the worker has written it.
@@ -107,6 +116,7 @@ void TransferOutputs::hand_over() {
   filling_ = &batches_[next % kBatches];
   filling_->count = 0;
   filling_->lines_used = 0;
+  filling_->rates_taken = false;
 }
 
 void TransferOutputs::drain() {
@@ -119,32 +129,33 @@ void TransferOutputs::drain() {
 }
 
 void TransferOutputs::write_batch(Batch& batch) {
-  complete_batch(batch);
+  if (!batch.rates_taken) take_rates(batch);
+  for (size_t i = 0; i < batch.count; ++i)
+    carry_rate(batch.records[i], batch.items[i].blank_rate, batch.items[i].rate_given);
   write(batch.records, batch.count, line_ends_.get());
 }
 
-void TransferOutputs::complete(TransferRecord& record, Line kind, std::string_view line,
-                               bool blank_rate) {
-  if (blank_rate) {
-    rate_.protocol.blank();
-    rate_.cps.blank();
-  }
-  record.protocol = rate_.protocol;
-  record.cps = rate_.cps;
-  if (kind == Line::download)
-    take_download_rate_padded(line, record);
-  else
-    take_upload_rate_padded(line, record);
-  rate_.protocol = record.protocol;
-  rate_.cps = record.cps;
+bool TransferOutputs::take_rate(TransferRecord& record, Line kind, std::string_view line) {
+  if (kind == Line::download) return take_download_rate_padded(line, record);
+  take_upload_rate_padded(line, record);
+  return true;
 }
 
-void TransferOutputs::complete_batch(Batch& batch) {
+void TransferOutputs::carry_rate(TransferRecord& record, bool blank_rate, bool rate_given) {
+  if (blank_rate) cps_.blank();
+  if (rate_given)
+    cps_ = record.cps;
+  else
+    record.cps = cps_;
+}
+
+void TransferOutputs::take_rates(Batch& batch) {
   for (size_t i = 0; i < batch.count; ++i) {
-    const Batch::Item& item = batch.items[i];
-    complete(batch.records[i], item.kind,
-             std::string_view(batch.lines + item.line_at, item.line_size), item.blank_rate);
+    Batch::Item& item = batch.items[i];
+    item.rate_given = take_rate(batch.records[i], item.kind,
+                                std::string_view(batch.lines + item.line_at, item.line_size));
   }
+  batch.rates_taken = true;
 }
 
 // The import line of `record`, made in the writer's buffer. The fields come

@@ -4,7 +4,9 @@
 // (its caller, direction and file name) and its line, in batches, and the
 // thread completes each record with the line's rate (protocol and cps, in
 // log order: a rate the line does not give is the one before, blanked at a
-// sign-on as the record's other fields are), writes the batch's import lines,
+// sign-on as the record's other fields are; when the worker falls behind, the
+// run's thread takes the lines' rates of the batch it hands over, and the
+// worker only carries them on), writes the batch's import lines,
 // hands them to the kernel, and then writes the detail lines (and the page
 // breaks) of the transfers whose import lines reached the file, in the same
 // order and through the same ReportPages as the run's own thread would have.
@@ -78,26 +80,26 @@ class TransferOutputs {
       uint16_t line_size;
       Line kind;
       bool blank_rate;  // a sign-on came since the transfer before
+      bool rate_given;  // the line gives the cps (once its rate is taken)
     } items[kBatch];
     size_t count = 0;
     size_t lines_used = 0;
+    bool rates_taken = false;  // by the run's thread, before the hand-over
     // The lines, one after the other, and the bytes that a search may read
     // past the last one.
     char lines[kLineRoom + DosLineReader::kReadablePastLine];
-  };
-  // The rate carried from one transfer to the next (the worker's own).
-  struct Rate {
-    FieldText<16> protocol;
-    FieldText<6> cps;
   };
 
   bool start();      // the batches and the worker
   void hand_over();  // the filling batch to the worker (after its last one)
   void serve();
   void write_batch(Batch& batch);
-  // The record of a transfer completed with the rate its line gives.
-  void complete(TransferRecord& record, Line kind, std::string_view line, bool blank_rate);
-  void complete_batch(Batch& batch);
+  // A transfer's rate in two steps: what its line gives (protocol, and cps
+  // when given: true), in any order, then, in log order, the cps carried on
+  // where the line gives none.
+  static bool take_rate(TransferRecord& record, Line kind, std::string_view line);
+  void carry_rate(TransferRecord& record, bool blank_rate, bool rate_given);
+  static void take_rates(Batch& batch);
   // The import lines of `records`, then their detail lines once the lines
   // are in the file.
   void write(const TransferRecord* records, size_t count, uint64_t* line_ends);
@@ -119,7 +121,7 @@ class TransferOutputs {
   uint64_t lost_told_ = 0;
 
   // The worker's own.
-  alignas(128) Rate rate_;
+  alignas(128) FieldText<6> cps_;  // the rate carried from one transfer to the next
   // Where each import line of the batch in hand ends in the writer's
   // accepted bytes.
   std::unique_ptr<uint64_t[]> line_ends_;

@@ -71,21 +71,24 @@ void download_head(std::string_view line, TransferRecord& r) {
   take_file_name<kPadded>(line, r);
 }
 
+// True when the line gives the rate (cps); without a ')' it keeps the one
+// the record had.
 template <bool kPadded>
-void download_rate(std::string_view line, TransferRecord& r) {
+bool download_rate(std::string_view line, TransferRecord& r) {
   if (contains<kPadded>(line, kLocalDown)) {
     set_local(r);
-    return;
+    return true;
   }
   // The character in front of "(CPS" is never part of the protocol.
   const size_t mark = find<kPadded>(line, kCpsMark);
   r.protocol.set(between(line, after(find<kPadded>(line, kVia), kVia.size()),
                          mark == npos || mark == 0 ? npos : mark - 1));
-  if (const size_t close = line.rfind(')'); close != npos) {
-    // From two after the last '=' (the '=' and one character skipped).
-    const size_t eq = line.rfind('=');
-    r.cps.set(between(line, eq == npos || eq > close ? npos : eq + 2, close));
-  }
+  const size_t close = line.rfind(')');
+  if (close == npos) return false;
+  // From two after the last '=' (the '=' and one character skipped).
+  const size_t eq = line.rfind('=');
+  r.cps.set(between(line, eq == npos || eq > close ? npos : eq + 2, close));
+  return true;
 }
 
 template <bool kPadded>
@@ -136,8 +139,8 @@ bool download_canceled_padded(std::string_view line) { return canceled<true>(lin
 void take_download_head_padded(std::string_view line, TransferRecord& r) {
   download_head<true>(line, r);
 }
-void take_download_rate_padded(std::string_view line, TransferRecord& r) {
-  download_rate<true>(line, r);
+bool take_download_rate_padded(std::string_view line, TransferRecord& r) {
+  return download_rate<true>(line, r);
 }
 void take_upload_head_padded(std::string_view line, TransferRecord& r) {
   upload_head<true>(line, r);

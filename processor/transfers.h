@@ -27,10 +27,12 @@ void parse_upload_padded(std::string_view line, TransferRecord& record);
 // second part to another thread: the head (direction and file name, what the
 // echo shows) and the rate (protocol and rate; an upload's from the record's
 // connect speed). parse_download_padded is: unless download_canceled_padded,
-// the head, then the rate; parse_upload_padded the head, then the rate.
+// the head, then the rate; parse_upload_padded the head, then the rate. The
+// protocol is always set; the rate of a download line without a ')' is not
+// (false): it stays the one the record had.
 bool download_canceled_padded(std::string_view line);
 void take_download_head_padded(std::string_view line, TransferRecord& record);
-void take_download_rate_padded(std::string_view line, TransferRecord& record);
+bool take_download_rate_padded(std::string_view line, TransferRecord& record);
 void take_upload_head_padded(std::string_view line, TransferRecord& record);
 void take_upload_rate_padded(std::string_view line, TransferRecord& record);
 
