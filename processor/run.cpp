@@ -57,7 +57,7 @@ class ProcessorRun {
   void read_loop();
   void handle(LineKind kind, std::string_view line);
   void sign_on(std::string_view line);
-  void finish_transfer(const EchoFormat& echo);
+  void finish_transfer(const EchoFormat& echo, TransferOutputs::Line kind, std::string_view line);
   void finish_outputs();
   void tell_lost_transfers();
   void end_of_run();
@@ -235,14 +235,20 @@ void ProcessorRun::handle(LineKind kind, std::string_view line) {
     case LineKind::other: return;
     case LineKind::sign_on: return sign_on(line);
     case LineKind::connection: return parse_connection(line, current_);
+    // The rate of a transfer is taken from its line behind (TransferOutputs).
     case LineKind::download:
-      if (parse_download_padded(line, current_)) finish_transfer(kDownloadEcho);
-      return;
-    case LineKind::upload: parse_upload_padded(line, current_); return finish_transfer(kUploadEcho);
+      if (download_canceled_padded(line)) return;
+      take_download_head_padded(line, current_);
+      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line);
+    case LineKind::upload:
+      take_upload_head_padded(line, current_);
+      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line);
   }
 }
 
 void ProcessorRun::sign_on(std::string_view line) {
+  // Every field of the record is blanked, the rate the outputs carry too.
+  outputs_.sign_on();
   switch (parse_sign_on(line, current_)) {
     case SignOn::named: echo_.add(kSignOnEcho, current_.first_name, current_.last_name); return;
     case SignOn::speed_only: return;
@@ -257,10 +263,11 @@ void ProcessorRun::sign_on(std::string_view line) {
 }
 
 // The import line and the report entry (once the import line is in the
-// file) are written behind, from a copy of the record.
-void ProcessorRun::finish_transfer(const EchoFormat& echo) {
+// file) are written behind, from a copy of the record and the line.
+void ProcessorRun::finish_transfer(const EchoFormat& echo, TransferOutputs::Line kind,
+                                   std::string_view line) {
   echo_.add(echo, current_.file_name);
-  outputs_.add(current_);
+  outputs_.add(current_, kind, line);
   tell_lost_transfers();
 }
 

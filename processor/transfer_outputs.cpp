@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -25,14 +26,14 @@ TransferOutputs::TransferOutputs(DosLineWriter& import, ReportPages& pages)
 bool TransferOutputs::start() {
   started_ = true;
   try {
-    filling_.reset(new Batch);
-    spare_.reset(new Batch);
+    // Zeroed: a search of a batch's last line reads the bytes behind it.
+    batches_.reset(new Batch[kBatches]());
     line_ends_.reset(new uint64_t[kBatch]);
   } catch (const std::bad_alloc&) {
-    filling_.reset();
-    spare_.reset();
+    batches_.reset();
     return false;  // no room for the batches: add() writes each transfer itself
   }
+  filling_ = &batches_[0];
   // Every signal blocked in the worker: the run's own thread handles them.
   sigset_t all, before;
   sigfillset(&all);
@@ -50,21 +51,30 @@ TransferOutputs::~TransferOutputs() {
   if (!thread_.joinable()) return;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+    room_.wait(lock, [this] { return written_ == handed_; });
     stop_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
 }
 
-void TransferOutputs::add(const TransferRecord& record) {
+void TransferOutputs::add(const TransferRecord& record, Line kind, std::string_view line) {
   if (!started_) start();
+  const bool blank_rate = std::exchange(blank_rate_, false);
   if (!filling_) {
+    TransferRecord whole = record;
+    carry_rate(whole, blank_rate, take_rate(whole, kind, line));
     uint64_t line_end;
-    write(&record, 1, &line_end);
+    write(&whole, 1, &line_end);
     return;
   }
-  filling_->records[filling_->count++] = record;
+  if (filling_->lines_used + line.size() > kLineRoom) hand_over();
+  Batch& batch = *filling_;
+  std::memcpy(batch.lines + batch.lines_used, line.data(), line.size());
+  batch.items[batch.count] = {static_cast<uint32_t>(batch.lines_used),
+                              static_cast<uint16_t>(line.size()), kind, blank_rate, false};
+  batch.lines_used += line.size();
+  batch.records[batch.count++] = record;
   // The first import line goes to the file at once (a file that takes no
   // data is found out at once, and a log that stalls has it written).
   if (filling_->count == kBatch || !first_handed_) {
@@ -80,19 +90,33 @@ uint64_t TransferOutputs::take_lost() {
 
 void TransferOutputs::hand_over() {
   if (!thread_.joinable()) {
-    write(filling_->records, filling_->count, line_ends_.get());
+    write_batch(*filling_);
     filling_->count = 0;
+    filling_->lines_used = 0;
+    filling_->rates_taken = false;
     return;
   }
+  bool behind;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    behind = handed_ - written_ >= kBatches - 1;
+  }
+  // The worker is behind (the run's thread would soon wait for room): the
+  // lines' rates are taken here, where the time would be waited away.
+  if (behind) take_rates(*filling_);
+  uint64_t next;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return in_flight_ == nullptr; });
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    in_flight_ = filling_.get();
+    next = ++handed_;
+    work_.notify_one();
+    // The next batch of the ring is free once the worker has written it.
+    room_.wait(lock, [this] { return handed_ - written_ < kBatches; });
   }
-  changed_.notify_all();
-  std::swap(filling_, spare_);
+  filling_ = &batches_[next % kBatches];
   filling_->count = 0;
+  filling_->lines_used = 0;
+  filling_->rates_taken = false;
 }
 
 void TransferOutputs::drain() {
@@ -100,8 +124,38 @@ void TransferOutputs::drain() {
   if (filling_->count > 0) hand_over();
   if (!thread_.joinable()) return;
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return in_flight_ == nullptr; });
+  room_.wait(lock, [this] { return written_ == handed_; });
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void TransferOutputs::write_batch(Batch& batch) {
+  if (!batch.rates_taken) take_rates(batch);
+  for (size_t i = 0; i < batch.count; ++i)
+    carry_rate(batch.records[i], batch.items[i].blank_rate, batch.items[i].rate_given);
+  write(batch.records, batch.count, line_ends_.get());
+}
+
+bool TransferOutputs::take_rate(TransferRecord& record, Line kind, std::string_view line) {
+  if (kind == Line::download) return take_download_rate_padded(line, record);
+  take_upload_rate_padded(line, record);
+  return true;
+}
+
+void TransferOutputs::carry_rate(TransferRecord& record, bool blank_rate, bool rate_given) {
+  if (blank_rate) cps_.blank();
+  if (rate_given)
+    cps_ = record.cps;
+  else
+    record.cps = cps_;
+}
+
+void TransferOutputs::take_rates(Batch& batch) {
+  for (size_t i = 0; i < batch.count; ++i) {
+    Batch::Item& item = batch.items[i];
+    item.rate_given = take_rate(batch.records[i], item.kind,
+                                std::string_view(batch.lines + item.line_at, item.line_size));
+  }
+  batch.rates_taken = true;
 }
 
 // The import line of `record`, made in the writer's buffer. The fields come
@@ -140,15 +194,15 @@ void TransferOutputs::write(const TransferRecord* records, size_t count, uint64_
 void TransferOutputs::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || in_flight_ != nullptr; });
-    if (in_flight_ == nullptr) return;
-    Batch* batch = in_flight_;
+    work_.wait(lock, [this] { return stop_ || written_ < handed_; });
+    if (written_ == handed_) return;  // stopped, every batch written
+    Batch& batch = batches_[written_ % kBatches];
     const bool failed = failure_ != nullptr || broken_;
     lock.unlock();
     std::exception_ptr failure;
     if (!failed) {
       try {
-        write(batch->records, batch->count, line_ends_.get());
+        write_batch(batch);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -158,8 +212,8 @@ void TransferOutputs::serve() {
       failure_ = failure;
       broken_ = true;
     }
-    in_flight_ = nullptr;
-    changed_.notify_all();
+    ++written_;
+    room_.notify_one();
   }
 }
 

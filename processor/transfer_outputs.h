@@ -1,14 +1,19 @@
 #pragma once
 // The outputs of the finished transfers, made by a second thread while the
-// log is processed on: the run hands over a copy of each transfer's record,
-// in batches, and the thread writes the batch's import lines, hands them to
-// the kernel, and then writes the detail lines (and the page breaks) of the
-// transfers whose import lines reached the file, in the same order and
-// through the same ReportPages as the run's own thread would have. A
-// transfer whose import line the file did not take is lost: it gets no
+// log is processed on: the run hands over a copy of each transfer's record
+// (its caller, direction and file name) and its line, in batches, and the
+// thread completes each record with the line's rate (protocol and cps, in
+// log order: a rate the line does not give is the one before, blanked at a
+// sign-on as the record's other fields are; when the worker falls behind, the
+// run's thread takes the lines' rates of the batch it hands over, and the
+// worker only carries them on), writes the batch's import lines,
+// hands them to the kernel, and then writes the detail lines (and the page
+// breaks) of the transfers whose import lines reached the file, in the same
+// order and through the same ReportPages as the run's own thread would have.
+// A transfer whose import line the file did not take is lost: it gets no
 // report entry, and the run is told (take_lost()). On a machine with a
 // second core all the output then costs the run's thread little more than a
-// copy of the record.
+// copy of the record and the line.
 //
 // The import writer and ReportPages are used by one thread at a time: the
 // worker between the first add() and the next drain(), the run's thread
@@ -22,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "common/dos_text.h"
@@ -39,8 +45,13 @@ class TransferOutputs {
   TransferOutputs(const TransferOutputs&) = delete;
   TransferOutputs& operator=(const TransferOutputs&) = delete;
 
-  // One finished transfer (a copy of its record is taken).
-  void add(const TransferRecord& record);
+  // One finished transfer: its record without the rate, and its download or
+  // upload line (a line as DosLineReader hands it out; copies are taken).
+  enum class Line : uint8_t { download, upload };
+  void add(const TransferRecord& record, Line kind, std::string_view line);
+  // A sign-on blanked the record's fields: the rate of the transfers after it
+  // starts from blanks.
+  void sign_on() { blank_rate_ = true; }
   // Returns when every transfer added so far has its import line in the file
   // (or lost) and its detail line written. What writing threw in the worker
   // (no memory) is thrown here, or by the next add(); the worker writes
@@ -50,41 +61,83 @@ class TransferOutputs {
   uint64_t take_lost();
 
  private:
-  // Transfers per hand-over. A hand-over that finds the other thread asleep
-  // wakes it, which costs far more than the copies (measured: 1,024 took a
-  // fifth longer on a busy log than 4,096, 8,192 no less); the two batches
-  // (about 1.1 MB) keep the run's memory small.
-  static constexpr size_t kBatch = 4096;
+  // Transfers per hand-over, and batches in the ring: the run's thread
+  // fills one while the worker writes the others, so each thread waits only
+  // when the other is a whole ring behind or ahead, and a wait wakes the
+  // other far less often than a batch is handed over. A hand-over that
+  // finds the other thread asleep wakes it, which costs far more than the
+  // copies (one batch of 1,024 took a fifth longer on a busy log than 4,096).
+  // The ring (about 2 MB) keeps the run's memory small.
+  static constexpr size_t kBatch = 2048;
+  static constexpr size_t kBatches = 4;
+  // Room for the batch's lines (about 70 bytes each on a board's log); a
+  // batch whose lines fill it is handed over early.
+  static constexpr size_t kLineRoom = 192 * 1024;
   struct Batch {
     TransferRecord records[kBatch];
+    struct Item {
+      uint32_t line_at;
+      uint16_t line_size;
+      Line kind;
+      bool blank_rate;  // a sign-on came since the transfer before
+      bool rate_given;  // the line gives the cps (once its rate is taken)
+    } items[kBatch];
     size_t count = 0;
+    size_t lines_used = 0;
+    bool rates_taken = false;  // by the run's thread, before the hand-over
+    // The lines, one after the other, and the bytes that a search may read
+    // past the last one.
+    char lines[kLineRoom + DosLineReader::kReadablePastLine];
   };
 
   bool start();      // the batches and the worker
   void hand_over();  // the filling batch to the worker (after its last one)
   void serve();
+  void write_batch(Batch& batch);
+  // A transfer's rate in two steps: what its line gives (protocol, and cps
+  // when given: true), in any order, then, in log order, the cps carried on
+  // where the line gives none.
+  static bool take_rate(TransferRecord& record, Line kind, std::string_view line);
+  void carry_rate(TransferRecord& record, bool blank_rate, bool rate_given);
+  static void take_rates(Batch& batch);
   // The import lines of `records`, then their detail lines once the lines
   // are in the file.
   void write(const TransferRecord* records, size_t count, uint64_t* line_ends);
   bool put_import_line(const TransferRecord& record);
 
+  // Each thread's own state on cache lines of its own: the run's thread
+  // writes its part at every transfer, the worker its part at every line it
+  // writes, and a shared line would travel between the cores each time.
   DosLineWriter& import_;
   ReportPages& pages_;
-  std::unique_ptr<Batch> filling_, spare_;
+  std::unique_ptr<Batch[]> batches_;
+  std::thread thread_;
+
+  // The run's thread's own.
+  alignas(128) Batch* filling_ = nullptr;
+  bool blank_rate_ = false;    // a sign-on since the last add()
+  bool started_ = false;       // start() was called
+  bool first_handed_ = false;  // the first transfer was handed over
+  uint64_t lost_told_ = 0;
+
+  // The worker's own.
+  alignas(128) FieldText<6> cps_;  // the rate carried from one transfer to the next
   // Where each import line of the batch in hand ends in the writer's
-  // accepted bytes. The worker's own.
+  // accepted bytes.
   std::unique_ptr<uint64_t[]> line_ends_;
-  std::atomic<uint64_t> lost_{0};
-  uint64_t lost_told_ = 0;  // the run's thread's own
+
+  // Shared: the count of lost transfers (read at every transfer, written
+  // seldom) and, under the mutex, the ring.
+  alignas(128) std::atomic<uint64_t> lost_{0};
   std::mutex mutex_;
-  std::condition_variable changed_;
-  Batch* in_flight_ = nullptr;  // the batch the worker writes, or none
+  std::condition_variable work_;  // a batch was handed over, or the end
+  std::condition_variable room_;  // a batch was written
+  // Batches handed over and written so far: batch k of the ring is
+  // batches_[k % kBatches]; the worker writes while written_ < handed_.
+  uint64_t handed_ = 0, written_ = 0;
   std::exception_ptr failure_;  // what the worker threw, thrown on here
   bool broken_ = false;         // the worker threw: it writes no more
-  bool started_ = false;        // start() was called
-  bool first_handed_ = false;   // the first transfer was handed over
   bool stop_ = false;
-  std::thread thread_;
 };
 
 }  // namespace glean

@@ -58,23 +58,24 @@ char* put(char* out, std::string_view text) {
 
 namespace {
 
-// Whether the line says "canceled" (bit 1) and " locally" (bit 2): one pass
-// over a line that may be read beyond its end.
+// A download line: its head (direction and file name) and its rate (protocol
+// and cps). A canceled download is neither.
 template <bool kPadded>
-unsigned canceled_or_local(std::string_view line) {
-  if constexpr (kPadded)
-    return occurrences_padded<kCanceled, kLocalDown>(line);
-  else
-    return (kCanceled.in(line) ? 1u : 0u) | (kLocalDown.in(line) ? 2u : 0u);
+bool canceled(std::string_view line) {
+  return contains<kPadded>(line, kCanceled);
 }
 
 template <bool kPadded>
-bool download(std::string_view line, TransferRecord& r) {
-  const unsigned says = canceled_or_local<kPadded>(line);
-  if (says & 1u) return false;
+void download_head(std::string_view line, TransferRecord& r) {
   r.direction.set("D");
   take_file_name<kPadded>(line, r);
-  if (says & 2u) {
+}
+
+// True when the line gives the rate (cps); without a ')' it keeps the one
+// the record had.
+template <bool kPadded>
+bool download_rate(std::string_view line, TransferRecord& r) {
+  if (contains<kPadded>(line, kLocalDown)) {
     set_local(r);
     return true;
   }
@@ -82,18 +83,32 @@ bool download(std::string_view line, TransferRecord& r) {
   const size_t mark = find<kPadded>(line, kCpsMark);
   r.protocol.set(between(line, after(find<kPadded>(line, kVia), kVia.size()),
                          mark == npos || mark == 0 ? npos : mark - 1));
-  if (const size_t close = line.rfind(')'); close != npos) {
-    // From two after the last '=' (the '=' and one character skipped).
-    const size_t eq = line.rfind('=');
-    r.cps.set(between(line, eq == npos || eq > close ? npos : eq + 2, close));
-  }
+  const size_t close = line.rfind(')');
+  if (close == npos) return false;
+  // From two after the last '=' (the '=' and one character skipped).
+  const size_t eq = line.rfind('=');
+  r.cps.set(between(line, eq == npos || eq > close ? npos : eq + 2, close));
   return true;
 }
 
 template <bool kPadded>
-void upload(std::string_view line, TransferRecord& r) {
+bool download(std::string_view line, TransferRecord& r) {
+  if (canceled<kPadded>(line)) return false;
+  download_head<kPadded>(line, r);
+  download_rate<kPadded>(line, r);
+  return true;
+}
+
+// An upload line: the same two parts; a remote upload's rate is the
+// caller's connect speed.
+template <bool kPadded>
+void upload_head(std::string_view line, TransferRecord& r) {
   r.direction.set("U");
   take_file_name<kPadded>(line, r);
+}
+
+template <bool kPadded>
+void upload_rate(std::string_view line, TransferRecord& r) {
   if (contains<kPadded>(line, kLocalUp)) {
     set_local(r);
     return;
@@ -103,15 +118,36 @@ void upload(std::string_view line, TransferRecord& r) {
       between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn)));
 }
 
+template <bool kPadded>
+void upload(std::string_view line, TransferRecord& r) {
+  upload_head<kPadded>(line, r);
+  upload_rate<kPadded>(line, r);
+}
+
 }  // namespace
 
 bool parse_download(std::string_view line, TransferRecord& r) { return download<false>(line, r); }
 void parse_upload(std::string_view line, TransferRecord& r) { upload<false>(line, r); }
+
+// The lines of DosLineReader: 64 bytes past the end may be read.
+static_assert(DosLineReader::kReadablePastLine >= 32 && kScanPadding <= 32);
 bool parse_download_padded(std::string_view line, TransferRecord& r) {
-  static_assert(DosLineReader::kReadablePastLine >= 32 && kScanPadding <= 32);
   return download<true>(line, r);
 }
 void parse_upload_padded(std::string_view line, TransferRecord& r) { upload<true>(line, r); }
+bool download_canceled_padded(std::string_view line) { return canceled<true>(line); }
+void take_download_head_padded(std::string_view line, TransferRecord& r) {
+  download_head<true>(line, r);
+}
+bool take_download_rate_padded(std::string_view line, TransferRecord& r) {
+  return download_rate<true>(line, r);
+}
+void take_upload_head_padded(std::string_view line, TransferRecord& r) {
+  upload_head<true>(line, r);
+}
+void take_upload_rate_padded(std::string_view line, TransferRecord& r) {
+  upload_rate<true>(line, r);
+}
 
 namespace {
 

@@ -23,6 +23,19 @@ void parse_upload(std::string_view line, TransferRecord& record);
 bool parse_download_padded(std::string_view line, TransferRecord& record);
 void parse_upload_padded(std::string_view line, TransferRecord& record);
 
+// The same parse in its parts (lines as above), for a reader that leaves the
+// second part to another thread: the head (direction and file name, what the
+// echo shows) and the rate (protocol and rate; an upload's from the record's
+// connect speed). parse_download_padded is: unless download_canceled_padded,
+// the head, then the rate; parse_upload_padded the head, then the rate. The
+// protocol is always set; the rate of a download line without a ')' is not
+// (false): it stays the one the record had.
+bool download_canceled_padded(std::string_view line);
+void take_download_head_padded(std::string_view line, TransferRecord& record);
+bool take_download_rate_padded(std::string_view line, TransferRecord& record);
+void take_upload_head_padded(std::string_view line, TransferRecord& record);
+void take_upload_rate_padded(std::string_view line, TransferRecord& record);
+
 // The import line of a record: fields 1 to 10, each in double quotes, comma
 // separated, ending in "\n". Room needed in `out`:
 constexpr size_t kImportLineMax = 2 * sizeof(TransferRecord) + 16;

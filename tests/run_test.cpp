@@ -6,8 +6,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "common/process/signals.h"
+#include "processor/caller_lines.h"
+#include "processor/classify.h"
+#include "processor/transfers.h"
 #include "tests/processor_test_support.h"
 
 namespace glean {
@@ -107,6 +114,90 @@ TEST_F(ProcessorTest, RunsWriteImportLinesAndPages) {
     EXPECT_EQ(hello(), bulletin());
   }
   EXPECT_EQ(errors(), "");
+}
+
+// The whole pipeline (lines passed over unread, the rate of each transfer
+// taken from its line on the outputs' thread, batches handed over full or
+// when their lines fill them) against the plain reading of the same log: each
+// line read, classified and parsed into one record in turn. A log of many
+// batches, rates that carry over from one transfer to the next (no ')' on a
+// download) and are blanked by a sign-on, long lines.
+TEST_F(ProcessorTest, ImportLinesAndPagesEqualAPlainReadingOfTheLog) {
+  const std::string kLines[] = {
+      "10:00 Ann Lee [NORMAL] at 9600 bps on Node 1, 03-15-96",
+      "10:00 Bo Li from Far Away Town, ST [PREFERRED] at 33600 bps on Node 1, 04-01-96",
+      "10:00 Cy Ng [SYSOP] on locally, 05-02-96",
+      "10:01 * Connect ARQ Databits:8 Parity:N MNP:Y CONF:LAPM Detected:ANSI",
+      "10:01 * Connect V34 Databits:8 Parity:N MNP:N CONF:V42 Detected:RIP",
+      "10:02 * File [A.ZIP] downloaded via Zmodem (CPS = 1650)",
+      "10:02 * File [LONGERNAME.ZIP] downloaded via Zmodem/MobyTurbo/Extra (CPS = 123456)",
+      "10:02 * File [B.ZIP] downloaded via Ymodem (CPS = 99",
+      "10:02 * File [C.ZIP] downloaded via Kermit",
+      "10:02 * File [D.ZIP] downloaded locally",
+      "10:02 * File [E.ZIP] downloaded via Zmodem canceled",
+      "10:03 * File [U.ZIP] UPLOADED via Ymodem in 2:13 (CPS = 1702)",
+      "10:03 * File [V.ZIP] UPLOADED LOCALLY",
+      "10:03 * File [W.ZIP] UPLOADED via Xmodem",
+      "10:04 * Read 12 messages",
+      "10:05 * Logged off normally",
+      "10:06 * File [" + std::string(300, 'L') + "] downloaded via " + std::string(120, 'P') +
+          " (CPS = 7)",
+  };
+  uint64_t state = 2024;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::string log;
+  for (int i = 0; i < 40000; ++i) {
+    // The long line now and then, in runs: batches whose lines fill them.
+    const uint64_t pick = next() % 200;
+    const size_t k = pick < 3 ? std::size(kLines) - 1 : next() % (std::size(kLines) - 1);
+    log += kLines[k] + (next() % 4 ? "\r\n" : "\n");
+  }
+  save_record();
+  write_log(log);
+  ASSERT_EQ(run(), 0);
+
+  std::string import;
+  std::vector<Detail> details;
+  TransferRecord r;
+  std::string_view rest = log;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line += '\n';
+    bool transfer = false;
+    switch (classify_line(line)) {
+      case LineKind::sign_on: ASSERT_EQ(parse_sign_on(line, r), SignOn::named); break;
+      case LineKind::connection: parse_connection(line, r); break;
+      case LineKind::download: transfer = parse_download(line, r); break;
+      case LineKind::upload:
+        parse_upload(line, r);
+        transfer = true;
+        break;
+      case LineKind::other: break;
+    }
+    if (!transfer) continue;
+    char out[kImportLineMax];
+    import.append(out, build_import_line(r, out));
+    TransferRecord shown = r;
+    shown.first_name.strip_trailing_blanks();
+    shown.last_name.strip_trailing_blanks();
+    details.push_back(
+        {std::string(shown.first_name.view()) + " " + std::string(shown.last_name.view()),
+         std::string(r.file_name.view()), std::string(r.direction.view()),
+         std::string(r.cps.view()), std::string(r.protocol.view()),
+         std::string(r.connect_speed.view()), std::string(r.security.view())});
+  }
+  ASSERT_GT(details.size(), 3u * 4096) << "the log spans many batches";
+  EXPECT_EQ(import_file(), crlf(import));
+  EXPECT_EQ(bulletin(), expected_pages(record, details));
+  EXPECT_EQ(hello(), bulletin());
 }
 
 TEST_F(ProcessorTest, ConsoleLinesOfANormalRun) {
