@@ -85,10 +85,6 @@ std::string upsert_sql(size_t rows) {
          "cps_count = cps_count + excluded.cps_count";
 }
 
-}  // namespace
-
-namespace {
-
 // `counts` in the order of `key` (a number per slot), the counts of one key
 // added up.
 template <class Key, class KeyOf>
