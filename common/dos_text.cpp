@@ -357,6 +357,7 @@ bool DosLineReader::look_for_special(char* fresh) {
   if (char* stop = static_cast<char*>(std::memchr(fresh, kEndOfFile, end_ - fresh))) {
     end_ = stop;
     eof_ = true;
+    eof_byte_ = true;
     cut = true;
   }
   if (!seen_nul_ && std::memchr(fresh, '\0', end_ - fresh)) seen_nul_ = true;

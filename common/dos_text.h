@@ -52,6 +52,10 @@ class DosLineReader {
   // False when no NUL byte has been read so far (a caller may then skip
   // looking for one in each line).
   bool seen_nul() const { return seen_nul_; }
+  // True when the file ended at an end-of-file byte and every byte before it
+  // has been handed out: a last line without its line end then is whole (the
+  // file says it ends there), not one the writer is still writing.
+  bool ended_at_end_of_file_byte() const { return eof_byte_ && begin_ == end_; }
   // Bytes of the file consumed by the lines handed out so far (a dropped CR
   // and the LF counted), from where reading began: the file position of the
   // next line, relative to the start.
@@ -99,6 +103,7 @@ class DosLineReader {
   uint64_t passed_ = 0;  // bytes of the file before buffer_[0]
   bool eof_ = false;
   bool seen_nul_ = false;
+  bool eof_byte_ = false;  // the data ends at an end-of-file byte
   bool interrupted_ = false;
   int error_ = 0;
 };

@@ -152,7 +152,8 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   line_number_ = lines_ + 1;
   while (reader.next(text)) {
     line_offset_ = offset + start;
-    const bool whole = text.back() == '\n';
+    // A last line cut by an end-of-file byte is whole: gleanrol takes it.
+    const bool whole = text.back() == '\n' || reader.ended_at_end_of_file_byte();
     if (!whole && !before_) before_ = state_;
     const bool has_pair = reader.has_pair(text);
     // A line is a C string to the rules: it ends at a NUL byte.

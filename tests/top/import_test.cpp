@@ -158,6 +158,21 @@ TEST_F(ImportTest, HalfWrittenLastLineWaitsForTheNextImport) {
   EXPECT_EQ(stored_transfers(), 3);
 }
 
+// An end-of-file byte ends the log for the board's programs: a last line
+// right before it is whole, without its CR LF, and is imported once, as
+// gleanrol takes it; what follows the byte is never read.
+TEST_F(ImportTest, LastLineBeforeAnEndOfFileByteIsWhole) {
+  board_.write_log("001", kFirstCall + "08:45 * File [LAST.ZIP] downloaded via Zmodem (CPS = 1)" +
+                              "\x1A" + download("AFTER.ZIP"));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_rows().back(), "John Smith LAST.ZIP 1996-03-15");
+  EXPECT_EQ(stored_transfers(), 3);
+  board_.append_log("001", download("LATER.ZIP"));
+  const RunResult again = import();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(stored_transfers(), 3) << "nothing after the end-of-file byte, nothing twice";
+}
+
 // A log that is not the one read before: its transfers are added, and what
 // came from the old log stays.
 struct NewLogCase {
