@@ -1,6 +1,7 @@
 #include "top/tallies.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace glean {
@@ -187,17 +188,19 @@ void rebuild_tallies(Database& db) {
       "5, 0 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
       "t.caller_id WHERE 1",
   };
-  for (const char* list : kLists) {
-    std::string sql(list);
+  // The rates only where a board reads them (the protocols' mean rate), as an
+  // import keeps them: the table holds the same whichever way it was filled.
+  constexpr size_t kProtocols = 3;
+  for (size_t i = 0; i < std::size(kLists); ++i) {
+    std::string sql(kLists[i]);
     const size_t from = sql.find(" FROM ");
     const std::string head = sql.substr(0, from), tail = sql.substr(from);
+    const char* rates = i == kProtocols ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0";
     const std::string insert =
         "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
         "SELECT " +
-        head +
-        ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), ifnull(sum(t.cps), 0), "
-        "count(t.cps)" +
-        tail + " GROUP BY 1, 2, 3, 4, 5, 6";
+        head + ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " + rates + tail +
+        " GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
 }

@@ -35,15 +35,14 @@ TEST_F(ImportTest, RerunAddsNothing) {
   EXPECT_EQ(stored_transfers(), 2);
 }
 
-// Every tally row of the store, in the table's order; the rates' sums only
-// where a board reads them (the protocols' mean rate).
+// Every tally row of the store, in the table's order, every column (the
+// rates' sums are kept only where a board reads them, the protocols' mean
+// rate, and are 0 elsewhere, whichever way the table was filled).
 Rows stored_tallies() {
   Database db(kStoreName, false, kBusyTimeoutMs);
-  Statement s(
-      db,
-      "SELECT list || ' ' || item || ' ' || day || ' ' || node || ' ' || local || ' ' || "
-      "sysop || ' ' || transfers || CASE WHEN list = 4 THEN ' ' || cps_sum || ' ' || cps_count "
-      "ELSE '' END FROM tallies");
+  Statement s(db,
+              "SELECT list || ' ' || item || ' ' || day || ' ' || node || ' ' || local || ' ' || "
+              "sysop || ' ' || transfers || ' ' || cps_sum || ' ' || cps_count FROM tallies");
   Rows rows;
   while (s.step()) rows.emplace_back(s.text(0));
   return rows;
