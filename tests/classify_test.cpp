@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "processor/text_search.h"
+#include "tests/xorshift.h"
 
 namespace glean {
 namespace {
@@ -103,13 +104,7 @@ constexpr Needle kShort = "00 ";
 constexpr Needle kOne = "]";
 
 TEST(NeedleTest, FindsWhatStringViewFinds) {
-  uint64_t state = 99;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next(99);
   const std::string alphabet = " 0on]lcayx";
   for (int round = 0; round < 3000; ++round) {
     std::string line;

@@ -9,18 +9,13 @@
 #include <string>
 
 #include "processor/line_builder.h"
+#include "tests/xorshift.h"
 
 namespace glean {
 namespace {
 
 struct Random {
-  uint64_t state = 12345;
-  uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
+  XorShift next{12345};
   // Up to `max` bytes, sometimes exactly `max`, now and then a byte to mask.
   std::string text(size_t max) {
     const size_t n = next() % 4 == 0 ? max : next() % (max + 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/temp_dir.h"
+#include "tests/xorshift.h"
 
 namespace glean {
 namespace {
@@ -85,13 +86,7 @@ TEST(DosLineReaderTest, TextModeLines) {
 // Long random text across many block reads: CR LF pairs split between two
 // reads, lines longer than a piece, 0x1A far into the file.
 TEST(DosLineReaderTest, MatchesTheReferenceAcrossBlocks) {
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next(12345);
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
     while (bytes.size() < 40000) {
@@ -109,13 +104,7 @@ TEST(DosLineReaderTest, MatchesTheReferenceAcrossBlocks) {
 // The watched pairs: a line that holds one is always told so; a line without
 // one (that is not a piece of a longer line) never is.
 TEST(DosLineReaderTest, WatchedPairsAreFoundInTheirLines) {
-  uint64_t state = 4242;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next(4242);
   const std::string pairs = "lyDaFibp";
   std::string bytes;
   while (bytes.size() < 60000) {
@@ -148,13 +137,7 @@ TEST(DosLineReaderTest, WatchedPairsAreFoundInTheirLines) {
 // next() and has_pair() would, and counts every piece passed over: long lines,
 // CR LF and LF, empty lines, a last line without its end, small blocks.
 TEST(DosLineReaderTest, NextWatchedPassesOverExactlyTheLinesWithoutAPair) {
-  uint64_t state = 99;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next(99);
   const std::string pairs = "lyDaFibp";
   for (int round = 0; round < 8; ++round) {
     std::string bytes;

@@ -6,6 +6,7 @@
 
 #include "common/window/kit.h"
 #include "tests/scripted_display.h"
+#include "tests/xorshift.h"
 
 namespace glean {
 namespace {
@@ -17,19 +18,13 @@ struct ProgressEchoTest : ::testing::Test {
   ScriptedDisplay eager_display, lazy_display;
   Kit eager{eager_display}, lazy{lazy_display};
   ProgressEcho echo{lazy};
-  uint64_t state = 7;
+  XorShift next{7};
 
   void SetUp() override {
     for (Kit* kit : {&eager, &lazy}) {
       kit->windows.open(6, 10, 20, 70, frame::double_line, 0x3F, 0x3F);
       kit->windows.add_shadow();
     }
-  }
-  uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
   }
   std::string value() {
     std::string v;

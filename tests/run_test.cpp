@@ -16,6 +16,7 @@
 #include "processor/classify.h"
 #include "processor/transfers.h"
 #include "tests/processor_test_support.h"
+#include "tests/xorshift.h"
 
 namespace glean {
 namespace {
@@ -143,13 +144,7 @@ TEST_F(ProcessorTest, ImportLinesAndPagesEqualAPlainReadingOfTheLog) {
       "10:06 * File [" + std::string(300, 'L') + "] downloaded via " + std::string(120, 'P') +
           " (CPS = 7)",
   };
-  uint64_t state = 2024;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next(2024);
   std::string log;
   for (int i = 0; i < 40000; ++i) {
     // The long line now and then, in runs: batches whose lines fill them.
