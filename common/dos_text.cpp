@@ -545,24 +545,17 @@ bool DosLineWriter::write(std::string_view lines) {
 }
 
 bool DosLineWriter::write_line(std::string_view line) {
-  if (error_ || !fd_.is_open()) return false;
-  const size_t size = line.size() + 2;
-  if (used_ + size > capacity_ && !flush()) return false;
-  accepted_ += size;
-  if (size > capacity_) {
-    std::string big(line);
-    big += "\r\n";
-    return write_out(big.data(), big.size());
+  if (char* room = line_room(line.size())) {
+    std::memcpy(room, line.data(), line.size());
+    return commit_line(line.size());
   }
-  std::memcpy(buffer_.get() + used_, line.data(), line.size());
-  buffer_[used_ + line.size()] = '\r';
-  buffer_[used_ + line.size() + 1] = '\n';
-  used_ += size;
-  if (!probed_) {
-    probed_ = true;
-    return flush();
-  }
-  return true;
+  // The writer has failed, or the line is longer than the buffer: then it
+  // goes to the kernel in a write of its own, after what is gathered.
+  if (error_ || !fd_.is_open() || !flush()) return false;
+  std::string big(line);
+  big += "\r\n";
+  accepted_ += big.size();
+  return write_out(big.data(), big.size());
 }
 
 char* DosLineWriter::line_room(size_t max) {
