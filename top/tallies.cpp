@@ -1,7 +1,6 @@
 #include "top/tallies.h"
 
 #include <algorithm>
-#include <iterator>
 #include <tuple>
 
 namespace glean {
@@ -175,32 +174,32 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
 
 void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
-  // One pass per list: what is counted, by which item.
-  static constexpr const char* kLists[] = {
-      "1, t.caller_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
-      "= t.caller_id WHERE t.direction = 'D'",
-      "2, t.caller_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
-      "= t.caller_id WHERE t.direction = 'U'",
-      "3, t.file_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-      "t.caller_id WHERE t.direction = 'D'",
-      "4, t.protocol_id FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id "
-      "= t.caller_id WHERE 1",
-      "5, 0 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-      "t.caller_id WHERE 1",
+  // One pass per list: what is counted, by which item, and whether its rates
+  // are summed (only where a board reads them, the protocols' mean rate, as
+  // an import keeps them: the table holds the same whichever way it was
+  // filled).
+  struct ListPass {
+    const char* list_and_item;
+    const char* which;
+    bool rates;
   };
-  // The rates only where a board reads them (the protocols' mean rate), as an
-  // import keeps them: the table holds the same whichever way it was filled.
-  constexpr size_t kProtocols = 3;
-  for (size_t i = 0; i < std::size(kLists); ++i) {
-    std::string sql(kLists[i]);
-    const size_t from = sql.find(" FROM ");
-    const std::string head = sql.substr(0, from), tail = sql.substr(from);
-    const char* rates = i == kProtocols ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0";
+  static constexpr ListPass kLists[] = {
+      {"1, t.caller_id", "t.direction = 'D'", false},
+      {"2, t.caller_id", "t.direction = 'U'", false},
+      {"3, t.file_id", "t.direction = 'D'", false},
+      {"4, t.protocol_id", "1", true},
+      {"5, 0", "1", false},
+  };
+  for (const ListPass& pass : kLists) {
     const std::string insert =
-        "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
-        "SELECT " +
-        head + ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " + rates + tail +
-        " GROUP BY 1, 2, 3, 4, 5, 6";
+        std::string(
+            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+            "cps_count) SELECT ") +
+        pass.list_and_item + ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " +
+        (pass.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
+        " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+        "t.caller_id WHERE " +
+        pass.which + " GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
 }
