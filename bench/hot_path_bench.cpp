@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "common/window/console.h"
-#include "processor/caller_lines.h"
-#include "processor/classify.h"
+#include "common/log_rules/caller_lines.h"
+#include "common/log_rules/classify.h"
 #include "processor/report_pages.h"
-#include "processor/transfers.h"
+#include "common/log_rules/transfers.h"
 
 namespace glean {
 namespace {

@@ -2,7 +2,7 @@
 #
 # A library of one layer. Its headers are published in an include root of its
 # own in the build tree (a symbolic link per header, under the header's path in
-# the source tree, so `#include "common/dos_path.h"` reads as it always did).
+# the source tree, so `#include "common/dos/dos_path.h"` names the library by its folder).
 # No target gets the source tree itself as an include directory, so a file can
 # only include the headers of the libraries that its target links: a header of
 # a layer it must not use is not found, and the build stops there.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/run_files.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/run_files.h"
 #include "common/window/form.h"
 #include "editor/colour_codes.h"
 #include "editor/editor.h"

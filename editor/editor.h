@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "common/window/kit.h"
 #include "common/window/program_screen.h"
 

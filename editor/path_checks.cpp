@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "common/dos_path.h"
-#include "common/unique_fd.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/unique_fd.h"
 
 namespace glean {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "processor/transfer_record.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/dos_path.h"
+#include "common/dos/dos_path.h"
 
 namespace glean {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/dos_text.h"
-#include "common/run_files.h"
+#include "common/dos/dos_text.h"
+#include "common/record/run_files.h"
 
 namespace glean {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "processor/echo_format.h"
-#include "processor/transfer_record.h"
+#include "common/log_rules/echo_format.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

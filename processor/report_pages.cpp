@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "common/dos_path.h"
-#include "common/fixed_text.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/fixed_text.h"
 #include "common/window/console.h"
 #include "common/window/console_text.h"
 #include "processor/detail_line.h"
-#include "processor/page_look.h"
+#include "common/page_look/page_look.h"
 
 namespace glean {
 namespace {

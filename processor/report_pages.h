@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos_text.h"
-#include "common/node_config.h"
-#include "common/run_files.h"
-#include "processor/line_builder.h"
-#include "processor/transfer_record.h"
+#include "common/dos/dos_text.h"
+#include "common/record/node_config.h"
+#include "common/record/run_files.h"
+#include "common/page_look/line_builder.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

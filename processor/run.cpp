@@ -8,26 +8,26 @@
 #include <ctime>
 #include <new>
 
-#include "common/dos_path.h"
-#include "common/dos_text.h"
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/dos_text.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
-#include "common/run_files.h"
+#include "common/record/run_files.h"
 #include "common/window/console_text.h"
 #include "common/window/kit.h"
 #include "common/window/ticks.h"
 #include "processor/arguments.h"
-#include "processor/caller_lines.h"
-#include "processor/classify.h"
+#include "common/log_rules/caller_lines.h"
+#include "common/log_rules/classify.h"
 #include "processor/import_file.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
 #include "processor/screens.h"
 #include "processor/transfer_outputs.h"
-#include "processor/transfer_record.h"
-#include "processor/transfers.h"
+#include "common/log_rules/transfer_record.h"
+#include "common/log_rules/transfers.h"
 
 namespace glean {
 namespace {

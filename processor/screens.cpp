@@ -1,6 +1,6 @@
 #include "processor/screens.h"
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 #include "common/help/help.h"
 #include "common/window/kit.h"
 #include "common/window/ticks.h"

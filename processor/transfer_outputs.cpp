@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "processor/transfers.h"
+#include "common/log_rules/transfers.h"
 
 namespace glean {
 namespace {

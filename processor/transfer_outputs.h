@@ -30,9 +30,9 @@
 #include <string_view>
 #include <thread>
 
-#include "common/dos_text.h"
+#include "common/dos/dos_text.h"
 #include "processor/report_pages.h"
-#include "processor/transfer_record.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

@@ -1,4 +1,4 @@
-#include "processor/caller_lines.h"
+#include "common/log_rules/caller_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "processor/classify.h"
+#include "common/log_rules/classify.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "processor/text_search.h"
+#include "common/log_rules/text_search.h"
 #include "tests/xorshift.h"
 
 namespace glean {

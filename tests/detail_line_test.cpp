@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "processor/line_builder.h"
+#include "common/page_look/line_builder.h"
 #include "tests/xorshift.h"
 
 namespace glean {

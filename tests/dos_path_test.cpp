@@ -1,4 +1,4 @@
-#include "common/dos_path.h"
+#include "common/dos/dos_path.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

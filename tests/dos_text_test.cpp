@@ -1,4 +1,4 @@
-#include "common/dos_text.h"
+#include "common/dos/dos_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and Esc, help categories.
 #include <vector>
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 #include "tests/editor_test_support.h"
 
 namespace glean {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 #include "common/window/console.h"
 #include "common/window/ticks.h"
 #include "tests/editor_test_support.h"

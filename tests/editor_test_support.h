@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "common/window/kit.h"
 #include "editor/editor.h"
 #include "tests/scripted_display.h"

@@ -1,4 +1,4 @@
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 #include "tests/temp_dir.h"
 
 namespace glean {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "common/window/kit.h"
 #include "processor/run.h"
 #include "tests/scripted_display.h"

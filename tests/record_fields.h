@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "processor/transfer_record.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

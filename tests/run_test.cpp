@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/process/signals.h"
-#include "processor/caller_lines.h"
-#include "processor/classify.h"
-#include "processor/transfers.h"
+#include "common/log_rules/caller_lines.h"
+#include "common/log_rules/classify.h"
+#include "common/log_rules/transfers.h"
 #include "tests/processor_test_support.h"
 #include "tests/xorshift.h"
 

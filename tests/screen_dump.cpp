@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 namespace glean {
 namespace {

@@ -1,4 +1,4 @@
-#include "processor/transfers.h"
+#include "common/log_rules/transfers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 namespace glean {
 namespace {

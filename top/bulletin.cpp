@@ -1,8 +1,8 @@
 #include "top/bulletin.h"
 
-#include "common/fixed_text.h"
-#include "processor/line_builder.h"
-#include "processor/page_look.h"
+#include "common/dos/fixed_text.h"
+#include "common/page_look/line_builder.h"
+#include "common/page_look/page_look.h"
 
 namespace glean {
 namespace {

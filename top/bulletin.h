@@ -1,6 +1,6 @@
 #pragma once
 // gleantop bulletin: leader boards as a board display file in the look of the
-// List of Leechings (processor/page_look.h): each list starts a new page of
+// List of Leechings (common/page_look/page_look.h): each list starts a new page of
 // its own, with the box titled for the list, the board's name and the date, a
 // heading with the period, ranked detail lines in the three detail colours in
 // turn (over the whole file) and the SysOp's credit line. An '@' in a value
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "top/leader_board.h"
 
 namespace glean {

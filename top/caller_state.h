@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "processor/transfer_record.h"
+#include "common/log_rules/transfer_record.h"
 #include "top/civil_date.h"
 
 namespace glean {

@@ -9,11 +9,11 @@
 #include <ostream>
 #include <variant>
 
-#include "common/dos_path.h"
-#include "common/dos_text.h"
-#include "common/fixed_text.h"
-#include "common/node_config.h"
-#include "common/run_files.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/dos_text.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
+#include "common/record/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/importer.h"

@@ -13,14 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/dos_path.h"
-#include "common/dos_text.h"
-#include "common/fixed_text.h"
-#include "common/node_config.h"
-#include "common/unique_fd.h"
-#include "processor/caller_lines.h"
-#include "processor/classify.h"
-#include "processor/transfers.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/dos_text.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
+#include "common/dos/unique_fd.h"
+#include "common/log_rules/caller_lines.h"
+#include "common/log_rules/classify.h"
+#include "common/log_rules/transfers.h"
 #include "top/caller_state.h"
 #include "top/log_fingerprint.h"
 #include "top/sysop_names.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "top/sqlite_db.h"
 
 namespace glean {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 
 namespace glean {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 #include "top/tallies.h"
 
 namespace glean {

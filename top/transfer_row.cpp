@@ -1,6 +1,6 @@
 #include "top/transfer_row.h"
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 
 namespace glean {
 namespace {

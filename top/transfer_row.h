@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "processor/transfer_record.h"
+#include "common/dos/fixed_text.h"
+#include "common/log_rules/transfer_record.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"

@@ -1,6 +1,6 @@
 #include "view/ansi_writer.h"
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 #include "common/window/terminal_colours.h"
 #include "view/at_codes.h"
 #include "view/utf8.h"

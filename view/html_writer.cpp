@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 #include "view/utf8.h"
 
 namespace glean {

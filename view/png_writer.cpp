@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/unique_fd.h"
+#include "common/dos/unique_fd.h"
 #include "view/ansilove_library.h"
 
 namespace glean {

@@ -1,6 +1,6 @@
 #include "view/utf8.h"
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 namespace glean {
 namespace {

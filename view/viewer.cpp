@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/process/program_exit.h"
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 #include "common/window/windows.h"
 #include "view/page_index.h"
 #include "view/utf8.h"

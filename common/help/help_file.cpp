@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "common/dos_path.h"
+#include "common/dos/dos_path.h"
 
 namespace glean {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>

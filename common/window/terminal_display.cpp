@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "common/process/signals.h"
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace glean::e2e {

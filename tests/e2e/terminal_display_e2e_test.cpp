@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/screen_dump.h"
 

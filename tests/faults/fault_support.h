@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "tests/temp_dir.h"
 
 namespace glean::faults {

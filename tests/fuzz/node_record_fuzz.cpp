@@ -33,7 +33,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "common/window/console.h"

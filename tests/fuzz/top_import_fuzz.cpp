@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "top/importer.h"
 #include "top/schema.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "processor/page_look.h"
+#include "common/page_look/page_look.h"
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 #include "top/civil_date.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/node_config.h"
+#include "common/dos/fixed_text.h"
+#include "common/record/node_config.h"
 #include "tests/temp_dir.h"
 #include "top/gleantop.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 
 namespace glean {
 

@@ -2,8 +2,8 @@
 // Sign-on and connection lines: they start and feed the current record.
 #include <string_view>
 
-#include "processor/echo_format.h"
-#include "processor/transfer_record.h"
+#include "common/log_rules/echo_format.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

@@ -1,9 +1,9 @@
-#include "common/run_files.h"
+#include "common/record/run_files.h"
 
 #include <sys/stat.h>
 
-#include "common/dos_path.h"
-#include "common/fixed_text.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/fixed_text.h"
 
 namespace glean {
 namespace {

@@ -1,6 +1,6 @@
-#include "processor/caller_lines.h"
+#include "common/log_rules/caller_lines.h"
 
-#include "processor/text_search.h"
+#include "common/log_rules/text_search.h"
 
 namespace glean {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/unique_fd.h"
+#include "common/dos/unique_fd.h"
 
 namespace glean {
 

@@ -1,4 +1,4 @@
-#include "common/window/glyphs.h"
+#include "common/glyphs/glyphs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "common/dos_path.h"
+#include "common/dos/dos_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/fixed_text.h"
+#include "common/dos/fixed_text.h"
 
 namespace glean {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "processor/small_copy.h"
+#include "common/log_rules/small_copy.h"
 
 namespace glean {
 

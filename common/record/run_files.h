@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 
 namespace glean {
 

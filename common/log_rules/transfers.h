@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "processor/echo_format.h"
-#include "processor/transfer_record.h"
+#include "common/log_rules/echo_format.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

@@ -1,4 +1,4 @@
-#include "common/node_config.h"
+#include "common/record/node_config.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/dos_path.h"
-#include "common/fixed_text.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/fixed_text.h"
 
 namespace glean {
 namespace {

@@ -1,7 +1,7 @@
-#include "processor/page_look.h"
+#include "common/page_look/page_look.h"
 
-#include "common/fixed_text.h"
-#include "processor/line_builder.h"
+#include "common/dos/fixed_text.h"
+#include "common/page_look/line_builder.h"
 
 namespace glean {
 namespace {

@@ -1,4 +1,4 @@
-#include "processor/transfer_record.h"
+#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 

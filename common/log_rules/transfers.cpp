@@ -1,9 +1,9 @@
-#include "processor/transfers.h"
+#include "common/log_rules/transfers.h"
 
 #include <cstring>
 
-#include "common/dos_text.h"
-#include "processor/text_search.h"
+#include "common/dos/dos_text.h"
+#include "common/log_rules/text_search.h"
 
 namespace glean {
 namespace {

@@ -1,10 +1,10 @@
-#include "processor/classify.h"
+#include "common/log_rules/classify.h"
 
 #include <array>
 #include <cstring>
 
-#include "common/dos_text.h"
-#include "processor/text_search.h"
+#include "common/dos/dos_text.h"
+#include "common/log_rules/text_search.h"
 
 namespace glean {
 namespace {
