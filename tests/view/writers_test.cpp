@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/view/view_test_support.h"
 #include "view/ansi_writer.h"
 #include "view/html_writer.h"
