@@ -59,6 +59,15 @@ void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_v
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
 
+// The rate a transfer line states as the store keeps it: true with the
+// number in `cps` when it is one, and whether the text is its digits (and
+// need not be stored). `rate` as the record's field holds it (cut to its
+// width), blanks trimmed. (Not an optional returned: see rate_value.)
+bool rate_columns(std::string_view rate, int64_t& cps, bool& text_is_cps);
+// The record field's text of the rate that transfer line `line` states
+// (none for a local transfer, whose protocol is "local").
+std::string_view line_rate(std::string_view line, std::string_view protocol);
+
 // Stores the transfers of one node run (numbered before they come); finish()
 // stores what is still waiting and adds the run's tallies, in the same
 // transaction.
@@ -69,6 +78,8 @@ class TransferSink {
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
   int64_t added() const { return added_; }
+  // The rows from now on belong to log row `log_id`.
+  void set_log(int64_t log_id) { log_id_ = log_id; }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
