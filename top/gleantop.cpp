@@ -12,6 +12,7 @@
 #include "common/dos/dos_path.h"
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
+#include "common/process/exit_status.h"
 #include "common/record/node_config.h"
 #include "common/record/run_files.h"
 #include "top/board_output.h"
@@ -25,8 +26,8 @@
 namespace glean {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kFailed = status_code(ExitStatus::failed);
+constexpr int kUsage = status_code(ExitStatus::usage);
 
 int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
