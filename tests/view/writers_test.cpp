@@ -8,7 +8,7 @@
 
 #include "common/display/html_writer.h"
 #include "common/display/output.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/view/view_test_support.h"
 #include "view/ansi_writer.h"
 
