@@ -1,9 +1,9 @@
 #include "view/ansi_writer.h"
 
+#include "common/display/at_codes.h"
+#include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
 #include "common/window/terminal_colours.h"
-#include "view/at_codes.h"
-#include "view/utf8.h"
 
 namespace glean {
 namespace {

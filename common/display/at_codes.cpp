@@ -1,4 +1,4 @@
-#include "view/at_codes.h"
+#include "common/display/at_codes.h"
 
 #include <array>
 #include <bit>
