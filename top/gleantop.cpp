@@ -17,6 +17,7 @@
 #include "common/record/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
+#include "top/config/check_config.h"
 #include "top/importer.h"
 #include "top/leader_board.h"
 #include "top/options.h"
@@ -173,6 +174,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::import: return import_nodes(o, out, err);
       case Command::show: return show(o, out);
       case Command::bulletin: return bulletin(o, err);
+      case Command::check_config: return check_config(o.config_path, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "common/display/html_writer.h"
+#include "common/display/page_reader.h"
+#include "common/display/utf8.h"
 #include "common/process/exit_status.h"
 #include "common/process/program_exit.h"
 #include "common/window/kit.h"
 #include "view/ansi_writer.h"
-#include "view/html_writer.h"
-#include "view/page_reader.h"
 #include "view/png_writer.h"
-#include "view/utf8.h"
 #include "view/viewer.h"
 
 #ifndef GLEAN_VERSION

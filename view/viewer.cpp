@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/process/program_exit.h"
+#include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
+#include "common/process/program_exit.h"
 #include "common/window/windows.h"
 #include "view/page_index.h"
-#include "view/utf8.h"
 
 namespace glean {
 namespace {
