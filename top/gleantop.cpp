@@ -12,10 +12,12 @@
 #include "common/dos/dos_path.h"
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
+#include "common/process/exit_status.h"
 #include "common/record/node_config.h"
 #include "common/record/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
+#include "top/config/check_config.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/options.h"
@@ -26,8 +28,8 @@
 namespace glean {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kFailed = status_code(ExitStatus::failed);
+constexpr int kUsage = status_code(ExitStatus::usage);
 
 int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
@@ -207,6 +209,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::import: return import_nodes(o, out, err);
       case Command::show: return show(o, out);
       case Command::bulletin: return bulletin(o, err);
+      case Command::check_config: return check_config(o.config_path, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

@@ -10,7 +10,11 @@ struct CommandName {
   std::string_view name;
 };
 constexpr CommandName kCommands[] = {
-    {Command::import, "import"}, {Command::show, "show"}, {Command::bulletin, "bulletin"}};
+    {Command::import, "import"},
+    {Command::show, "show"},
+    {Command::bulletin, "bulletin"},
+    {Command::check_config, "check-config"},
+};
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
@@ -18,6 +22,7 @@ constexpr std::string_view kUsage =
     "usage: gleantop import NODE...\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
+    "       gleantop check-config [FILE]\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -28,6 +33,7 @@ constexpr std::string_view kProgramHelp =
     "  import NODE...   add the new transfers of each node's activity log\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
+    "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
     "\n"
     "Lists:\n";
 
@@ -75,6 +81,12 @@ std::string help_of(Command command) {
              "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
              "or a host path. The file is overwritten unless --add is given.\n" +
              std::string(kPeriodHelp);
+    case Command::check_config:
+      return "usage: gleantop check-config [FILE]\n"
+             "Reads FILE (default glean.toml, beside the records) and says whether it is\n"
+             "valid: what it sets when it is, else the line, the key and what the key\n"
+             "takes. Exit status 0 valid, 1 not valid or not there. Every command works\n"
+             "without the file; gleantop(1) describes its keys.\n";
     default: break;
   }
   std::string lists;
@@ -122,6 +134,7 @@ class Parser {
   Options o_;
   std::string error_;
   bool period_given_ = false;
+  bool config_given_ = false;
 };
 
 std::optional<std::string> Parser::value(const std::string& option) {
@@ -190,7 +203,10 @@ std::variant<Options, UsageError> Parser::parse() {
       if (!option(arg)) return UsageError{error_};
       continue;
     }
-    if (o_.command == Command::import) {
+    if (o_.command == Command::check_config && !config_given_) {
+      o_.config_path = arg;
+      config_given_ = true;
+    } else if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.nodes.push_back(arg);
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {

@@ -13,7 +13,7 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin };
+enum class Command { help, version, import, show, bulletin, check_config };
 
 struct Options {
   Command command = Command::help;
@@ -28,6 +28,7 @@ struct Options {
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
   bool with_sysop = false, with_local = false;
+  std::string config_path = "glean.toml";  // check-config
 };
 
 struct UsageError {
