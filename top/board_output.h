@@ -15,6 +15,10 @@ namespace glean {
 enum class OutputFormat { text, csv, json };
 std::optional<OutputFormat> find_format(std::string_view name);
 
+// A JSON string of UTF-8 text, quoted, with its quotes, backslashes and
+// control bytes escaped.
+std::string json_string(const std::string& text);
+
 std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,
                          OutputFormat format);
 
