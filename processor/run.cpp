@@ -117,7 +117,7 @@ void ProcessorRun::start_up() {
   ReadNodeFile record = read_node_config(args_.node_id, config_);
   if (!record.ok()) {
     kit_.console.printf("Unable to open %s\n", record.name.c_str());
-    throw ProgramExit{1};
+    throw ProgramExit{ExitStatus::failed};
   }
   config_file_ = std::move(record.file);
   // The log and the import file are opened before the report files, so that
@@ -130,7 +130,7 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{ExitStatus::failed};
 }
 
 void ProcessorRun::open_activity_log() {
@@ -143,7 +143,7 @@ void ProcessorRun::open_activity_log() {
   log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
   log_error_ = log_.is_open() ? 0 : errno;
   if (log_error_ == EINTR)
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
   struct stat st;
   if (log_.is_open() && (fstat(log_.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
     log_error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -169,8 +169,8 @@ void ProcessorRun::open_import() {
     case ImportOpen::failed: import_open_error_ = opened.error; return;
     case ImportOpen::locked:
       kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
-      throw ProgramExit{1};
-    case ImportOpen::stopped: throw ProgramExit{128 + pending_signal()};
+      throw ProgramExit{ExitStatus::failed};
+    case ImportOpen::stopped: throw ProgramExit{signal_status(pending_signal())};
   }
 }
 
@@ -199,12 +199,12 @@ void ProcessorRun::read_loop() {
         echo_.tick();
         next_tick = records_ + kTickEvery;
       }
-      if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+      if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     }
     records_ += passed;
     // A signal during a read (or after the last line) ends the run as one
     // between lines does: the last page stays unfinished.
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     if (reader.error()) {
       failed_ = true;
       finish_outputs();
@@ -217,7 +217,7 @@ void ProcessorRun::read_loop() {
   // before the last page is closed. A signal while they are written (to an
   // output that stalls) ends the run as one between lines does.
   finish_outputs();
-  if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+  if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
   echo_.draw();
   pages_.finish_pages();
 }
@@ -250,7 +250,7 @@ void ProcessorRun::sign_on(std::string_view line) {
       finish_outputs();
       echo_.draw();
       kit_.console.out("Could not figure out " + std::string(line) + "\n");
-      throw ProgramExit{1};
+      throw ProgramExit{ExitStatus::failed};
   }
 }
 
