@@ -38,8 +38,9 @@ constexpr std::string_view kProgramHelp =
     "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
     "  status           what each node's last import did, for a sysop or a monitor\n"
     "\n"
-    "Lists: leechers (downloads per caller), uploaders, files (most downloaded),\n"
-    "protocols (transfers and mean rate), nodes (transfers per node).\n"
+    "Lists:\n";
+
+constexpr std::string_view kProgramHelpEnd =
     "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
@@ -48,7 +49,8 @@ constexpr std::string_view kProgramHelp =
 constexpr std::string_view kPeriodHelp =
     "  --period P       today, yesterday, week (the last 7 days), month (this month\n"
     "                   up to today), year (this year up to today) or all (default)\n"
-    "  --since DATE     from DATE on; --until DATE: up to DATE (default today)\n"
+    "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
+    "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
     "  --top N          the first N places (default 10)\n"
     "  --node NODE...   only these nodes (default: all)\n"
@@ -98,8 +100,15 @@ std::string help_of(Command command) {
              "  --format F       text (default) or json\n"
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
              "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
-    default: return std::string(kUsage) + "\n" + std::string(kProgramHelp);
+    default: break;
   }
+  std::string lists;
+  for (const ListInfo& list : list_infos())
+    lists += "  " + std::string(list.name) +
+             std::string(list.name.size() < 15 ? 15 - list.name.size() : 1, ' ') +
+             std::string(list.about) + "\n";
+  return std::string(kUsage) + "\n" + std::string(kProgramHelp) + lists +
+         std::string(kProgramHelpEnd);
 }
 
 bool is_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
@@ -239,9 +248,9 @@ std::variant<Options, UsageError> Parser::parse() {
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())
         return UsageError{"show takes one list"};
-      o_.lists.push_back(list->kind);
+      o_.lists.push_back(list);
     } else {
-      return UsageError{"unknown list " + arg + " (leechers, uploaders, files, protocols, nodes)"};
+      return UsageError{"unknown list " + arg + " (" + list_names() + ")"};
     }
   }
   if (o_.help_for) return o_;
@@ -250,9 +259,12 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
   }
-  if (o_.until && !o_.since) return UsageError{"--until needs --since"};
-  if (o_.since && period_given_) return UsageError{"--period and --since exclude each other"};
-  if (o_.lists.empty()) o_.lists.push_back(ListKind::leechers);
+  if ((o_.since || o_.until) && period_given_)
+    return UsageError{"--period and --since/--until exclude each other"};
+  if (o_.since && o_.until && *o_.since > *o_.until)
+    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
+                      iso_date(*o_.until)};
+  if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }
 

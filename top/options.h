@@ -9,7 +9,7 @@
 
 #include "top/board_output.h"
 #include "top/civil_date.h"
-#include "top/leader_board.h"
+#include "top/lists.h"
 
 namespace glean {
 
@@ -22,7 +22,7 @@ struct Options {
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
-  std::vector<ListKind> lists;
+  std::vector<const ListInfo*> lists;
   std::string period = "all";
   std::optional<Day> since, until, as_of;
   int64_t top = 10;

@@ -1,6 +1,7 @@
 #include "top/transfer_row.h"
 
 #include "common/dos/fixed_text.h"
+#include "top/lists.h"
 
 namespace glean {
 namespace {
@@ -124,13 +125,13 @@ int64_t TransferSink::caller_id(const TransferRow& row) {
   return id;
 }
 
-int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
-  switch (list) {
-    case TallyList::downloads_by_caller:
-    case TallyList::uploads_by_caller: return callers_[static_cast<size_t>(ref)];
-    case TallyList::downloads_by_file: return files_[static_cast<size_t>(ref)];
-    case TallyList::by_protocol: return protocols_[static_cast<size_t>(ref)];
-    case TallyList::by_node: return ref;
+int64_t TransferSink::store_id(int tally, int64_t ref) const {
+  const TransferRule* rule = find_tally_rule(tally);
+  switch (rule ? rule->item : TallyItem::node) {
+    case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
+    case TallyItem::file: return files_[static_cast<size_t>(ref)];
+    case TallyItem::protocol: return protocols_[static_cast<size_t>(ref)];
+    case TallyItem::node: break;
   }
   return ref;
 }
@@ -185,8 +186,7 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
 }
 
 void TransferSink::finish(TallyBook& tallies) {
-  tallies.add_to_store(db_, node_,
-                       [this](TallyList list, int64_t ref) { return store_id(list, ref); });
+  tallies.add_to_store(db_, node_, [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }
 
 }  // namespace glean
