@@ -2,6 +2,7 @@
 glean_test(top_tests
   ${CMAKE_CURRENT_LIST_DIR}/top/import_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/boards_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/top/calls_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/store_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/schema_upgrade_test.cpp
   LIBS glean_top)

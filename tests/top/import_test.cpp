@@ -93,7 +93,7 @@ TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePo
       "001", download("KEEN4.ZIP") + sign_on("Mary", "Jones", "03-16-96") + upload("MYBBS.ZIP"));
   const RunResult r = import();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "node 001: 2 transfers added\n");
+  EXPECT_EQ(r.out, "node 001: 2 transfers and 1 call added\n");
   EXPECT_EQ(stored_rows(),
             (Rows{"John Smith DOOM2.ZIP 1996-03-15", "John Smith WADTOOLS.ZIP 1996-03-15",
                   "John Smith KEEN4.ZIP 1996-03-15", "Mary Jones MYBBS.ZIP 1996-03-16"}));
