@@ -12,10 +12,6 @@ std::string insert_sql(size_t rows) {
   return sql;
 }
 
-CallerState::CallKey key_of(const CallRow& call) {
-  return {static_cast<int32_t>(call_day(call)), call.time, call.byte_offset};
-}
-
 void add_count(std::string& text, int64_t n, const char* one, const char* many) {
   if (n == 0) return;
   if (!text.empty()) text += ", ";
@@ -23,6 +19,15 @@ void add_count(std::string& text, int64_t n, const char* one, const char* many) 
 }
 
 }  // namespace
+
+void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls) {
+  for (const CallRow& call : calls) {
+    const int64_t day = call_day(call);
+    tallies.count(TallyList::calls_by_caller, call.caller_ref, day, call.local, call.sysop, {});
+    tallies.count(TallyList::calls_by_hour, call.time < 0 ? kNoHour : call.time / 100, day,
+                  call.local, call.sysop, {});
+  }
+}
 
 std::string ClockNotes::text() const {
   std::string text;
@@ -112,16 +117,20 @@ void CallSink::store_pending() {
 }
 
 void CallSink::finish(CallerState& state) {
-  if (open_) pending_.push_back(*open_);
   store_pending();
+  if (open_) {
+    // Alone, so its id is the one SQLite gives: the next run adds to it.
+    bind(insert_one_, 1, *open_);
+    insert_one_.run();
+    ++added_;
+    state.open_call = db_.last_insert_id();
+  }
   if (resumed_ && (resumed_downloads_ || resumed_uploads_)) {
     Statement more(db_,
                    "UPDATE call_rows SET downloads = downloads + ?1, uploads = uploads + ?2 "
-                   "WHERE day = ?3 AND time = ?4 AND log_id = ?5 AND byte_offset = ?6");
-    more.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, int64_t{resumed_->day});
-    more.bind(4, int64_t{resumed_->time}).bind(5, log_id_).bind(6, resumed_->byte_offset).run();
+                   "WHERE id = ?3");
+    more.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_).run();
   }
-  if (open_) state.open_call = key_of(*open_);
   state.last_call_day = last_day_;
   state.last_call_time = last_time_;
 }

@@ -12,6 +12,7 @@
 #include "top/call_row.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
+#include "top/tallies.h"
 #include "top/transfer_row.h"
 
 namespace glean {
@@ -26,6 +27,9 @@ struct ClockNotes {
   // "2 sign-ons dated before the one before them, ..." for the import's note.
   std::string text() const;
 };
+
+// Counts a numbered call into `tallies`: by caller and by hour.
+void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls);
 
 class CallSink {
  public:
@@ -55,7 +59,7 @@ class CallSink {
   Statement insert_one_, insert_batch_;
   std::optional<CallRow> open_;  // the latest call of this run
   // The call open before this run and what this run adds to it.
-  std::optional<CallerState::CallKey> resumed_;
+  std::optional<int64_t> resumed_;
   int64_t resumed_downloads_ = 0, resumed_uploads_ = 0;
   std::vector<CallRow> pending_;  // finished, to be stored
   int32_t last_day_, last_time_;

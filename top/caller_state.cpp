@@ -46,8 +46,7 @@ bool take_date(std::string_view& in, std::optional<Day>& day) {
 
 void put_calls(std::string& out, const CallerState& s) {
   out += s.open_call ? '\1' : '\0';
-  const CallerState::CallKey key = s.open_call.value_or(CallerState::CallKey{});
-  put(out, key.day), put(out, key.time), put(out, key.byte_offset);
+  put(out, s.open_call.value_or(0));
   put(out, s.last_call_day), put(out, s.last_call_time);
 }
 
@@ -55,11 +54,9 @@ bool take_calls(std::string_view& in, CallerState& s) {
   if (in.empty()) return false;
   const bool open = in[0] != 0;
   in.remove_prefix(1);
-  CallerState::CallKey key;
-  if (!take(in, key.day) || !take(in, key.time) || !take(in, key.byte_offset) ||
-      !take(in, s.last_call_day) || !take(in, s.last_call_time))
-    return false;
-  if (open) s.open_call = key;
+  int64_t id;
+  if (!take(in, id) || !take(in, s.last_call_day) || !take(in, s.last_call_time)) return false;
+  if (open) s.open_call = id;
   return true;
 }
 

@@ -20,13 +20,8 @@ struct CallerState {
   std::optional<Day> caller_date;  // the sign-on's date (or the last one before it)
   std::optional<Day> last_date;    // the last date seen in the log
   // The call of the latest sign-on, whose transfers are still counted in:
-  // its key in the store (none before the first sign-on of the log).
-  struct CallKey {
-    int32_t day = -1, time = -1;
-    int64_t byte_offset = 0;
-    bool operator==(const CallKey&) const = default;
-  };
-  std::optional<CallKey> open_call;
+  // its id in the store (none before the first sign-on of the log).
+  std::optional<int64_t> open_call;
   // The day and time of the latest dated call, for the checks of the
   // board's clock (-1: none yet).
   int32_t last_call_day = -1, last_call_time = -1;

@@ -330,6 +330,7 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
+        count_calls(tallies, batch.calls);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
@@ -337,8 +338,9 @@ ImportResult import_node(Database& db, std::string_view node) {
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
-  sink.finish(tallies);
+  // The calls first: the tallies name their callers by the ids they got.
   calls.finish(state);
+  sink.finish(tallies);
   result.calls_added = calls.added();
   if (calls.clock().any())
     result.clock_note = log_name + ": the board's clock: " + calls.clock().text();

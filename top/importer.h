@@ -18,8 +18,8 @@ namespace glean {
 
 struct ImportResult {
   std::string node;
-  int64_t added = 0;       // transfers stored by this run
-  int64_t calls_added = 0; // calls stored by this run
+  int64_t added = 0;        // transfers stored by this run
+  int64_t calls_added = 0;  // calls stored by this run
   // Sign-on lines where the board's clock misbehaved (calls stored as
   // logged): "FILE: the board's clock: what", or empty.
   std::string clock_note;

@@ -63,7 +63,9 @@ CREATE TABLE transfers (
   local INTEGER NOT NULL        -- a local caller or a local transfer
 );
 -- The transfers counted per list: 1 downloads by caller, 2 uploads by
--- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0).
+-- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0);
+-- from version 3 on also the calls: 6 by caller, 7 by hour (item 0-23, 24
+-- for a call without a time), each in `transfers`.
 CREATE TABLE tallies (
   list INTEGER NOT NULL,
   item INTEGER NOT NULL,        -- caller, file or protocol id
@@ -126,14 +128,14 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
 )sql",
-    // 2 -> 3: the calls (each sign-on line), the first call of each caller,
-    // the names the lists hide or merge, and from which day on calls are
-    // known (a store of version 2 kept no calls: those of the logs that are
-    // still as they were read are taken again, call_recovery.h). Calls are
-    // kept in the order of their day and time, so a period and the last
-    // callers are ranges of the table.
+    // 2 -> 3: the calls (each sign-on line, in the order they were stored:
+    // no index, which would cost an import more than the calls themselves;
+    // the lists count them through the tallies), the names the lists hide
+    // or merge, and from which day on calls are known (a store of version 2
+    // kept no calls).
     R"sql(
 CREATE TABLE call_rows (
+  id INTEGER PRIMARY KEY,
   day INTEGER NOT NULL,         -- days since 1970-01-01; -1 when the log gave none
   time INTEGER NOT NULL,        -- HH * 100 + MM of the sign-on line; -1 when it had none
   log_id INTEGER NOT NULL REFERENCES logs (id),  -- its node is the log's
@@ -145,10 +147,8 @@ CREATE TABLE call_rows (
   connect_speed_id INTEGER NOT NULL REFERENCES words (id),  -- or "local"
   local INTEGER NOT NULL,
   downloads INTEGER NOT NULL,   -- the transfers that follow it up to the next sign-on
-  uploads INTEGER NOT NULL,
-  PRIMARY KEY (day, time, log_id, byte_offset)
-) WITHOUT ROWID;
-CREATE INDEX call_rows_by_caller ON call_rows (caller_id, local, day);
+  uploads INTEGER NOT NULL
+);
 CREATE VIEW calls AS
 SELECT k.log_id AS log_id, k.line AS line, k.byte_offset AS byte_offset, l.node AS node,
        CASE WHEN k.day < 0 THEN NULL ELSE date(2440587.5 + k.day) END AS date,

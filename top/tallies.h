@@ -22,8 +22,11 @@ enum class TallyList : int {
   uploads_by_caller,
   downloads_by_file,
   by_protocol,
-  by_node
+  by_node,
+  calls_by_caller,  // each call once, in `transfers`
+  calls_by_hour,    // item: the hour 0-23, kNoHour for a call without a time
 };
+constexpr int64_t kNoHour = 24;
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 
@@ -64,7 +67,8 @@ class TallyBook {
   DayTable* current_ = nullptr;  // the table of day_
 };
 
-// Counts every tally again from the transfers (after the SysOp marks changed).
+// Counts every tally again from the transfers and calls (after the SysOp
+// marks changed).
 void rebuild_tallies(Database& db);
 
 }  // namespace glean

@@ -127,10 +127,12 @@ int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::strin
 int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
   switch (list) {
     case TallyList::downloads_by_caller:
-    case TallyList::uploads_by_caller: return callers_[static_cast<size_t>(ref)];
+    case TallyList::uploads_by_caller:
+    case TallyList::calls_by_caller: return callers_[static_cast<size_t>(ref)];
     case TallyList::downloads_by_file: return files_[static_cast<size_t>(ref)];
     case TallyList::by_protocol: return protocols_[static_cast<size_t>(ref)];
-    case TallyList::by_node: return ref;
+    case TallyList::by_node:
+    case TallyList::calls_by_hour: return ref;
   }
   return ref;
 }

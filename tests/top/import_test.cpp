@@ -79,7 +79,8 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                upload("UP.ZIP") + sign_on("John", "Smith", "03-18-96") +
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 5);
+  // Ann: her downloads, uploads and calls; the files NEW.ZIP and NEW2.ZIP; Bimodem.
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 6);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
