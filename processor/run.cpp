@@ -21,6 +21,7 @@
 #include "processor/arguments.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
+#include "common/log_rules/log_line_reader.h"
 #include "processor/import_file.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
@@ -33,7 +34,6 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
-constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
 constexpr const char* kNoMemory = "Memory allocation error";
 
 class ProcessorRun {
@@ -55,7 +55,7 @@ class ProcessorRun {
   void open_import();
   void open_report_files();
   void read_loop();
-  void handle(LineKind kind, std::string_view line);
+  void handle(LineKind kind, PaddedLine line);
   void sign_on(std::string_view line);
   void finish_transfer(const EchoFormat& echo, TransferOutputs::Line kind, std::string_view line);
   void finish_outputs();
@@ -117,7 +117,7 @@ void ProcessorRun::start_up() {
   ReadNodeFile record = read_node_config(args_.node_id, config_);
   if (!record.ok()) {
     kit_.console.printf("Unable to open %s\n", record.name.c_str());
-    throw ProgramExit{1};
+    throw ProgramExit{ExitStatus::failed};
   }
   config_file_ = std::move(record.file);
   // The log and the import file are opened before the report files, so that
@@ -130,7 +130,7 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{ExitStatus::failed};
 }
 
 void ProcessorRun::open_activity_log() {
@@ -143,7 +143,7 @@ void ProcessorRun::open_activity_log() {
   log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
   log_error_ = log_.is_open() ? 0 : errno;
   if (log_error_ == EINTR)
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
   struct stat st;
   if (log_.is_open() && (fstat(log_.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
     log_error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -169,8 +169,8 @@ void ProcessorRun::open_import() {
     case ImportOpen::failed: import_open_error_ = opened.error; return;
     case ImportOpen::locked:
       kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
-      throw ProgramExit{1};
-    case ImportOpen::stopped: throw ProgramExit{128 + pending_signal()};
+      throw ProgramExit{ExitStatus::failed};
+    case ImportOpen::stopped: throw ProgramExit{signal_status(pending_signal())};
   }
 }
 
@@ -188,31 +188,23 @@ void ProcessorRun::read_loop() {
     // A signal ends a read of a stalled log (a pipe) at once.
     DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
                          [] { return pending_signal() != 0; });
-    reader.watch_pairs(classification_pairs());
-    std::string_view line;
+    LogLineReader log(reader);
+    LogLine line;
     uint64_t passed = 0;  // lines of no interest before this one: counted only
     uint64_t next_tick = kTickEvery;
-    while (reader.next_watched(line, passed)) {
+    while (log.next_of_interest(line, passed)) {
       records_ += passed + 1;
-      // A line is a C string to the rules: it ends at a NUL byte.
-      if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      // Where the reader saw the classification pairs: the first look at the
-      // line checks only there (a line with many looks at the whole line).
-      uint16_t starts[kPairLooks];
-      const size_t count = reader.pair_starts(line, starts, kPairLooks);
-      handle(count == DosLineReader::kManyPairs ? classify_padded_line(line)
-                                                : classify_padded_line(line, starts, count),
-             line);
+      handle(line.kind, line.text);
       if (records_ >= next_tick) {
         echo_.tick();
         next_tick = records_ + kTickEvery;
       }
-      if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+      if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     }
     records_ += passed;
     // A signal during a read (or after the last line) ends the run as one
     // between lines does: the last page stays unfinished.
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     if (reader.error()) {
       failed_ = true;
       finish_outputs();
@@ -225,24 +217,24 @@ void ProcessorRun::read_loop() {
   // before the last page is closed. A signal while they are written (to an
   // output that stalls) ends the run as one between lines does.
   finish_outputs();
-  if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+  if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
   echo_.draw();
   pages_.finish_pages();
 }
 
-void ProcessorRun::handle(LineKind kind, std::string_view line) {
+void ProcessorRun::handle(LineKind kind, PaddedLine line) {
   switch (kind) {
     case LineKind::other: return;
-    case LineKind::sign_on: return sign_on(line);
-    case LineKind::connection: return parse_connection(line, current_);
+    case LineKind::sign_on: return sign_on(line.text());
+    case LineKind::connection: return parse_connection(line.text(), current_);
     // The rate of a transfer is taken from its line behind (TransferOutputs).
     case LineKind::download:
-      if (download_canceled_padded(line)) return;
-      take_download_head_padded(line, current_);
-      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line);
+      if (download_canceled(line)) return;
+      take_download_head(line, current_);
+      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line.text());
     case LineKind::upload:
-      take_upload_head_padded(line, current_);
-      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line);
+      take_upload_head(line, current_);
+      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line.text());
   }
 }
 
@@ -258,7 +250,7 @@ void ProcessorRun::sign_on(std::string_view line) {
       finish_outputs();
       echo_.draw();
       kit_.console.out("Could not figure out " + std::string(line) + "\n");
-      throw ProgramExit{1};
+      throw ProgramExit{ExitStatus::failed};
   }
 }
 

@@ -23,8 +23,8 @@ void add_count(std::string& text, int64_t n, const char* one, const char* many) 
 void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls) {
   for (const CallRow& call : calls) {
     const int64_t day = call_day(call);
-    tallies.count(TallyList::calls_by_caller, call.caller_ref, day, call.local, call.sysop, {});
-    tallies.count(TallyList::calls_by_hour, call.time < 0 ? kNoHour : call.time / 100, day,
+    tallies.count(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, {});
+    tallies.count(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day,
                   call.local, call.sysop, {});
   }
 }

@@ -19,6 +19,7 @@
 #include "common/dos/unique_fd.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
+#include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
 #include "common/record/node_config.h"
 #include "top/call_sink.h"
@@ -117,7 +118,7 @@ class LogPass {
   int64_t stopped_at() const { return stopped_at_; }
 
  private:
-  void line(std::string_view text, bool has_pair);
+  void line(const LogLine& log_line);
   void transfer();
   void call();
 
@@ -147,20 +148,17 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     return;
   }
   DosLineReader reader(fd);
-  reader.watch_pairs(classification_pairs());
-  std::string_view text;
+  LogLineReader log(reader);
+  LogLine text;
   uint64_t start = 0;  // of the piece in hand, from offset
   // The log's line number, whichever piece of 499 of a long line is in hand.
   line_number_ = lines_ + 1;
-  while (reader.next(text)) {
+  while (log.next(text)) {
     line_offset_ = offset + start;
     // A last line cut by an end-of-file byte is whole: gleanrol takes it.
-    const bool whole = text.back() == '\n' || reader.ended_at_end_of_file_byte();
+    const bool whole = text.ends_line || reader.ended_at_end_of_file_byte();
     if (!whole && !before_) before_ = state_;
-    const bool has_pair = reader.has_pair(text);
-    // A line is a C string to the rules: it ends at a NUL byte.
-    if (reader.seen_nul()) text = text.substr(0, strnlen(text.data(), text.size()));
-    if (stopped_at_ == 0) line(text, has_pair);
+    if (stopped_at_ == 0) line(text);
     start = reader.consumed();
     if (!whole) continue;
     if (stopped_at_ != 0) {
@@ -190,10 +188,10 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   if (!out_.transfers.empty() || !out_.calls.empty()) queue_.push(std::move(out_));
 }
 
-void LogPass::line(std::string_view text, bool has_pair) {
+void LogPass::line(const LogLine& log_line) {
+  const std::string_view text = log_line.text.text();
   text_ = text;
-  const LineKind kind = has_pair ? classify_padded_line(text) : LineKind::other;
-  switch (kind) {
+  switch (log_line.kind) {
     case LineKind::other:
       if (!may_hold_board_date(text)) return;  // most lines: the first look inline
       if (auto day = find_board_date(text)) state_.last_date = day;

@@ -1,5 +1,7 @@
 #include "top/transfer_numbers.h"
 
+#include "top/lists.h"
+
 namespace glean {
 
 uint32_t TransferNumbers::caller_number(const TransferRecord& r) {
@@ -50,24 +52,33 @@ void TransferNumbers::take_call(CallRow& call) {
   call.speed_ref = words_.number(call.connect_speed());
 }
 
+namespace {
+
+int64_t item_ref(TallyItem item, const TransferRow& row) {
+  switch (item) {
+    case TallyItem::caller: return row.caller_ref;
+    case TallyItem::file: return row.file_ref;
+    case TallyItem::protocol: return row.protocol_ref;
+    case TallyItem::node: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void count_transfer(TallyBook& tallies, const TransferRow& row) {
   const int64_t day = row.date ? *row.date : kUndatedDay;
-  const bool down = row.direction() == "D";
-  tallies.count(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
-                row.caller_ref, day, row.local, row.sysop, std::nullopt);
-  if (down)
-    tallies.count(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop, {});
-  // The node's tally is the sum of its protocols' (TallyBook::add_to_store).
-  tallies.count(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop, row.cps);
+  for (const TransferRule& rule : tally_rules())
+    if (counts(rule, row.direction()))
+      tallies.count(rule.tally, item_ref(rule.item, row), day, row.local, row.sysop,
+                    rule.rates ? row.cps : std::nullopt);
 }
 
 void prefetch_transfer(const TallyBook& tallies, const TransferRow& row) {
   const int64_t day = row.date ? *row.date : kUndatedDay;
-  const bool down = row.direction() == "D";
-  tallies.prefetch(down ? TallyList::downloads_by_caller : TallyList::uploads_by_caller,
-                   row.caller_ref, day, row.local, row.sysop);
-  if (down) tallies.prefetch(TallyList::downloads_by_file, row.file_ref, day, row.local, row.sysop);
-  tallies.prefetch(TallyList::by_protocol, row.protocol_ref, day, row.local, row.sysop);
+  for (const TransferRule& rule : tally_rules())
+    if (counts(rule, row.direction()))
+      tallies.prefetch(rule.tally, item_ref(rule.item, row), day, row.local, row.sysop);
 }
 
 void count_transfers(TallyBook& tallies, const std::vector<TransferRow>& rows) {

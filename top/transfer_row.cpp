@@ -1,6 +1,7 @@
 #include "top/transfer_row.h"
 
 #include "common/dos/fixed_text.h"
+#include "top/lists.h"
 
 namespace glean {
 namespace {
@@ -124,15 +125,15 @@ int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::strin
   return id;
 }
 
-int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
-  switch (list) {
-    case TallyList::downloads_by_caller:
-    case TallyList::uploads_by_caller:
-    case TallyList::calls_by_caller: return callers_[static_cast<size_t>(ref)];
-    case TallyList::downloads_by_file: return files_[static_cast<size_t>(ref)];
-    case TallyList::by_protocol: return protocols_[static_cast<size_t>(ref)];
-    case TallyList::by_node:
-    case TallyList::calls_by_hour: return ref;
+int64_t TransferSink::store_id(int tally, int64_t ref) const {
+  if (tally == kCallsByCallerTally) return callers_[static_cast<size_t>(ref)];
+  if (tally == kCallsByHourTally) return ref;
+  const TransferRule* rule = find_tally_rule(tally);
+  switch (rule ? rule->item : TallyItem::node) {
+    case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
+    case TallyItem::file: return files_[static_cast<size_t>(ref)];
+    case TallyItem::protocol: return protocols_[static_cast<size_t>(ref)];
+    case TallyItem::node: break;
   }
   return ref;
 }
@@ -187,8 +188,7 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
 }
 
 void TransferSink::finish(TallyBook& tallies) {
-  tallies.add_to_store(db_, node_,
-                       [this](TallyList list, int64_t ref) { return store_id(list, ref); });
+  tallies.add_to_store(db_, node_, [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }
 
 }  // namespace glean

@@ -92,7 +92,7 @@ class TransferSink {
   void prepare(const TransferRow& row, Bound& b);
   int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
                   std::string_view name);
-  int64_t store_id(TallyList list, int64_t ref) const;
+  int64_t store_id(int tally, int64_t ref) const;
 
   Database& db_;
   int64_t log_id_;

@@ -11,7 +11,7 @@
 
 #include "common/dos/fixed_text.h"
 #include "common/record/node_config.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "top/gleantop.h"
 
 namespace glean::top_test {
