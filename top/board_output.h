@@ -18,6 +18,10 @@ namespace glean {
 enum class OutputFormat { text, csv, json };
 std::optional<OutputFormat> find_format(std::string_view name);
 
+// A JSON string of UTF-8 text, quoted, with its quotes, backslashes and
+// control bytes escaped.
+std::string json_string(std::string_view text);
+
 // What a list covers.
 struct BoardCover {
   Period period;                   // its days: for all time, the first and last stored

@@ -18,6 +18,8 @@
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
+#include "top/status/import_runs.h"
+#include "top/status/status_command.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/options.h"
@@ -38,7 +40,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   for (const std::string& node : o.nodes) {
     ImportResult r;
     try {
-      r = import_node(db, node);
+      r = import_recorded(db, node, "import");
     } catch (const StoreError& e) {
       // That node's run is rolled back; the others are still tried.
       err << "gleantop: node " << node << ": " << e.what() << "\n";
@@ -213,6 +215,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::show: return show(o, out);
       case Command::bulletin: return bulletin(o, err);
       case Command::check_config: return check_config(o.config_path, out, err);
+      case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

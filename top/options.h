@@ -13,7 +13,7 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin, check_config };
+enum class Command { help, version, import, show, bulletin, check_config, status };
 
 struct Options {
   Command command = Command::help;
@@ -29,6 +29,7 @@ struct Options {
   OutputFormat format = OutputFormat::text;
   bool with_sysop = false, with_local = false;
   std::string config_path = "glean.toml";  // check-config
+  std::optional<double> max_age_hours;     // status
 };
 
 struct UsageError {

@@ -128,10 +128,31 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
 )sql",
-    // 2 -> 3: the calls (each sign-on line, in the order they were stored:
+    // 2 -> 3: what each import run did (gleantop status): its node, when, by
+    // which command, what it added and its problem; and per node the watch's
+    // last action. Kept apart from the transfers: nothing counted reads them.
+    R"sql(
+CREATE TABLE import_runs (
+  id INTEGER PRIMARY KEY,
+  node TEXT NOT NULL,
+  started TEXT NOT NULL,        -- UTC, YYYY-MM-DDTHH:MM:SSZ
+  finished TEXT NOT NULL,
+  by_command TEXT NOT NULL,     -- 'import' or 'watch'
+  added INTEGER NOT NULL,       -- transfers stored by the run
+  problem TEXT NOT NULL         -- empty when it worked
+);
+CREATE INDEX import_runs_by_node ON import_runs (node, id);
+CREATE TABLE watch_actions (
+  node TEXT PRIMARY KEY,        -- '' for what concerns no node
+  at TEXT NOT NULL,             -- UTC, YYYY-MM-DDTHH:MM:SSZ
+  action TEXT NOT NULL,         -- the line the watch wrote for it
+  ok INTEGER NOT NULL
+);
+)sql",
+    // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
     // the lists count them through the tallies), the names the lists hide
-    // or merge, and from which day on calls are known (a store of version 2
+    // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
     R"sql(
 CREATE TABLE call_rows (
