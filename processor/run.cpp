@@ -22,6 +22,7 @@
 #include "processor/arguments.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
+#include "common/log_rules/log_line_reader.h"
 #include "processor/import_file.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
@@ -34,7 +35,6 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
-constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
 constexpr const char* kNoMemory = kOutOfMemoryText.data();
 
 class ProcessorRun {
@@ -56,7 +56,7 @@ class ProcessorRun {
   void open_import();
   void open_report_files();
   void read_loop();
-  void handle(LineKind kind, std::string_view line);
+  void handle(LineKind kind, PaddedLine line);
   void sign_on(std::string_view line);
   void finish_transfer(const EchoFormat& echo, TransferOutputs::Line kind, std::string_view line);
   void finish_outputs();
@@ -198,21 +198,13 @@ void ProcessorRun::read_loop() {
     // A signal ends a read of a stalled log (a pipe) at once.
     DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
                          [] { return pending_signal() != 0; });
-    reader.watch_pairs(classification_pairs());
-    std::string_view line;
+    LogLineReader log(reader);
+    LogLine line;
     uint64_t passed = 0;  // lines of no interest before this one: counted only
     uint64_t next_tick = kTickEvery;
-    while (reader.next_watched(line, passed)) {
+    while (log.next_of_interest(line, passed)) {
       records_ += passed + 1;
-      // A line is a C string to the rules: it ends at a NUL byte.
-      if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      // Where the reader saw the classification pairs: the first look at the
-      // line checks only there (a line with many looks at the whole line).
-      uint16_t starts[kPairLooks];
-      const size_t count = reader.pair_starts(line, starts, kPairLooks);
-      handle(count == DosLineReader::kManyPairs ? classify_padded_line(line)
-                                                : classify_padded_line(line, starts, count),
-             line);
+      handle(line.kind, line.text);
       if (records_ >= next_tick) {
         echo_.tick();
         next_tick = records_ + kTickEvery;
@@ -240,19 +232,19 @@ void ProcessorRun::read_loop() {
   pages_.finish_pages();
 }
 
-void ProcessorRun::handle(LineKind kind, std::string_view line) {
+void ProcessorRun::handle(LineKind kind, PaddedLine line) {
   switch (kind) {
     case LineKind::other: return;
-    case LineKind::sign_on: return sign_on(line);
-    case LineKind::connection: return parse_connection(line, current_);
+    case LineKind::sign_on: return sign_on(line.text());
+    case LineKind::connection: return parse_connection(line.text(), current_);
     // The rate of a transfer is taken from its line behind (TransferOutputs).
     case LineKind::download:
-      if (download_canceled_padded(line)) return;
-      take_download_head_padded(line, current_);
-      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line);
+      if (download_canceled(line)) return;
+      take_download_head(line, current_);
+      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line.text());
     case LineKind::upload:
-      take_upload_head_padded(line, current_);
-      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line);
+      take_upload_head(line, current_);
+      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line.text());
   }
 }
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "top/leader_board.h"
+#include "top/lists.h"
 
 namespace glean {
 namespace {
