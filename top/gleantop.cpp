@@ -51,11 +51,14 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
       err << "gleantop: node " << node << ": " << r.problem << "\n";
       status = kFailed;
     }
+    // Once per log and run: the calls are stored as logged all the same.
+    if (!r.clock_note.empty()) err << "gleantop: node " << node << ": " << r.clock_note << "\n";
     if (r.unchanged)
       out << "node " << node << ": nothing new\n";
-    else if (r.ok() || r.added > 0)
+    else if (r.ok() || r.added > 0 || r.calls_added > 0)
       out << "node " << node << ": " << r.added << (r.added == 1 ? " transfer" : " transfers")
-          << " added" << (r.new_log ? " (a new log)" : "") << "\n";
+          << " and " << r.calls_added << (r.calls_added == 1 ? " call" : " calls") << " added"
+          << (r.new_log ? " (a new log)" : "") << "\n";
   }
   return status;
 }
