@@ -45,7 +45,8 @@ struct KnownTransfers::Candidate {
 };
 
 KnownTransfers::KnownTransfers(Database& db, const std::vector<LogSpan>& candidates,
-                               int64_t from) {
+                               int64_t from)
+    : agreed_to_(from) {
   for (const LogSpan& span : candidates) {
     auto c = std::make_unique<Candidate>();
     c->span = span;
@@ -117,12 +118,22 @@ bool KnownTransfers::known(const TransferRow& row) {
     c->verdict = judge(*c, row);
     known = known || c->verdict == Verdict::known;
   }
+  if (known) agreed_to_ = row.byte_offset + 1;
   return known;
 }
 
 void KnownTransfers::finish(int64_t read_to) {
   for (auto& c : candidates_)
     if (c->in && c->next && c->next->offset < read_to) part(*c, c->next->offset);
+}
+
+int64_t KnownTransfers::stored_to() const {
+  int64_t to = -1;
+  for (const auto& c : candidates_)
+    if (c->in) to = std::max(to, c->span.stored_to);
+  // None left: what lies after the last transfer they agreed on may be the
+  // log's own already.
+  return to >= 0 ? to : parted_at_ >= 0 ? agreed_to_ : 0;
 }
 
 std::optional<int64_t> KnownTransfers::row() const {

@@ -49,6 +49,10 @@ class KnownTransfers {
 
   // The row of the log: a candidate still in, the one stored furthest.
   std::optional<int64_t> row() const;
+  // How far the store has the log so far: up to where the candidates still
+  // in are stored, or when none is left the last transfer known; 0 with no
+  // candidate. (The calls before it are stored too.)
+  int64_t stored_to() const;
   // When none is left: where the last one parted from the log, and which.
   int64_t parted_at() const { return parted_at_; }
   int64_t parted_from() const { return parted_from_; }
@@ -62,6 +66,7 @@ class KnownTransfers {
 
   std::vector<std::unique_ptr<Candidate>> candidates_;  // by id: parents first
   int64_t parted_at_ = -1, parted_from_ = 0;
+  int64_t agreed_to_;  // just past the last transfer known, or where the pass began
 };
 
 }  // namespace glean

@@ -86,11 +86,11 @@ TEST(TransferRates, EachTransferHasOnlyTheRateItsOwnLineStates) {
   // transfers alike (another SysOp set). A line without "(CPS" names no
   // protocol to the log rules.
   EXPECT_EQ(board.csv({"protocols", "--with-local", "--with-sysop"}),
-            "rank,protocol,transfers,mean_cps\r\n1,,3,\r\n2,Ymodem,2,228\r\n3,Zmodem,2,2325\r\n"
-            "4,local,2,\r\n");
+            "rank,protocol,transfers,mean_cps\r\n1,,3,\r\n2,Ymodem,2,228\r\n2,Zmodem,2,2325\r\n"
+            "2,local,2,\r\n");
   board.add_node("002", "Amy", "Able");  // the SysOps are no longer the stored ones
   EXPECT_EQ(board.csv({"protocols", "--with-local"}),
-            "rank,protocol,transfers,mean_cps\r\n1,,3,\r\n2,Ymodem,2,228\r\n3,local,2,\r\n"
+            "rank,protocol,transfers,mean_cps\r\n1,,3,\r\n2,Ymodem,2,228\r\n2,local,2,\r\n"
             "4,Zmodem,1,1650\r\n");
   EXPECT_NE(board.run({"show", "protocols", "--format", "json", "--with-local", "--with-sysop"})
                 .out.find("\"protocol\": \"\", \"transfers\": 3, \"mean_cps\": null}"),

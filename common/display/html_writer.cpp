@@ -1,4 +1,4 @@
-#include "view/html_writer.h"
+#include "common/display/html_writer.h"
 
 #include <bit>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
-#include "view/utf8.h"
 
 namespace glean {
 namespace {

@@ -10,9 +10,9 @@
 // Pages are found one at a time, so a big file costs only the pages asked for.
 #include <cstdint>
 
+#include "common/display/at_codes.h"
+#include "common/display/text_source.h"
 #include "common/window/screen.h"
-#include "view/at_codes.h"
-#include "view/text_source.h"
 
 namespace glean {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "view/output.h"
-#include "view/page_reader.h"
+#include "common/display/output.h"
+#include "common/display/page_reader.h"
 
 namespace glean {
 

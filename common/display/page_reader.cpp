@@ -1,4 +1,4 @@
-#include "view/page_reader.h"
+#include "common/display/page_reader.h"
 
 #include <algorithm>
 #include <bit>

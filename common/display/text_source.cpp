@@ -1,4 +1,4 @@
-#include "view/text_source.h"
+#include "common/display/text_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

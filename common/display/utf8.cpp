@@ -1,4 +1,4 @@
-#include "view/utf8.h"
+#include "common/display/utf8.h"
 
 #include "common/glyphs/glyphs.h"
 

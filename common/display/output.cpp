@@ -1,4 +1,4 @@
-#include "view/output.h"
+#include "common/display/output.h"
 
 #include <unistd.h>
 
