@@ -12,6 +12,7 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/record/node_config.h"
+#include "common/process/program_entry.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "common/record/run_files.h"
@@ -34,7 +35,7 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
-constexpr const char* kNoMemory = "Memory allocation error";
+constexpr const char* kNoMemory = kOutOfMemoryText.data();
 
 class ProcessorRun {
  public:
@@ -63,6 +64,7 @@ class ProcessorRun {
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
+  void report_failure(const std::string& name, int error);
 
   Kit& kit_;
   Arguments args_;
@@ -85,6 +87,7 @@ class ProcessorRun {
   alignas(128) ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
+  bool begun_ = false;  // past the start prompt
 };
 
 int ProcessorRun::run() {
@@ -97,17 +100,21 @@ int ProcessorRun::run() {
     leaving = true;
   } catch (const ProgramExit& exit) {
     code = exit.code;
-    leaving = code == 0;  // the quit confirmation answered yes
+    leaving = code == status_code(ExitStatus::done);  // the quit confirmation answered yes
+    // Left before the run began (at the start prompt, say): the report files
+    // stay as they were. Ended any other way, they get the pages so far.
+    if (leaving && !begun_) pages_.abandon();
   } catch (const std::bad_alloc&) {
-    code = 3;
+    code = status_code(ExitStatus::out_of_memory);
   }
   try {
     close_streams();
   } catch (const std::bad_alloc&) {
-    code = 3;  // the writers' destructors still flush and close them
+    // The writers' destructors still flush and close them.
+    code = status_code(ExitStatus::out_of_memory);
   }
-  if (code == 3) kit_.console.printf("\n%s\n", kNoMemory);
-  if (code == 0 && failed_) code = 1;
+  if (code == status_code(ExitStatus::out_of_memory)) kit_.console.printf("\n%s\n", kNoMemory);
+  if (code == status_code(ExitStatus::done) && failed_) code = status_code(ExitStatus::failed);
   if (leaving) screens_.restore_screen();
   return code;
 }
@@ -131,6 +138,9 @@ void ProcessorRun::start_up() {
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
   if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{ExitStatus::failed};
+  // Past the start prompt: from here on the report files get their pages.
+  pages_.begin();
+  begun_ = true;
 }
 
 void ProcessorRun::open_activity_log() {
@@ -280,10 +290,13 @@ void ProcessorRun::tell_lost_transfers() {
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 
 void ProcessorRun::report_output(DosLineWriter& writer) {
-  if (writer.close()) return;
+  report_failure(writer.name(), writer.close() ? 0 : writer.error());
+}
+
+void ProcessorRun::report_failure(const std::string& name, int error) {
+  if (error == 0) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " +
-                   std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(name) + ": " + std::strerror(error) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
@@ -300,8 +313,11 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
-  report_output(pages_.bulletin());
-  report_output(pages_.hello());
+  pages_.begin();  // a run ended before it began: its first page header
+  for (size_t file : {0, 1}) {
+    const std::string name = file == 0 ? pages_.bulletin().name() : pages_.hello().name();
+    report_failure(name, pages_.close(file));
+  }
   config_file_.close();
 }
 
@@ -311,7 +327,7 @@ int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions&
   const std::optional<Arguments> args = parse_arguments(argc, argv);
   if (!args) {
     kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
-    return 2;
+    return status_code(ExitStatus::usage);
   }
   std::string date =
       options.report_date.empty() ? report_date(std::time(nullptr)) : options.report_date;

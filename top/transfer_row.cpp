@@ -1,6 +1,7 @@
 #include "top/transfer_row.h"
 
 #include "common/dos/fixed_text.h"
+#include "common/log_rules/transfers.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -51,6 +52,8 @@ std::optional<int64_t> rate_number(std::string_view rate) {
 
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
   row.record = state.record;
+  if (row.record.protocol.size() == decltype(row.record.protocol)::kMax)
+    row.whole_protocol.set(line_protocol(line, row.direction() == "U"));
   row.date = state.transfer_date();
   row.time = line_time(line);
   const std::string_view rate = row.rate();

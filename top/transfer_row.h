@@ -31,6 +31,9 @@ struct TransferRow {
   std::optional<Day> date;
   int32_t time = -1;  // HH * 100 + MM from "HH:MM"; -1: the line had none
   TransferRecord record;
+  // The protocol as the line names it when the record's field is full (and
+  // may have cut it); empty otherwise.
+  FieldText<64> whole_protocol;
   std::optional<int64_t> cps;
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
@@ -47,7 +50,10 @@ struct TransferRow {
   std::string_view security() const { return strip_trailing_blanks(record.security.view()); }
   std::string_view direction() const { return record.direction.view(); }
   std::string_view file_name() const { return strip_trailing_blanks(record.file_name.view()); }
-  std::string_view protocol() const { return strip_trailing_blanks(record.protocol.view()); }
+  std::string_view protocol() const {
+    return strip_trailing_blanks(whole_protocol.size() ? whole_protocol.view()
+                                                       : record.protocol.view());
+  }
   std::string_view rate() const { return trim_blanks(record.cps.view()); }
   std::string_view connect_speed() const { return trim_blanks(record.connect_speed.view()); }
 };
