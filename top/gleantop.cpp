@@ -18,12 +18,14 @@
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
-#include "top/status/import_runs.h"
-#include "top/status/status_command.h"
 #include "top/importer.h"
 #include "top/lists.h"
+#include "top/name_rules.h"
+#include "top/names_command.h"
 #include "top/options.h"
 #include "top/schema.h"
+#include "top/status/import_runs.h"
+#include "top/status/status_command.h"
 #include "top/sysop_names.h"
 #include "top/tally_counts.h"
 
@@ -109,6 +111,8 @@ BoardQuery board_query(const Options& o, Database& db, Day today) {
   q.with_sysop = o.with_sysop;
   q.with_local = o.with_local;
   if (!o.with_sysop) q.sysops = sysop_names();
+  q.names = stored_name_rules(db);
+  q.with_hidden = o.with_hidden;
   return q;
 }
 
@@ -216,6 +220,11 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::bulletin: return bulletin(o, err);
       case Command::check_config: return check_config(o.config_path, out, err);
       case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+      case Command::hide:
+      case Command::unhide:
+      case Command::merge:
+      case Command::unmerge:
+      case Command::names: return names_command(o, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {
