@@ -388,6 +388,7 @@ ImportResult import_node(Database& db, std::string_view node) {
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
         count_calls(tallies, batch.calls);
+        sink.store_day_tallies(tallies);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "top/restate_rates.h"
+#include "top/tallies.h"
 
 namespace glean {
 namespace {
@@ -219,6 +220,24 @@ ALTER TABLE logs ADD COLUMN lead_hash INTEGER;  -- of its first 256 bytes (up to
 UPDATE logs SET stored_to = read_to;
 )sql",
      restate_rates},
+    // 5 -> 6: the tallies of callers and files count all days at once (a
+    // busy board's had about as many rows per day as transfers), and a
+    // period of them is counted from its days' transfers, found as runs of
+    // ids (tallies.h, transfer_days.h).
+    {R"sql(
+CREATE TABLE transfer_days (
+  day INTEGER NOT NULL,         -- days since 1970-01-01
+  first_id INTEGER NOT NULL,    -- transfer_rows ids first_id..last_id are of that day
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
+INSERT INTO transfer_days (day, first_id, last_id)
+SELECT day, min(id), max(id) FROM (
+  SELECT id, day, id - row_number() OVER (PARTITION BY day ORDER BY id) AS run
+  FROM transfer_rows WHERE day IS NOT NULL)
+GROUP BY day, run;
+)sql",
+     rebuild_tallies},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
@@ -294,7 +313,7 @@ void open_store(Database& db) {
   // that protects only against a power cut. The page cache holds a large
   // import's index pages, so a run does not spill them mid-transaction.
   db.exec("PRAGMA synchronous=NORMAL");
-  db.exec("PRAGMA cache_size=-40000");
+  db.exec("PRAGMA cache_size=-8000");
   if (version == kSchemaVersion) return;
   WriteTransaction upgrade(db);
   // Another process may have upgraded it while this one waited.

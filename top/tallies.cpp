@@ -22,6 +22,28 @@ size_t mix(uint64_t key, int64_t item) {
 
 }  // namespace
 
+bool tallied_by_day(int list) {
+  const TransferRule* rule = find_tally_rule(list);
+  return rule && (rule->item == TallyItem::protocol || rule->item == TallyItem::node);
+}
+
+namespace {
+
+// tallied_by_day() of the lists 0-15, for the counting of every transfer.
+struct ByDay {
+  bool of[16] = {};
+  ByDay() {
+    for (int list = 0; list < 16; ++list) of[list] = tallied_by_day(list);
+  }
+};
+
+int64_t tally_day(int list, int64_t day) {
+  static const ByDay by_day;
+  return list >= 0 && list < 16 && by_day.of[list] ? day : kAllDays;
+}
+
+}  // namespace
+
 TallyBook::Slot& TallyBook::DayTable::slot(uint64_t key, int64_t item) {
   const size_t mask = slots.size() - 1;
   for (size_t i = mix(key, item) & mask;; i = (i + 1) & mask) {
@@ -45,6 +67,7 @@ void TallyBook::DayTable::grow() {
 }
 
 TallyBook::DayTable& TallyBook::table_of(int64_t day) {
+  if (day == kAllDays) return all_days_;
   if (current_ && day == day_) return *current_;
   const auto [at, added] = day_tables_.try_emplace(day, tables_.size());
   if (added) tables_.emplace_back();
@@ -54,13 +77,16 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
 }
 
 void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const {
-  if (!current_ || day != day_) return;
-  const std::vector<Slot>& slots = current_->slots;
+  day = tally_day(list, day);
+  const DayTable* table = day == kAllDays ? &all_days_ : day == day_ ? current_ : nullptr;
+  if (!table) return;
+  const std::vector<Slot>& slots = table->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
 
 void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
+  day = tally_day(list, day);
   DayTable& table = table_of(day);
   if (2 * (table.used + 1) > table.slots.size()) table.grow();
   Slot& s = table.slot(pack(list, day, local, sysop), item);
@@ -115,13 +141,37 @@ void sort_and_merge(std::vector<TallyBook::Slot>& counts, KeyOf key_of) {
 
 void TallyBook::add_to_store(Database& db, std::string_view node,
                              const std::function<int64_t(int, int64_t)>& store_id) {
-  size_t used = 0;
+  store(db, node, store_id, false);
+  all_days_ = DayTable{};
+  tables_.clear();
+  day_tables_.clear();
+  current_ = nullptr;
+}
+
+void TallyBook::add_days_to_store(Database& db, std::string_view node,
+                                  const std::function<int64_t(int, int64_t)>& store_id) {
+  constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
+  size_t slots = 0;
+  for (const DayTable& table : tables_) slots += table.slots.size();
+  if (slots <= kDaySlots) return;
+  store(db, node, store_id, true);
+  tables_.clear();
+  day_tables_.clear();
+  current_ = nullptr;
+}
+
+void TallyBook::store(Database& db, std::string_view node,
+                      const std::function<int64_t(int, int64_t)>& store_id, bool days_only) {
+  size_t used = days_only ? 0 : all_days_.used;
   for (const DayTable& table : tables_) used += table.used;
   std::vector<Slot> counts;
   counts.reserve(used + used / 4);
-  for (const DayTable& table : tables_)
+  const auto take = [&counts](const DayTable& table) {
     for (const Slot& s : table.slots)
       if (s.key) counts.push_back(s);
+  };
+  for (const DayTable& table : tables_) take(table);
+  if (!days_only) take(all_days_);
   for (Slot& s : counts) s.item = store_id(static_cast<int>(s.key >> 40), s.item);
   // In the order of the table's key, so the b-tree is filled front to back;
   // the counts of one key (a day met twice, a node's protocols) added up.
@@ -181,7 +231,8 @@ void rebuild_tallies(Database& db) {
             "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
             "cps_count) SELECT ?1, ") +
         (item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0") +
-        ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " +
+        (tallied_by_day(rule.tally) ? ", ifnull(t.day, -1)" : ", -2") +
+        ", l.node, t.local, c.sysop, count(*), " +
         (rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
         " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
         "t.caller_id WHERE " +
@@ -197,7 +248,7 @@ void rebuild_tallies(Database& db) {
             "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
             "cps_count) SELECT ") +
         list_and_item +
-        ", k.day, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
+        ", -2, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
         "k.log_id JOIN callers c ON c.id = k.caller_id GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }

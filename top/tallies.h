@@ -1,7 +1,13 @@
 #pragma once
-// Tallies: the transfers counted per list, day, node, local and SysOp, so a
-// leader board over a million transfers adds up a few thousand numbers
-// instead of reading every transfer. An import counts its own transfers in
+// Tallies: the transfers counted per list, item, node, local and SysOp, so
+// a leader board over millions of transfers adds up a few thousand numbers
+// instead of reading every transfer. Only where it pays per day as well: a
+// list of few items (protocols, nodes) has a row per item and day, a few for
+// each day however many transfers it has; a list of callers or files would
+// have about as many rows per day as transfers (a busy board's files are
+// each downloaded on few days), so its tallies count all days at once
+// (kAllDays), and a period of it is counted from the transfers of its days
+// (transfer_days, kept by the import). An import counts its own transfers in
 // memory and adds them to the store in the same transaction as the
 // transfers themselves. A list is numbered by its rule's tally number
 // (lists.h); which transfers it counts is its rule's (transfer_rule.h).
@@ -25,6 +31,10 @@ constexpr int kCallsByHourTally = 7;
 constexpr int64_t kNoHour = 24;
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
+constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
+
+// Whether tally `list` is kept per day (else only for all days).
+bool tallied_by_day(int list);
 
 class TallyBook {
  public:
@@ -38,6 +48,12 @@ class TallyBook {
   // `store_id` numbers it (the counts may use numbers of their own).
   void add_to_store(Database& db, std::string_view node,
                     const std::function<int64_t(int, int64_t)>& store_id);
+  // The same for the counts kept per day when they hold more than a few
+  // days' slots, which are then dropped from memory: the memory of an
+  // import does not grow with the days of its log. (The counts for all
+  // days stay: they are as many as the names.)
+  void add_days_to_store(Database& db, std::string_view node,
+                         const std::function<int64_t(int, int64_t)>& store_id);
 
   struct Slot {
     uint64_t key = 0;  // list, local, sysop and day; 0: the slot is free
@@ -56,7 +72,10 @@ class TallyBook {
     void grow();
   };
   DayTable& table_of(int64_t day);
+  void store(Database& db, std::string_view node,
+             const std::function<int64_t(int, int64_t)>& store_id, bool days_only);
 
+  DayTable all_days_;  // the counts of the lists tallied for all days at once
   std::unordered_map<int64_t, size_t> day_tables_;  // index in tables_
   std::vector<DayTable> tables_;
   int64_t day_ = 0;

@@ -1,6 +1,7 @@
 #include "top/tally_counts.h"
 
 #include "top/lists.h"
+#include "top/tallies.h"
 
 namespace glean {
 namespace {
@@ -36,17 +37,31 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
   return sql + " GROUP BY k";
 }
 
+// From the transfers themselves: those of the period's days through their
+// runs of ids (transfer_days.h), every one without a period. The SysOps are
+// left out by the store's marks when they are those asked for.
 std::string from_transfers(Database& db, const TransferRule& rule, const BoardQuery& q,
-                           SqlParams& params) {
+                           bool marked_sysops, SqlParams& params) {
   const char* item = item_column(rule.item);
   std::string sql = std::string("SELECT ") + (item ? std::string("t.") + item : "l.node") +
                     " AS k, count(*) AS n, ifnull(sum(t.cps), 0) AS cps_sum, count(t.cps) AS "
-                    "cps_count FROM transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " +
-                    rule_condition(rule, "t");
-  sql += common_filters(q, "t.", params);
+                    "cps_count FROM ";
+  if (q.period.from) {
+    const std::string from = params.add(int64_t{*q.period.from});
+    const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
+    sql += "transfer_days AS d JOIN transfer_rows AS t ON t.id BETWEEN d.first_id AND d.last_id ";
+    sql += "JOIN logs AS l ON l.id = t.log_id WHERE d.day BETWEEN " + from + " AND " + to;
+    sql += " AND " + rule_condition(rule, "t");
+    if (!q.with_local) sql += " AND t.local = 0";
+  } else {
+    sql += "transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " + rule_condition(rule, "t");
+    sql += common_filters(q, "t.", params);
+  }
   if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";
+  if (!q.with_sysop && marked_sysops)
+    sql += " AND t.caller_id NOT IN (SELECT id FROM callers WHERE sysop <> 0)";
   std::vector<int64_t> ids;
-  if (!q.with_sysop) ids = sysop_callers(db, make_sysop_set(q.sysops));
+  if (!q.with_sysop && !marked_sysops) ids = sysop_callers(db, make_sysop_set(q.sysops));
   if (!q.with_hidden && rule.item != TallyItem::caller) {
     const std::vector<int64_t> hidden = hidden_callers(db, q.names);
     ids.insert(ids.end(), hidden.begin(), hidden.end());
@@ -63,10 +78,15 @@ std::string tally_counts_sql(Database& db, const TransferRule& rule, const Board
   // transfers themselves.
   // Nor are hidden callers left out of the tallies of files, protocols and
   // nodes (the lists of callers leave them out themselves).
+  // A period of a list tallied for all days only is counted from the
+  // transfers of its days.
+  const bool marked = stored_sysop_set(db) == make_sysop_set(query.sysops);
   const bool tallied =
-      (query.with_sysop || stored_sysop_set(db) == make_sysop_set(query.sysops)) &&
-      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller);
-  return tallied ? from_tallies(rule, query, params) : from_transfers(db, rule, query, params);
+      (query.with_sysop || marked) &&
+      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller) &&
+      (!query.period.from || tallied_by_day(rule.tally));
+  return tallied ? from_tallies(rule, query, params)
+                 : from_transfers(db, rule, query, marked, params);
 }
 
 std::optional<StoredDays> stored_days(Database& db) {
