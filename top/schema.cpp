@@ -9,6 +9,7 @@
 
 #include "top/restate_rates.h"
 #include "top/tallies.h"
+#include "top/transfer_days.h"
 
 namespace glean {
 namespace {
@@ -231,13 +232,17 @@ CREATE TABLE transfer_days (
   last_id INTEGER NOT NULL,
   PRIMARY KEY (day, first_id)
 ) WITHOUT ROWID;
-INSERT INTO transfer_days (day, first_id, last_id)
-SELECT day, min(id), max(id) FROM (
-  SELECT id, day, id - row_number() OVER (PARTITION BY day ORDER BY id) AS run
-  FROM transfer_rows WHERE day IS NOT NULL)
-GROUP BY day, run;
 )sql",
-     rebuild_tallies},
+     [](Database& db) {
+       // The runs as an import makes them: the transfers in id order.
+       TransferDays days(db);
+       Statement rows(db, "SELECT id, day FROM transfer_rows ORDER BY id");
+       while (rows.step())
+         days.add(rows.integer(0), rows.is_null(1) ? std::nullopt
+                                                   : std::optional<Day>(rows.integer(1)));
+       days.finish();
+       merge_days_of_all_day_tallies(db);
+     }},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 

@@ -27,6 +27,11 @@ bool tallied_by_day(int list) {
   return rule && (rule->item == TallyItem::protocol || rule->item == TallyItem::node);
 }
 
+bool tallied_across_nodes(int list) {
+  const TransferRule* rule = find_tally_rule(list);
+  return !rule || rule->item != TallyItem::node;
+}
+
 namespace {
 
 // tallied_by_day() of the lists 0-15, for the counting of every transfer.
@@ -37,9 +42,9 @@ struct ByDay {
   }
 };
 
-int64_t tally_day(int list, int64_t day) {
-  static const ByDay by_day;
-  return list >= 0 && list < 16 && by_day.of[list] ? day : kAllDays;
+bool by_day(int list) {
+  static const ByDay lists;
+  return list >= 0 && list < 16 && lists.of[list];
 }
 
 }  // namespace
@@ -77,17 +82,21 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
 }
 
 void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const {
-  day = tally_day(list, day);
-  const DayTable* table = day == kAllDays ? &all_days_ : day == day_ ? current_ : nullptr;
-  if (!table) return;
-  const std::vector<Slot>& slots = table->slots;
+  const std::vector<Slot>& all = all_days_.slots;
+  __builtin_prefetch(&all[mix(pack(list, kAllDays, local, sysop), item) & (all.size() - 1)]);
+  if (!by_day(list) || !current_ || day != day_) return;
+  const std::vector<Slot>& slots = current_->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
 
 void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
-  day = tally_day(list, day);
-  DayTable& table = table_of(day);
+  if (by_day(list)) add(table_of(day), list, item, day, local, sysop, cps);
+  add(all_days_, list, item, kAllDays, local, sysop, cps);
+}
+
+void TallyBook::add(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                    std::optional<int64_t> cps) {
   if (2 * (table.used + 1) > table.slots.size()) table.grow();
   Slot& s = table.slot(pack(list, day, local, sysop), item);
   ++s.transfers;
@@ -199,6 +208,17 @@ void TallyBook::store(Database& db, std::string_view node,
              static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
              static_cast<unsigned __int128>(day_bits(s)) << 2 | (s.key >> 38 & 3);
     });
+  write_rows(db, node, counts);
+  if (days_only) return;
+  // The rows for all days once more, for all nodes.
+  std::erase_if(counts, [](const Slot& s) {
+    return static_cast<int32_t>(s.key & 0xFFFFFFFFull) != kAllDays ||
+           !tallied_across_nodes(static_cast<int>(s.key >> 40));
+  });
+  write_rows(db, kAllNodes, counts);
+}
+
+void TallyBook::write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts) {
   Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
@@ -220,38 +240,113 @@ void TallyBook::store(Database& db, std::string_view node,
   }
 }
 
+namespace {
+
+// The rows a tally keeps: per day, for all days per node, for all days and
+// nodes. Each as its day and node and the columns grouped by, of a SELECT
+// whose columns are list, item, day, node, local, sysop.
+struct TallyRows {
+  const char* day;
+  const char* node;
+  const char* group_by;
+};
+constexpr TallyRows kPerDay{"ifnull(%.day, -1)", "l.node", "2, 3, 4, 5, 6"};
+constexpr TallyRows kAllDaysPerNode{"-2", "l.node", "2, 4, 5, 6"};
+constexpr TallyRows kAllDaysAndNodes{"-2", "''", "2, 5, 6"};
+
+std::vector<TallyRows> rows_of(int list) {
+  std::vector<TallyRows> rows;
+  if (tallied_by_day(list)) rows.push_back(kPerDay);
+  rows.push_back(kAllDaysPerNode);
+  if (tallied_across_nodes(list)) rows.push_back(kAllDaysAndNodes);
+  return rows;
+}
+
+// `text` with each '%' as `rows` (the table's name in the statement).
+std::string named(std::string text, std::string_view rows) {
+  for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, rows);
+  return text;
+}
+
+// Counts the tallies of list `list` from `from` (its rows named t or k),
+// each item as `item`, the rates summed as `rates`.
+void count_list(Database& db, int list, const std::string& item, const std::string& rates,
+                const std::string& from, std::string_view rows) {
+  for (const TallyRows& shape : rows_of(list)) {
+    const std::string insert =
+        "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+        "cps_count) SELECT ?1, " +
+        item + ", " + named(shape.day, rows) + ", " + shape.node + ", " + std::string(rows) +
+        ".local, c.sysop, count(*), " + rates + " " + from + " GROUP BY " + shape.group_by;
+    Statement count(db, insert.c_str());
+    count.bind(1, int64_t{list}).run();
+  }
+}
+
+// Counts the tallies of `rule` from the transfers.
+void count_rule(Database& db, const TransferRule& rule) {
+  count_list(db, rule.tally,
+             item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0",
+             rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0",
+             "FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+             "t.caller_id WHERE " +
+                 rule_condition(rule, "t"),
+             "t");
+}
+
+}  // namespace
+
+void rebuild_rate_tallies(Database& db) {
+  for (const TransferRule& rule : tally_rules()) {
+    if (!rule.rates) continue;
+    Statement clear(db, "DELETE FROM tallies WHERE list = ?1");
+    clear.bind(1, int64_t{rule.tally}).run();
+    count_rule(db, rule);
+  }
+}
+
+void merge_days_of_all_day_tallies(Database& db) {
+  // Into a new table, the day rows of the lists per day as they are and the
+  // others added up, in the key's order: far quicker than deleting the
+  // millions of day rows one by one.
+  db.exec(
+      "CREATE TABLE tallies_merged (list INTEGER NOT NULL, item INTEGER NOT NULL, day INTEGER "
+      "NOT NULL, node TEXT NOT NULL, local INTEGER NOT NULL, sysop INTEGER NOT NULL, transfers "
+      "INTEGER NOT NULL, cps_sum INTEGER NOT NULL, cps_count INTEGER NOT NULL, PRIMARY KEY "
+      "(list, item, day, node, local, sysop)) WITHOUT ROWID");
+  std::vector<int64_t> lists;
+  Statement stored(db, "SELECT DISTINCT list FROM tallies");
+  while (stored.step()) lists.push_back(stored.integer(0));
+  // The day rows (undated ones too) added up: the same as counted from the
+  // transfers, as their rows for all days were kept nowhere before.
+  for (const int64_t list : lists)
+    for (const TallyRows& shape : rows_of(static_cast<int>(list))) {
+      const std::string copy =
+          std::string("INSERT INTO tallies_merged SELECT list, item, ") +
+          (shape.day == kPerDay.day ? "day" : "-2") + ", " +
+          (shape.node == kAllDaysAndNodes.node ? "''" : "node") +
+          ", local, sysop, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies WHERE list "
+          "= ?1 AND day <> -2 GROUP BY " +
+          shape.group_by;
+      Statement merge(db, copy.c_str());
+      merge.bind(1, list).run();
+    }
+  db.exec("DROP TABLE tallies");
+  db.exec("ALTER TABLE tallies_merged RENAME TO tallies");
+}
+
 void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
   // One pass per tallied list, counting what its rule counts; the rates are
   // summed only where the rule asks (as an import keeps them: the table
   // holds the same whichever way it was filled).
-  for (const TransferRule& rule : tally_rules()) {
-    const std::string insert =
-        std::string(
-            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-            "cps_count) SELECT ?1, ") +
-        (item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0") +
-        (tallied_by_day(rule.tally) ? ", ifnull(t.day, -1)" : ", -2") +
-        ", l.node, t.local, c.sysop, count(*), " +
-        (rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
-        " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-        "t.caller_id WHERE " +
-        rule_condition(rule, "t") + " GROUP BY 2, 3, 4, 5, 6";
-    Statement count(db, insert.c_str());
-    count.bind(1, int64_t{rule.tally}).run();
-  }
+  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
   // The calls: by caller and by hour of the day.
-  for (const char* list_and_item :
-       {"6, k.caller_id", "7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END"}) {
-    const std::string insert =
-        std::string(
-            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-            "cps_count) SELECT ") +
-        list_and_item +
-        ", -2, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
-        "k.log_id JOIN callers c ON c.id = k.caller_id GROUP BY 1, 2, 3, 4, 5, 6";
-    db.exec(insert.c_str());
-  }
+  const std::string calls =
+      "FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id";
+  count_list(db, kCallsByCallerTally, "k.caller_id", "0, 0", calls, "k");
+  count_list(db, kCallsByHourTally, "CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END", "0, 0",
+             calls, "k");
 }
 
 }  // namespace glean

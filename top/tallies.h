@@ -32,9 +32,16 @@ constexpr int64_t kNoHour = 24;
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
+// The node of a tally over all days that counts every node (the lists ask
+// for all nodes most): a list's rows for all time are as many as its items,
+// not its items times the nodes.
+constexpr const char* kAllNodes = "";
 
-// Whether tally `list` is kept per day (else only for all days).
+// Whether tally `list` is kept per day as well as for all days.
 bool tallied_by_day(int list);
+// Whether its rows for all days are kept for all nodes too (all but the
+// list of nodes).
+bool tallied_across_nodes(int list);
 
 class TallyBook {
  public:
@@ -74,6 +81,9 @@ class TallyBook {
   DayTable& table_of(int64_t day);
   void store(Database& db, std::string_view node,
              const std::function<int64_t(int, int64_t)>& store_id, bool days_only);
+  static void write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts);
+  static void add(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                  std::optional<int64_t> cps);
 
   DayTable all_days_;  // the counts of the lists tallied for all days at once
   std::unordered_map<int64_t, size_t> day_tables_;  // index in tables_
@@ -85,5 +95,10 @@ class TallyBook {
 // Counts every tally again from the transfers and calls (after the SysOp
 // marks changed).
 void rebuild_tallies(Database& db);
+// The same for the lists whose rates are summed (after the rates changed).
+void rebuild_rate_tallies(Database& db);
+// Makes tallies kept per day of the lists now tallied for all days into
+// their all-days rows (the sums of the day rows: no transfer is read).
+void merge_days_of_all_day_tallies(Database& db);
 
 }  // namespace glean

@@ -32,7 +32,12 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
                     "cps_count FROM tallies WHERE list = " +
                     params.add(int64_t{rule.tally});
   sql += common_filters(q, "", params);
-  if (!q.nodes.empty()) sql += " AND node IN (" + params.add_all(q.nodes) + ")";
+  // All time: the rows for all days, for all nodes where the list keeps them.
+  if (!q.period.from) sql += " AND day = " + params.add(kAllDays);
+  if (!q.nodes.empty())
+    sql += " AND node IN (" + params.add_all(q.nodes) + ")";
+  else if (!q.period.from && tallied_across_nodes(rule.tally))
+    sql += " AND node = " + params.add(std::string(kAllNodes));
   if (!q.with_sysop) sql += " AND sysop = 0";
   return sql + " GROUP BY k";
 }

@@ -148,13 +148,25 @@ TEST(SchemaUpgrade, FromVersion1GivesTheBoardsOfAStoreMadeNow) {
     Database old("old.db", true, kBusyTimeoutMs);
     make_version_1_store(old);
     old.exec("ATTACH 'glean.db' AS now");
-    for (const char* table : {"callers", "sysops", "files", "protocols", "tallies"})
+    for (const char* table : {"callers", "sysops", "files", "protocols"})
       old.exec(("INSERT INTO main." + std::string(table) + " SELECT * FROM now." + table).c_str());
     old.exec(
         "INSERT INTO main.logs SELECT id, node, path, device, inode, file_size, change_ns, "
         "read_to, lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
         "first_import, last_import FROM now.logs");
     old.exec("INSERT INTO main.transfers SELECT * FROM now.transfers ORDER BY id");
+    // The tallies as version 1 kept them: every list per day.
+    old.exec(
+        "INSERT INTO main.tallies SELECT t.list, t.item, t.day, t.node, t.local, c.sysop, "
+        "count(*), ifnull(sum(t.rated), 0), count(t.rated) FROM (SELECT l.list, CASE l.list "
+        "WHEN 3 THEN r.file_id WHEN 4 THEN r.protocol_id WHEN 5 THEN 0 ELSE r.caller_id END AS "
+        "item, ifnull(CAST(julianday(r.date) - 2440587.5 AS INTEGER), -1) AS day, r.node, "
+        "r.local, r.caller_id, CASE l.list WHEN 4 THEN r.cps END AS rated FROM main.transfers r "
+        "JOIN (SELECT 1 AS list, 'D' AS dir UNION ALL SELECT 2, 'U' UNION ALL SELECT 3, 'D' "
+        "UNION ALL SELECT 4, '' UNION ALL SELECT 5, '') l ON l.dir IN ('', r.direction) "
+        "WHERE l.list <> 1 AND l.list <> 2 OR r.caller_id IN (SELECT id FROM main.callers "
+        "WHERE first_name <> '' OR last_name <> '')) t JOIN main.callers c ON c.id = "
+        "t.caller_id GROUP BY 1, 2, 3, 4, 5, 6");
     // As version 1 stored them: an upload's rate was the caller's connect
     // speed. The logs are still there: the upgrade reads each line's own.
     old.exec("UPDATE main.transfers SET rate = connect_speed, cps = 14400 WHERE direction = 'U'");
