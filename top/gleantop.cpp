@@ -37,7 +37,11 @@ constexpr int kUsage = status_code(ExitStatus::usage);
 
 int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
-  open_store(db);
+  open_store(db, [&err] {
+    err << "gleantop: " << kStoreName
+        << ": another gleantop is upgrading the store to this version; waiting for it\n";
+    err.flush();
+  });
   int status = 0;
   for (const std::string& node : o.nodes) {
     ImportResult r;

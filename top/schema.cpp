@@ -296,7 +296,7 @@ int schema_version(Database& db) {
   return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
-void open_store(Database& db) {
+void open_store(Database& db, const std::function<void()>& waiting) {
   // Reading the version is the first look at the file: a file that is not a
   // database fails here, before anything is written to it.
   int version = schema_version(db);
@@ -320,7 +320,7 @@ void open_store(Database& db) {
   db.exec("PRAGMA synchronous=NORMAL");
   db.exec("PRAGMA cache_size=-8000");
   if (version == kSchemaVersion) return;
-  WriteTransaction upgrade(db);
+  WriteTransaction upgrade(db, waiting);
   // Another process may have upgraded it while this one waited.
   version = schema_version(db);
   if (version > kSchemaVersion)

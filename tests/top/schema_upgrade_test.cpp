@@ -1,7 +1,9 @@
 // A store of an older schema version, upgraded in place when the program
 // opens it: every stored transfer comes through as it was, and every board
 // and the bulletin come out as from a store made by this version.
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,36 @@ TEST(SchemaUpgrade, FromVersion1KeepsEveryColumnOfEveryTransfer) {
   before[3] = "4,2,2,60,'002','2079-12-31','23:59',2,'SYSOP','D',1,2,'',NULL,'local',1";
   before[6] = "7,1,8,300,'001','1980-01-01','00:01',1,'NORMAL','D',1,1,'',NULL,'14400',0";
   EXPECT_EQ(transfer_literals(kStoreName), before);
+}
+
+// An upgrade holds the store's write lock for seconds on a large store (the
+// lock timeout of other processes is 10 s): another process that would
+// upgrade it too waits for it, says so once, and then finds it upgraded.
+TEST(SchemaUpgrade, AnotherProcessWaitsForTheUpgradeAndSaysSo) {
+  TempDir dir;
+  Database upgrading(kStoreName, true, kBusyTimeoutMs);
+  for (int version = 0; version < kSchemaVersion - 1; ++version)
+    upgrading.exec(schema_upgrade(version));
+  upgrading.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion - 1)).c_str());
+  upgrading.exec("PRAGMA journal_mode=WAL");
+  upgrading.exec("BEGIN IMMEDIATE");
+  std::atomic<bool> told{false}, failed{false};
+  std::string failure;  // read once the thread is joined
+  std::thread other([&] {
+    try {
+      Database db(kStoreName, false, /*busy_ms=*/50);
+      open_store(db, [&told] { told = true; });
+      EXPECT_EQ(schema_version(db), kSchemaVersion);
+    } catch (const StoreError& e) {
+      failure = e.what();
+      failed = true;
+    }
+  });
+  while (!told && !failed) std::this_thread::yield();
+  upgrading.exec("COMMIT");
+  other.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(told);
 }
 
 // Two nodes' logs: callers on both, a SysOp, local transfers, several days.
