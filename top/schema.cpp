@@ -224,7 +224,9 @@ UPDATE logs SET stored_to = read_to;
     // 5 -> 6: the tallies of callers and files count all days at once (a
     // busy board's had about as many rows per day as transfers), and a
     // period of them is counted from its days' transfers, found as runs of
-    // ids (tallies.h, transfer_days.h).
+    // ids (tallies.h, transfer_days.h); every list has its rows for all days
+    // (for all nodes too), and the key begins with the list, the day and the
+    // node, so that a list reads only its period's and nodes' rows.
     {R"sql(
 CREATE TABLE transfer_days (
   day INTEGER NOT NULL,         -- days since 1970-01-01

@@ -117,7 +117,7 @@ std::string upsert_sql(size_t rows) {
       "VALUES ";
   for (size_t i = 0; i < rows; ++i) sql += i ? ", (?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
   return sql +
-         " ON CONFLICT (list, item, day, node, local, sysop) DO UPDATE SET "
+         " ON CONFLICT (list, day, node, item, local, sysop) DO UPDATE SET "
          "transfers = transfers + excluded.transfers, cps_sum = cps_sum + excluded.cps_sum, "
          "cps_count = cps_count + excluded.cps_count";
 }
@@ -184,10 +184,10 @@ void TallyBook::store(Database& db, std::string_view node,
   for (Slot& s : counts) s.item = store_id(static_cast<int>(s.key >> 40), s.item);
   // In the order of the table's key, so the b-tree is filled front to back;
   // the counts of one key (a day met twice, a node's protocols) added up.
-  // The key as one number: list, item, day, local and SysOp, so the sort
-  // compares one value; 64 bits when the items are below 2^27 (as a store's
-  // ids are but for a store of more than a hundred million names) and the
-  // lists below 8, else 128.
+  // The key as one number: list, day, item, local and SysOp (the node is the
+  // run's), so the sort compares one value; 64 bits when the items are below
+  // 2^27 (as a store's ids are but for a store of more than a hundred
+  // million names) and the lists below 8, else 128.
   const auto day_bits = [](const Slot& s) {
     return uint64_t{static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^
                     0x80000000u};
@@ -199,14 +199,14 @@ void TallyBook::store(Database& db, std::string_view node,
   });
   if (small)
     sort_and_merge<uint64_t>(counts, [&day_bits](const Slot& s) {
-      return (s.key >> 40) << 61 | static_cast<uint64_t>(s.item) << 34 | day_bits(s) << 2 |
+      return (s.key >> 40) << 61 | day_bits(s) << 29 | static_cast<uint64_t>(s.item) << 2 |
              (s.key >> 38 & 3);
     });
   else
     sort_and_merge<unsigned __int128>(counts, [&day_bits](const Slot& s) {
-      return static_cast<unsigned __int128>(s.key >> 40) << 96 |
-             static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
-             static_cast<unsigned __int128>(day_bits(s)) << 2 | (s.key >> 38 & 3);
+      return static_cast<unsigned __int128>(s.key >> 40) << 98 |
+             static_cast<unsigned __int128>(day_bits(s)) << 66 |
+             static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 2 | (s.key >> 38 & 3);
     });
   write_rows(db, node, counts);
   if (days_only) return;
@@ -313,7 +313,7 @@ void merge_days_of_all_day_tallies(Database& db) {
       "CREATE TABLE tallies_merged (list INTEGER NOT NULL, item INTEGER NOT NULL, day INTEGER "
       "NOT NULL, node TEXT NOT NULL, local INTEGER NOT NULL, sysop INTEGER NOT NULL, transfers "
       "INTEGER NOT NULL, cps_sum INTEGER NOT NULL, cps_count INTEGER NOT NULL, PRIMARY KEY "
-      "(list, item, day, node, local, sysop)) WITHOUT ROWID");
+      "(list, day, node, item, local, sysop)) WITHOUT ROWID");
   std::vector<int64_t> lists;
   Statement stored(db, "SELECT DISTINCT list FROM tallies");
   while (stored.step()) lists.push_back(stored.integer(0));

@@ -54,10 +54,13 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
   if (q.period.from) {
     const std::string from = params.add(int64_t{*q.period.from});
     const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
-    sql += "transfer_days AS d JOIN transfer_rows AS t ON t.id BETWEEN d.first_id AND d.last_id ";
-    sql += "JOIN logs AS l ON l.id = t.log_id WHERE d.day BETWEEN " + from + " AND " + to;
-    sql += " AND " + rule_condition(rule, "t");
-    if (!q.with_local) sql += " AND t.local = 0";
+    // The days' runs first, each a range of rows (CROSS JOIN keeps that
+    // order; '+' keeps SQLite from making an index of the rows' columns
+    // for the query instead).
+    sql += "transfer_days AS d CROSS JOIN transfer_rows AS t ON t.id BETWEEN d.first_id AND ";
+    sql += "d.last_id JOIN logs AS l ON l.id = t.log_id WHERE d.day BETWEEN " + from + " AND " + to;
+    sql += " AND " + rule_condition(rule, "+t");
+    if (!q.with_local) sql += " AND +t.local = 0";
   } else {
     sql += "transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " + rule_condition(rule, "t");
     sql += common_filters(q, "t.", params);
@@ -95,16 +98,9 @@ std::string tally_counts_sql(Database& db, const TransferRule& rule, const Board
 }
 
 std::optional<StoredDays> stored_days(Database& db) {
-  // A list that counts every transfer has every stored day; its tallies are
-  // read through their key's first column.
-  for (const TransferRule& rule : tally_rules()) {
-    if (rule.direction != Direction::any) continue;
-    Statement days(db, "SELECT min(day), max(day) FROM tallies WHERE list = ?1 AND day >= 0");
-    days.bind(1, int64_t{rule.tally});
-    if (!days.step() || days.is_null(0)) return std::nullopt;
-    return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
-  }
-  Statement days(db, "SELECT min(day), max(day) FROM transfer_rows WHERE day IS NOT NULL");
+  // The runs of every dated transfer by day (transfer_days.h), in the
+  // order of their day.
+  Statement days(db, "SELECT min(day), max(day) FROM transfer_days");
   if (!days.step() || days.is_null(0)) return std::nullopt;
   return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
 }
