@@ -20,6 +20,7 @@
 #include "top/config/check_config.h"
 #include "top/status/import_runs.h"
 #include "top/status/status_command.h"
+#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/options.h"
@@ -213,6 +214,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::bulletin: return bulletin(o, err);
       case Command::check_config: return check_config(o.config_path, out, err);
       case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+      case Command::watch: return watch_command(err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

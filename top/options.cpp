@@ -15,6 +15,7 @@ constexpr CommandName kCommands[] = {
     {Command::bulletin, "bulletin"},
     {Command::check_config, "check-config"},
     {Command::status, "status"},
+    {Command::watch, "watch"},
 };
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
@@ -25,6 +26,7 @@ constexpr std::string_view kUsage =
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
     "       gleantop check-config [FILE]\n"
     "       gleantop status [--max-age HOURS] [--format text|json]\n"
+    "       gleantop watch\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -37,6 +39,8 @@ constexpr std::string_view kProgramHelp =
     "  bulletin NODE    write leader boards as a board display file\n"
     "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
     "  status           what each node's last import did, for a sysop or a monitor\n"
+    "  watch            import each node when its log changes, then write the\n"
+    "                   bulletins and the site of glean.toml (for systemd)\n"
     "\n"
     "Lists:\n";
 
@@ -100,6 +104,19 @@ std::string help_of(Command command) {
              "  --format F       text (default) or json\n"
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
              "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
+    case Command::watch:
+      return "usage: gleantop watch\n"
+             "Runs in the foreground (for systemd: glean-watch@.service) in the board's\n"
+             "directory. Imports every node at the start, then each node whose activity\n"
+             "log changed (inotify on the log's directory; a look every [watch] poll\n"
+             "seconds where inotify gives no events) once it has been quiet for [watch]\n"
+             "quiet seconds (default 2), then writes the bulletins and the site and runs\n"
+             "the upload announcements of glean.toml. A failed step is tried again at the\n"
+             "next change or after [watch] retry seconds. One line per action and per\n"
+             "failure on standard error. SIGTERM or SIGINT: the step in hand is finished,\n"
+             "exit status 0. SIGHUP: glean.toml and the records are read again (a wrong\n"
+             "glean.toml is refused and the one before kept). Exit status 1 when\n"
+             "glean.toml is wrong at the start.\n";
     default: break;
   }
   std::string lists;
@@ -166,6 +183,7 @@ bool Parser::option(const std::string& arg) {
     return true;
   }
   if (o_.command == Command::status) return status_option(arg);
+  if (o_.command == Command::watch) return fail("unknown option " + arg);
   if (!boards) return fail("unknown option " + arg);
   if (arg == "--with-sysop") return o_.with_sysop = true;
   if (arg == "--with-local") return o_.with_local = true;
@@ -237,8 +255,8 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.command == Command::check_config && !config_given_) {
       o_.config_path = arg;
       config_given_ = true;
-    } else if (o_.command == Command::status) {
-      return UsageError{"status takes no " + arg};
+    } else if (o_.command == Command::status || o_.command == Command::watch) {
+      return UsageError{"unexpected argument " + arg};
     } else if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.nodes.push_back(arg);

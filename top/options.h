@@ -13,7 +13,7 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin, check_config, status };
+enum class Command { help, version, import, show, bulletin, check_config, status, watch };
 
 struct Options {
   Command command = Command::help;

@@ -1,5 +1,7 @@
 #include "top/sqlite_db.h"
 
+#include <cerrno>
+
 namespace glean {
 
 Database::Database(const std::string& path, bool create, int busy_ms) : path_(path) {
@@ -25,6 +27,10 @@ void Database::fail(std::string_view what) const {
   std::string reason = sqlite3_errmsg(db_);
   const int code = sqlite3_extended_errcode(db_);
   if ((code & 0xFF) == SQLITE_BUSY) reason += " (still locked by another process after the wait)";
+  // A write that found no room is told as such: SQLite calls some of them
+  // disk I/O errors.
+  if ((code & 0xFF) == SQLITE_IOERR && sqlite3_system_errno(db_) == ENOSPC)
+    reason += " (no space left on the disk)";
   throw StoreError(path_ + ": " + std::string(what) + ": " + reason);
 }
 
