@@ -6,7 +6,7 @@
 # is present, so `make` runs it before every configure and test.
 set -eu
 
-wanted="libansilove-dev libpng-dev chromium tmux"
+wanted="libansilove-dev libpng-dev chromium tmux libxml2-utils"
 
 missing=""
 for package in $wanted; do

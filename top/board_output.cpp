@@ -3,16 +3,27 @@
 #include <algorithm>
 
 #include "common/glyphs/glyphs.h"
+#include "top/json_text.h"
 
 namespace glean {
 namespace {
 
-// The cells of a row as text (UTF-8), in the list's column order.
-std::vector<std::string> cells(const BoardRow& row, size_t columns) {
-  std::vector<std::string> out{std::to_string(row.rank)};
-  for (const std::string& name : row.names) out.push_back(cp437_to_utf8(name));
-  out.push_back(std::to_string(row.transfers));
-  if (out.size() < columns) out.push_back(row.mean_cps ? std::to_string(*row.mean_cps) : "");
+// The cells of a row as text (UTF-8), in the list's column order: the rank,
+// the count and the mean by their names, the row's names in the other
+// columns in turn.
+std::vector<std::string> cells(const ListInfo& list, const BoardRow& row) {
+  std::vector<std::string> out;
+  size_t name = 0;
+  for (const std::string_view column : list.columns) {
+    if (column == "rank")
+      out.push_back(std::to_string(row.rank));
+    else if (column == "transfers")
+      out.push_back(std::to_string(row.transfers));
+    else if (column == "mean_cps")
+      out.push_back(row.mean_cps ? std::to_string(*row.mean_cps) : "");
+    else
+      out.push_back(name < row.names.size() ? cp437_to_utf8(row.names[name++]) : "");
+  }
   return out;
 }
 
@@ -29,7 +40,7 @@ size_t display_width(std::string_view utf8) {
 
 std::string text_table(const ListInfo& list, const std::vector<BoardRow>& rows) {
   std::vector<std::vector<std::string>> table{{list.columns.begin(), list.columns.end()}};
-  for (const BoardRow& row : rows) table.push_back(cells(row, list.columns.size()));
+  for (const BoardRow& row : rows) table.push_back(cells(list, row));
   std::vector<size_t> widths(list.columns.size(), 0);
   for (const auto& line : table)
     for (size_t i = 0; i < line.size(); ++i)
@@ -63,7 +74,7 @@ std::string csv(const ListInfo& list, const std::vector<BoardRow>& rows) {
   }
   out += "\r\n";
   for (const BoardRow& row : rows) {
-    const std::vector<std::string> line = cells(row, list.columns.size());
+    const std::vector<std::string> line = cells(list, row);
     for (size_t i = 0; i < line.size(); ++i) {
       if (i) out += ',';
       out += csv_field(line[i]);
@@ -73,28 +84,10 @@ std::string csv(const ListInfo& list, const std::vector<BoardRow>& rows) {
   return out;
 }
 
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string json(const ListInfo& list, const std::vector<BoardRow>& rows) {
   std::string out = "[";
   for (size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<std::string> line = cells(rows[r], list.columns.size());
+    const std::vector<std::string> line = cells(list, rows[r]);
     out += r ? ",\n  {" : "\n  {";
     for (size_t i = 0; i < line.size(); ++i) {
       if (i) out += ", ";

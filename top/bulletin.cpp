@@ -23,7 +23,12 @@ constexpr BulletinLook kLooks[] = {
     {ListKind::files, "The Most Downloaded Files", "File Name", "Downloads", ""},
     {ListKind::protocols, "The Top Protocols", "Protocol", "Transfers", "Mean CPS"},
     {ListKind::nodes, "The Busiest Nodes", "Node", "Transfers", ""},
+    {ListKind::new_uploads, "The Newest Uploads", "", "", ""},
 };
+
+// The new uploads' columns (cut to fit, so a row stays within 79 columns):
+// file, uploader, node and date instead of a name and a count.
+constexpr size_t kFileWidth = 13, kUploaderWidth = 24, kNodeWidth = 4;
 
 const BulletinLook& look_of(ListKind kind) {
   for (const BulletinLook& look : kLooks)
@@ -42,6 +47,11 @@ std::string title_of(const BulletinLook& look, std::string_view bbs_name, std::s
 
 std::string heading_of(const BulletinLook& look, std::string_view period) {
   LineBuilder line;
+  if (look.kind == ListKind::new_uploads) {
+    line.add("Rank  ").left("File Name", kFileWidth).add(' ').left("Uploader", kUploaderWidth);
+    line.add(' ').left("Node", kNodeWidth).add(" Date    ").right(period, kPeriodWidth);
+    return std::string(line.view());
+  }
   line.add("Rank  ").left(look.name_heading, kNameWidth).add(' ');
   line.right(look.count_heading, kCountWidth);
   if (!look.mean_heading.empty()) line.add(' ').right(look.mean_heading, kCountWidth);
@@ -98,11 +108,25 @@ class BulletinWriter {
     LineBuilder line;
     line.left(detail_colour(config_, colour_turn_++), 4).add(kPageIndent);
     line.right(std::to_string(row.rank), kRankWidth).add("  ");
+    if (look.kind == ListKind::new_uploads) return upload_line(line, row);
     line.left(name_of(row), kNameWidth, /*shown=*/true).add(' ');
     line.right(std::to_string(row.transfers), kCountWidth);
     if (!look.mean_heading.empty())
       line.add(' ').right(row.mean_cps ? std::to_string(*row.mean_cps) : "", kCountWidth);
     line.add(kColourEnd).add('\n');
+    out_ += line.view();
+    ++page_lines_;
+  }
+
+  // names: date (YYYY-MM-DD), time, node, first name, last name, file.
+  void upload_line(LineBuilder& line, const BoardRow& row) {
+    const auto cut = [](std::string_view text, size_t width) { return text.substr(0, width); };
+    const std::string uploader = row.names[3] + " " + row.names[4];
+    const std::optional<Day> day = parse_date_argument(row.names[0]);
+    line.left(cut(row.names[5], kFileWidth), kFileWidth, /*shown=*/true).add(' ');
+    line.left(cut(uploader, kUploaderWidth), kUploaderWidth, /*shown=*/true).add(' ');
+    line.left(cut(row.names[2], kNodeWidth), kNodeWidth, /*shown=*/true).add(' ');
+    line.add(day ? board_date(*day) : "").add(kColourEnd).add('\n');
     out_ += line.view();
     ++page_lines_;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "top/bulletin.h"
 #include "top/importer.h"
 #include "top/leader_board.h"
+#include "top/new_uploads.h"
 #include "top/options.h"
 #include "top/schema.h"
+#include "top/site.h"
 #include "top/sysop_names.h"
 
 namespace glean {
@@ -153,6 +156,46 @@ int bulletin(const Options& o, std::ostream& err) {
   return 0;
 }
 
+int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<Database> holder;
+  Database* db = nullptr;
+  open_existing_store(db, holder);
+  NewUploadsRequest r;
+  r.mark = o.mark;
+  r.from_start = o.from_start;
+  r.text = o.format == OutputFormat::text;
+  r.command = o.exec_command;
+  r.timeout_seconds = static_cast<int>(std::min<int64_t>(o.timeout_seconds, 1 << 20));
+  r.nodes = o.nodes;
+  r.with_sysop = o.with_sysop;
+  r.with_local = o.with_local;
+  if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
+  return hand_on_new_uploads(*db, r, out, err);
+}
+
+int site(const Options& o, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<Database> holder;
+  Database* db = nullptr;
+  open_existing_store(db, holder);
+  SiteRequest r;
+  r.dir = o.site_dir;
+  r.base_url = o.base_url;
+  r.top = o.top;
+  r.today = o.as_of.value_or(local_today());
+  if (!o.as_of) r.as_of_time = local_time_of_day();
+  r.with_sysop = o.with_sysop;
+  r.with_local = o.with_local;
+  if (!o.with_sysop) r.sysops = sysop_names();
+  const SiteResult result = write_site(*db, r);
+  if (!result.ok()) {
+    err << "gleantop: " << result.problem << "\n";
+    return kFailed;
+  }
+  out << "site " << o.site_dir << ": " << result.files << " files written\n";
+  for (const std::string& note : result.notes) err << "gleantop: " << note << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -172,6 +215,8 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::import: return import_nodes(o, out, err);
       case Command::show: return show(o, out);
       case Command::bulletin: return bulletin(o, err);
+      case Command::uploads: return new_uploads(o, out, err);
+      case Command::site: return site(o, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "top/tallies.h"
+#include "top/uploads.h"
 
 namespace glean {
 namespace {
@@ -116,6 +117,9 @@ const std::vector<ListInfo>& list_infos() {
       {ListKind::files, "files", {"rank", "file", "transfers"}},
       {ListKind::protocols, "protocols", {"rank", "protocol", "transfers", "mean_cps"}},
       {ListKind::nodes, "nodes", {"rank", "node", "transfers"}},
+      {ListKind::new_uploads,
+       "new-uploads",
+       {"rank", "date", "time", "node", "first_name", "last_name", "file"}},
   };
   return kLists;
 }
@@ -147,7 +151,35 @@ Period date_range(Day from, Day to) {
   return Period{from, to, board_date(from) + " to " + board_date(to)};
 }
 
+namespace {
+
+std::vector<BoardRow> new_uploads(Database& db, const BoardQuery& query) {
+  UploadFilter filter;
+  filter.from = query.period.from;
+  filter.to = query.period.to;
+  filter.nodes = query.nodes;
+  filter.sysops = make_sysop_set(query.sysops);
+  filter.with_sysop = query.with_sysop;
+  filter.with_local = query.with_local;
+  std::vector<BoardRow> rows;
+  for (Upload& u : newest_uploads(db, filter, query.top)) {
+    BoardRow row;
+    row.rank = static_cast<int64_t>(rows.size()) + 1;
+    row.names = {u.day ? iso_date(*u.day) : std::string(),
+                 upload_time_text(u.time),
+                 std::move(u.node),
+                 std::move(u.first_name),
+                 std::move(u.last_name),
+                 std::move(u.file)};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace
+
 std::vector<BoardRow> query_board(Database& db, const BoardQuery& query) {
+  if (query.kind == ListKind::new_uploads) return new_uploads(db, query);
   const ListQuery& list = query_of(query.kind);
   const SysopSet sysops = make_sysop_set(query.sysops);
   // The tallies count the SysOps the store marked; other ones need the

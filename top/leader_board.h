@@ -1,6 +1,8 @@
 #pragma once
 // The leader boards over the store: top downloaders (leechers), uploaders,
-// most downloaded files, protocols with their mean rate, transfers per node.
+// most downloaded files, protocols with their mean rate, transfers per node;
+// and the new uploads of the period (newest first: uploads.h), whose rows
+// hold their date, time, node, uploader and file as names.
 // Ranks follow the count of transfers, most first; ties in the byte order of
 // the names (first name, then last name), file, protocol or node. Boards are
 // added up from the tallies (tallies.h); only when the SysOps asked to be
@@ -17,7 +19,7 @@
 
 namespace glean {
 
-enum class ListKind { leechers, uploaders, files, protocols, nodes };
+enum class ListKind { leechers, uploaders, files, protocols, nodes, new_uploads };
 
 struct ListInfo {
   ListKind kind;

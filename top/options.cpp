@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "top/new_uploads.h"
+
 namespace glean {
 namespace {
 
@@ -9,8 +11,11 @@ struct CommandName {
   Command command;
   std::string_view name;
 };
-constexpr CommandName kCommands[] = {
-    {Command::import, "import"}, {Command::show, "show"}, {Command::bulletin, "bulletin"}};
+constexpr CommandName kCommands[] = {{Command::import, "import"},
+                                     {Command::show, "show"},
+                                     {Command::bulletin, "bulletin"},
+                                     {Command::uploads, "uploads"},
+                                     {Command::site, "site"}};
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
@@ -18,6 +23,8 @@ constexpr std::string_view kUsage =
     "usage: gleantop import NODE...\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
+    "       gleantop uploads --new --mark NAME [--from-start] [--format F] [--exec CMD]\n"
+    "       gleantop site DIR [--base-url URL] [--top N]\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -28,9 +35,12 @@ constexpr std::string_view kProgramHelp =
     "  import NODE...   add the new transfers of each node's activity log\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
+    "  uploads --new    hand on each upload stored since a mark, once\n"
+    "  site DIR         write the board's web site (static files) into DIR\n"
     "\n"
     "Lists: leechers (downloads per caller), uploaders, files (most downloaded),\n"
-    "protocols (transfers and mean rate), nodes (transfers per node).\n"
+    "protocols (transfers and mean rate), nodes (transfers per node), new-uploads\n"
+    "(the uploads of the period, newest first).\n"
     "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
@@ -73,8 +83,58 @@ std::string help_of(Command command) {
              "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
              "or a host path. The file is overwritten unless --add is given.\n" +
              std::string(kPeriodHelp);
+    case Command::uploads:
+      return "usage: gleantop uploads --new --mark NAME [options]\n"
+             "Writes every upload stored since mark NAME last moved, oldest first, and\n"
+             "moves the mark in the store past each one once it was delivered, so each\n"
+             "upload is handed on once: a failure or a kill hands on the rest next time.\n"
+             "A new mark starts at the newest upload (nothing is written the first time).\n"
+             "  --mark NAME      the mark: 1 to 64 of A-Z a-z 0-9 . _ -\n"
+             "  --from-start     a new mark starts before the first upload\n"
+             "  --format F       json (default: JSON Lines, one object per upload) or text\n"
+             "  --exec CMD       run CMD (through /bin/sh -c) for each upload instead, with\n"
+             "                   the upload's JSON on its standard input and its fields in\n"
+             "                   GLEAN_UPLOAD_ID, _TRANSFER, _DATE, _TIME, _NODE,\n"
+             "                   _FIRST_NAME, _LAST_NAME, _FILE; the mark moves when CMD\n"
+             "                   exits 0; any other end stops the run (exit status 1)\n"
+             "  --timeout S      end a CMD that runs longer than S seconds (default 60);\n"
+             "                   it counts as failed\n"
+             "  --node NODE...   only these nodes; --with-sysop, --with-local as for show\n"
+             "\"id\" is a urn:uuid that stays the same for the upload in every run. Two\n"
+             "runs with one mark take turns, so no upload goes to both.\n";
+    case Command::site:
+      return "usage: gleantop site DIR [options]\n"
+             "Writes the board's web site into the directory DIR (made when missing):\n"
+             "index.html (the lists for today, the last 7 days, this month and all time,\n"
+             "the new uploads, charts), one page per list with every period, each node's\n"
+             "bulletin and hello screen as HTML, stats.json (every list as show's JSON)\n"
+             "and uploads.atom (an Atom feed of the newest uploads). No script and no\n"
+             "outside resource. Each file is written beside the old one and renamed into\n"
+             "place, the pages after the files they link to; a failure keeps the old site.\n"
+             "  --base-url URL   where DIR is published (http:// or https://), for the\n"
+             "                   feed's links; default: links relative to the feed\n"
+             "  --top N          the places of each list on the index (default 10; the\n"
+             "                   list pages show ten times as many)\n"
+             "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n";
     default: return std::string(kUsage) + "\n" + std::string(kProgramHelp);
   }
+}
+
+std::string list_names() {
+  std::string names;
+  for (const ListInfo& list : list_infos())
+    names += (names.empty() ? "" : ", ") + std::string(list.name);
+  return names;
+}
+
+// An absolute http or https URL without blanks, quotes or angle brackets
+// (it is written into the feed's attributes, escaped all the same).
+bool valid_base_url(const std::string& url) {
+  const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (!scheme || url.size() <= 8) return false;
+  for (unsigned char c : url)
+    if (c <= ' ' || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\') return false;
+  return true;
 }
 
 bool is_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
@@ -113,6 +173,7 @@ class Parser {
   Options o_;
   std::string error_;
   bool period_given_ = false;
+  bool new_given_ = false;
 };
 
 std::optional<std::string> Parser::value(const std::string& option) {
@@ -124,12 +185,17 @@ std::optional<std::string> Parser::value(const std::string& option) {
 }
 
 bool Parser::option(const std::string& arg) {
-  const bool boards = o_.command == Command::show || o_.command == Command::bulletin;
+  const bool boards = o_.command == Command::show || o_.command == Command::bulletin ||
+                      o_.command == Command::uploads || o_.command == Command::site;
   if (arg == "--help") {
     o_.help_for = o_.command;
     return true;
   }
   if (!boards) return fail("unknown option " + arg);
+  if (o_.command == Command::uploads) {
+    if (arg == "--new") return new_given_ = true;
+    if (arg == "--from-start") return o_.from_start = true;
+  }
   if (arg == "--with-sysop") return o_.with_sysop = true;
   if (arg == "--with-local") return o_.with_local = true;
   if (arg == "--add" && o_.command == Command::bulletin) return o_.add = true;
@@ -156,6 +222,29 @@ bool Parser::option(const std::string& arg) {
     const auto f = find_format(*v);
     return f ? (o_.format = *f, true) : fail("unknown format " + *v + " (text, csv, json)");
   }
+  if (o_.command == Command::uploads) {
+    if (arg == "--format") {
+      const auto f = find_format(*v);
+      return f && f != OutputFormat::csv ? (o_.format = *f, true)
+                                         : fail("unknown format " + *v + " (json, text)");
+    }
+    if (arg == "--mark")
+      return valid_mark_name(*v)
+                 ? (o_.mark = *v, true)
+                 : fail("not a mark name: " + *v + " (1 to 64 of A-Z a-z 0-9 . _ -)");
+    if (arg == "--exec") return o_.exec_command = *v, true;
+    if (arg == "--timeout") {
+      const auto n = positive(*v);
+      return n ? (o_.timeout_seconds = *n, true)
+               : fail("--timeout needs a whole number of seconds");
+    }
+  }
+  if (arg == "--base-url" && o_.command == Command::site) {
+    if (!valid_base_url(*v)) return fail("--base-url needs an http:// or https:// URL: " + *v);
+    o_.base_url = *v;
+    if (o_.base_url.back() != '/') o_.base_url += '/';
+    return true;
+  }
   if (arg == "--out" && o_.command == Command::bulletin) return o_.out_path = *v, true;
   std::optional<Day>* date = arg == "--since"   ? &o_.since
                              : arg == "--until" ? &o_.until
@@ -175,6 +264,7 @@ std::variant<Options, UsageError> Parser::parse() {
   for (const CommandName& c : kCommands)
     if (first == c.name) o_.command = c.command, known = true;
   if (!known) return UsageError{"unknown command " + first};
+  if (o_.command == Command::uploads) o_.format = OutputFormat::json;  // JSON Lines
   while (more()) {
     const std::string& arg = next();
     if (is_option(arg)) {
@@ -184,6 +274,10 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.nodes.push_back(arg);
+    } else if (o_.command == Command::site && o_.site_dir.empty()) {
+      o_.site_dir = arg;
+    } else if (o_.command == Command::uploads) {
+      return UsageError{"uploads takes no " + arg};
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.bulletin_node = arg;
@@ -192,7 +286,7 @@ std::variant<Options, UsageError> Parser::parse() {
         return UsageError{"show takes one list"};
       o_.lists.push_back(list->kind);
     } else {
-      return UsageError{"unknown list " + arg + " (leechers, uploaders, files, protocols, nodes)"};
+      return UsageError{"unknown list " + arg + " (" + list_names() + ")"};
     }
   }
   if (o_.help_for) return o_;
@@ -201,6 +295,14 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
   }
+  if (o_.command == Command::uploads) {
+    if (!new_given_) return UsageError{"uploads needs --new"};
+    if (o_.mark.empty()) return UsageError{"uploads needs --mark NAME"};
+    if (o_.format == OutputFormat::text && !o_.exec_command.empty())
+      return UsageError{"--format and --exec exclude each other"};
+  }
+  if (o_.command == Command::site && o_.site_dir.empty())
+    return UsageError{"site needs a directory"};
   if (o_.until && !o_.since) return UsageError{"--until needs --since"};
   if (o_.since && period_given_) return UsageError{"--period and --since exclude each other"};
   if (o_.lists.empty()) o_.lists.push_back(ListKind::leechers);

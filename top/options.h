@@ -13,7 +13,7 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin };
+enum class Command { help, version, import, show, bulletin, uploads, site };
 
 struct Options {
   Command command = Command::help;
@@ -28,6 +28,14 @@ struct Options {
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
   bool with_sysop = false, with_local = false;
+  // uploads --new
+  std::string mark;
+  bool from_start = false;
+  std::string exec_command;
+  int64_t timeout_seconds = 60;
+  // site DIR
+  std::string site_dir;
+  std::string base_url;
 };
 
 struct UsageError {

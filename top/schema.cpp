@@ -126,6 +126,20 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
 )sql",
+    // 2 -> 3: what publishing needs. The uploads by date, newest first, for
+    // the list of new uploads (a few percent of the transfers: a partial
+    // index); the marks of `uploads --new`, each the last upload handed on;
+    // the store's own id, random, which makes the ids of its uploads unique
+    // across boards and stable across runs.
+    R"sql(
+CREATE INDEX uploads_by_date ON transfer_rows (day, time, id) WHERE direction = 'U';
+CREATE TABLE marks (
+  name TEXT PRIMARY KEY,
+  upload_id INTEGER NOT NULL    -- the transfer id of the last upload handed on
+);
+CREATE TABLE store_facts (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO store_facts (name, value) VALUES ('id', lower(hex(randomblob(16))));
+)sql",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,16 @@ std::vector<PersonName> sysop_names() {
     if (!name.first.empty() || !name.last.empty()) names.push_back(std::move(name));
   }
   return names;
+}
+
+std::vector<std::string> record_nodes() {
+  std::vector<std::string> nodes;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+  if (!dir) return nodes;
+  while (const dirent* entry = readdir(dir.get()))
+    if (const auto node = node_of(entry->d_name)) nodes.push_back(*node);
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
 }
 
 }  // namespace glean

@@ -1,0 +1,222 @@
+#include "top/site.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "common/display/html_writer.h"
+#include "common/display/output.h"
+#include "common/display/page_reader.h"
+#include "common/display/text_source.h"
+#include "common/dos/dos_path.h"
+#include "common/dos/fixed_text.h"
+#include "common/glyphs/glyphs.h"
+#include "common/record/node_config.h"
+#include "top/atom_feed.h"
+#include "top/board_output.h"
+#include "top/json_text.h"
+#include "top/site_files.h"
+#include "top/site_pages.h"
+#include "top/sysop_names.h"
+#include "top/tallies.h"
+#include "top/uploads.h"
+
+namespace glean {
+namespace {
+
+// The periods of the list pages, in their order; the index shows four.
+constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
+constexpr std::string_view kIndexPeriods[] = {"today", "week", "month", "all"};
+constexpr int kChartDays = 30;
+constexpr int64_t kFeedEntries = 50;
+
+std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
+  std::vector<ListBoards> lists;
+  for (const ListInfo& info : list_infos()) {
+    ListBoards list{&info, {}};
+    for (const std::string_view key : kPeriods) {
+      BoardQuery q;
+      q.kind = info.kind;
+      q.period = *named_period(key, r.today);
+      q.top = r.top * 10;
+      q.sysops = r.sysops;
+      q.with_sysop = r.with_sysop;
+      q.with_local = r.with_local;
+      list.periods.push_back({std::string(key), q.period, query_board(db, q)});
+    }
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+// Transfers per day over the last days, from the tallies of the list of
+// nodes (as the SysOps were marked at the last import).
+Chart transfers_per_day(Database& db, const SiteRequest& r) {
+  Chart chart{
+      "transfers-per-day", "Transfers per day, the last 30 days", "Day", "Transfers", {}, false};
+  const Day first = r.today - (kChartDays - 1);
+  std::vector<int64_t> counts(kChartDays, 0);
+  Statement s(db,
+              "SELECT day, sum(transfers) FROM tallies WHERE list = ?1 AND item = 0 AND day "
+              "BETWEEN ?2 AND ?3 "
+              "AND (?4 OR local = 0) AND (?5 OR sysop = 0) GROUP BY day");
+  s.bind(1, int64_t{static_cast<int>(TallyList::by_node)})
+      .bind(2, int64_t{first})
+      .bind(3, int64_t{r.today});
+  s.bind(4, int64_t{r.with_local}).bind(5, int64_t{r.with_sysop});
+  while (s.step()) counts[static_cast<size_t>(s.integer(0) - first)] = s.integer(1);
+  for (int i = 0; i < kChartDays; ++i)
+    chart.points.emplace_back(iso_date(first + i), counts[static_cast<size_t>(i)]);
+  return chart;
+}
+
+// The protocols' shares of all transfers, from the list of protocols.
+Chart protocol_shares(const std::vector<ListBoards>& lists) {
+  Chart chart{"protocol-shares",
+              "The protocols' shares of all transfers",
+              "Protocol",
+              "Transfers",
+              {},
+              true};
+  for (const ListBoards& list : lists)
+    if (list.info->kind == ListKind::protocols)
+      for (const BoardRow& row : list.periods.back().rows)
+        chart.points.emplace_back(cp437_to_utf8(row.names.front()), row.transfers);
+  return chart;
+}
+
+std::string stats_json(const SiteRequest& r, std::string_view board,
+                       const std::vector<ListBoards>& lists) {
+  std::string out = "{\"board\": " + json_string(cp437_to_utf8(board)) +
+                    ",\n\"as_of\": " + json_string(iso_date(r.today)) + ",\n\"lists\": [";
+  bool first = true;
+  for (const ListBoards& list : lists)
+    for (const PeriodBoard& b : list.periods) {
+      out += first ? "\n" : ",\n";
+      first = false;
+      out += "{\"list\": " + json_string(list.info->name) + ", \"period\": " + json_string(b.key) +
+             ", \"from\": " + (b.period.from ? json_string(iso_date(*b.period.from)) : "null") +
+             ", \"to\": " + (b.period.to ? json_string(iso_date(*b.period.to)) : "null") +
+             ",\n\"rows\": ";
+      std::string rows = format_board(*list.info, b.rows, OutputFormat::json);
+      while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+      out += rows + "}";
+    }
+  return out + "\n]}\n";
+}
+
+struct NodeRecord {
+  std::string node;
+  NodeConfig config{};
+};
+
+std::vector<NodeRecord> node_records() {
+  std::vector<NodeRecord> records;
+  for (const std::string& node : record_nodes()) {
+    NodeRecord record{node, {}};
+    if (read_node_config(node, record.config).ok()) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// A display file of a node as an HTML page (as gleanview --html makes it);
+// false, with a note, when the file cannot be read (the site goes on without
+// it).
+bool add_display_page(SiteFiles& files, const std::string& page, std::string_view stored,
+                      const std::string& title, std::vector<std::string>& notes) {
+  const HostPath path = resolve_dos_path(strip_trailing_blanks(stored));
+  if (!path.ok()) {
+    notes.push_back(std::string(strip_trailing_blanks(stored)) +
+                    ": not on the site: " + open_error_text(path, ENOENT));
+    return false;
+  }
+  TextSource source = TextSource::open_file(path.path);
+  if (source.error()) {
+    notes.push_back(path.path + ": not on the site: " + std::strerror(source.error()));
+    return false;
+  }
+  const int fd = files.begin(page);
+  if (fd < 0) return false;
+  int error = 0;
+  {
+    Output out(fd);
+    const HtmlWriter writer(/*ice=*/false);
+    PageReader reader(source);
+    auto screen = std::make_unique<Page>();
+    writer.begin(out, title);
+    for (int number = 1; reader.next(*screen) && out.error() == 0; ++number)
+      writer.page(out, *screen, number);
+    writer.end(out);
+    out.flush();
+    error = out.error();
+  }
+  if (source.error())
+    notes.push_back(path.path + ": read only in part: " + std::strerror(source.error()));
+  files.finish(error);
+  return files.ok();
+}
+
+}  // namespace
+
+SiteResult write_site(Database& db, const SiteRequest& r) {
+  SiteResult result;
+  const std::vector<NodeRecord> records = node_records();
+  SiteContent site;
+  if (!records.empty())
+    site.board = std::string(strip_trailing_blanks(field_text(records.front().config.bbs_name)));
+  site.as_of = iso_date(r.today) + (r.as_of_time.empty() ? "" : " " + r.as_of_time);
+  site.as_of_iso = iso_date(r.today) + (r.as_of_time.empty() ? "" : "T" + r.as_of_time);
+  site.index_top = r.top;
+  for (const std::string_view key : kIndexPeriods) site.index_periods.emplace_back(key);
+  site.lists = every_list(db, r);
+  site.charts.push_back(transfers_per_day(db, r));
+  site.charts.push_back(protocol_shares(site.lists));
+
+  UploadFilter feed_filter;
+  feed_filter.sysops = make_sysop_set(r.sysops);
+  feed_filter.with_sysop = r.with_sysop;
+  feed_filter.with_local = r.with_local;
+  FeedRequest feed;
+  feed.store_id = store_id(db);
+  feed.board = site.board;
+  if (!records.empty()) {
+    const NodeConfig& c = records.front().config;
+    feed.sysop = std::string(strip_trailing_blanks(field_text(c.sysop_first_name))) + " " +
+                 std::string(strip_trailing_blanks(field_text(c.sysop_last_name)));
+    while (!feed.sysop.empty() && feed.sysop.back() == ' ') feed.sysop.pop_back();
+  }
+  feed.base_url = r.base_url;
+  feed.today = r.today;
+
+  // The files in the order of their links: the display pages, the data and
+  // the list pages, then the index that links to all of them.
+  SiteFiles files(r.dir);
+  const std::string board_utf8 = cp437_to_utf8(site.board);
+  for (const NodeRecord& record : records) {
+    struct Display {
+      std::string_view kind, text;
+      const char (&path)[45];
+    };
+    const Display displays[] = {{"bulletin", "Bulletin", record.config.bulletin_path},
+                                {"hello", "Hello screen", record.config.hello_path}};
+    for (const Display& d : displays) {
+      const std::string page = std::string(d.kind) + "-" + record.node + ".html";
+      const std::string text = std::string(d.text) + ", node " + cp437_to_utf8(record.node);
+      if (add_display_page(files, page, field_text(d.path), board_utf8 + ": " + text, result.notes))
+        site.displays.push_back({page, text});
+    }
+  }
+  files.add("stats.json", stats_json(r, site.board, site.lists));
+  files.add("uploads.atom", atom_feed(feed, newest_uploads(db, feed_filter, kFeedEntries)));
+  for (const ListBoards& list : site.lists)
+    files.add(list_file_name(*list.info), list_page(site, list));
+  files.add("index.html", index_page(site));
+  if (!files.commit()) {
+    result.problem = files.problem();
+    return result;
+  }
+  result.files = files.count();
+  return result;
+}
+
+}  // namespace glean
