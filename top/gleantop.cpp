@@ -13,23 +13,28 @@
 #include "common/dos/dos_path.h"
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
+#include "common/process/exit_status.h"
 #include "common/record/node_config.h"
 #include "common/record/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
+#include "top/config/check_config.h"
 #include "top/importer.h"
-#include "top/leader_board.h"
+#include "top/lists.h"
 #include "top/new_uploads.h"
 #include "top/options.h"
 #include "top/schema.h"
 #include "top/site.h"
+#include "top/status/import_runs.h"
+#include "top/status/status_command.h"
 #include "top/sysop_names.h"
+#include "top/tally_counts.h"
 
 namespace glean {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kFailed = status_code(ExitStatus::failed);
+constexpr int kUsage = status_code(ExitStatus::usage);
 
 int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
@@ -38,7 +43,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   for (const std::string& node : o.nodes) {
     ImportResult r;
     try {
-      r = import_node(db, node);
+      r = import_recorded(db, node, "import");
     } catch (const StoreError& e) {
       // That node's run is rolled back; the others are still tried.
       err << "gleantop: node " << node << ": " << e.what() << "\n";
@@ -49,11 +54,14 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
       err << "gleantop: node " << node << ": " << r.problem << "\n";
       status = kFailed;
     }
+    // Once per log and run: the calls are stored as logged all the same.
+    if (!r.clock_note.empty()) err << "gleantop: node " << node << ": " << r.clock_note << "\n";
     if (r.unchanged)
       out << "node " << node << ": nothing new\n";
-    else if (r.ok() || r.added > 0)
+    else if (r.ok() || r.added > 0 || r.calls_added > 0)
       out << "node " << node << ": " << r.added << (r.added == 1 ? " transfer" : " transfers")
-          << " added" << (r.new_log ? " (a new log)" : "") << "\n";
+          << " and " << r.calls_added << (r.calls_added == 1 ? " call" : " calls") << " added"
+          << (r.new_log ? " (a new log)" : "") << "\n";
   }
   return status;
 }
@@ -87,11 +95,18 @@ void open_existing_store(Database*& db, std::unique_ptr<Database>& holder) {
   open_store(*db);
 }
 
-BoardQuery board_query(const Options& o, ListKind kind, Day today) {
+// The period asked for: --since/--until, or a named period.
+Period asked_period(const Options& o, Database& db, Day today) {
+  if (!o.since && !o.until) return *named_period(o.period, today);
+  const Day to = o.until.value_or(today);
+  if (o.since) return date_range(*o.since, to);
+  const std::optional<StoredDays> days = stored_days(db);
+  return date_range(days && days->first < to ? days->first : to, to);
+}
+
+BoardQuery board_query(const Options& o, Database& db, Day today) {
   BoardQuery q;
-  q.kind = kind;
-  q.period =
-      o.since ? date_range(*o.since, o.until.value_or(today)) : *named_period(o.period, today);
+  q.period = asked_period(o, db, today);
   q.top = o.top;
   q.nodes = o.nodes;
   q.with_sysop = o.with_sysop;
@@ -100,14 +115,45 @@ BoardQuery board_query(const Options& o, ListKind kind, Day today) {
   return q;
 }
 
+std::vector<std::string> stored_nodes(Database& db) {
+  std::vector<std::string> nodes;
+  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
+  while (s.step()) nodes.emplace_back(s.text(0));
+  return nodes;
+}
+
+// What a list shown covers: all time as the first and last stored day, the
+// nodes and the board's name from the first node's record.
+BoardCover board_cover(const Options& o, Database& db, const BoardQuery& q, Day today) {
+  BoardCover cover;
+  cover.period = q.period;
+  cover.all_time = !q.period.from;
+  if (cover.all_time)
+    if (const std::optional<StoredDays> days = stored_days(db)) {
+      cover.period.from = days->first;
+      cover.period.to = days->last;
+    }
+  cover.as_of = today;
+  cover.every_node = o.nodes.empty();
+  cover.nodes = cover.every_node ? stored_nodes(db) : o.nodes;
+  for (const std::string& node : cover.nodes) {
+    NodeConfig config{};
+    if (!read_node_record(node, config).empty()) continue;
+    cover.board_name = std::string(strip_trailing_blanks(field_text(config.bbs_name)));
+    break;
+  }
+  return cover;
+}
+
 int show(const Options& o, std::ostream& out) {
   std::unique_ptr<Database> holder;
   Database* db = nullptr;
   open_existing_store(db, holder);
   const Day today = o.as_of.value_or(local_today());
-  const ListKind kind = o.lists.front();
-  const std::vector<BoardRow> rows = query_board(*db, board_query(o, kind, today));
-  out << format_board(list_info(kind), rows, o.format);
+  const ListInfo& list = *o.lists.front();
+  const BoardQuery q = board_query(o, *db, today);
+  const std::vector<ListRow> rows = list.rows(*db, list, q);
+  out << format_board(list, rows, board_cover(o, *db, q, today), o.format);
   return 0;
 }
 
@@ -121,14 +167,10 @@ int bulletin(const Options& o, std::ostream& err) {
   Database* db = nullptr;
   open_existing_store(db, holder);
   const Day today = o.as_of.value_or(local_today());
+  const BoardQuery q = board_query(o, *db, today);
   std::vector<BulletinList> lists;
-  std::string period;
-  for (ListKind kind : o.lists) {
-    const BoardQuery q = board_query(o, kind, today);
-    period = q.period.label;
-    lists.push_back({kind, query_board(*db, q)});
-  }
-  const std::string text = build_bulletin(config, lists, period, board_date(today));
+  for (const ListInfo* list : o.lists) lists.push_back({list, list->rows(*db, *list, q)});
+  const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
 
   const HostPath path = resolve_dos_path(o.out_path);
   const std::string name = path.ok() ? path.path : o.out_path;
@@ -187,12 +229,12 @@ int site(const Options& o, std::ostream& out, std::ostream& err) {
   r.with_local = o.with_local;
   if (!o.with_sysop) r.sysops = sysop_names();
   const SiteResult result = write_site(*db, r);
+  for (const std::string& note : result.notes) err << "gleantop: " << note << "\n";
   if (!result.ok()) {
-    err << "gleantop: " << result.problem << "\n";
+    err << "gleantop: " << result.problem << " (the site was left as it was)\n";
     return kFailed;
   }
-  out << "site " << o.site_dir << ": " << result.files << " files written\n";
-  for (const std::string& note : result.notes) err << "gleantop: " << note << "\n";
+  out << o.site_dir << ": " << result.files << " files written\n";
   return 0;
 }
 
@@ -215,6 +257,8 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::import: return import_nodes(o, out, err);
       case Command::show: return show(o, out);
       case Command::bulletin: return bulletin(o, err);
+      case Command::check_config: return check_config(o.config_path, out, err);
+      case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
       case Command::uploads: return new_uploads(o, out, err);
       case Command::site: return site(o, out, err);
       case Command::help: break;

@@ -8,7 +8,7 @@
 
 #include "common/dos/unique_fd.h"
 #include "common/glyphs/glyphs.h"
-#include "top/json_text.h"
+#include "top/board_output.h"
 #include "top/run_command.h"
 #include "top/schema.h"
 #include "top/uploads.h"

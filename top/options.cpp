@@ -11,11 +11,12 @@ struct CommandName {
   Command command;
   std::string_view name;
 };
-constexpr CommandName kCommands[] = {{Command::import, "import"},
-                                     {Command::show, "show"},
-                                     {Command::bulletin, "bulletin"},
-                                     {Command::uploads, "uploads"},
-                                     {Command::site, "site"}};
+constexpr CommandName kCommands[] = {
+    {Command::import, "import"},     {Command::show, "show"},
+    {Command::bulletin, "bulletin"}, {Command::check_config, "check-config"},
+    {Command::status, "status"},     {Command::uploads, "uploads"},
+    {Command::site, "site"},
+};
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
@@ -23,6 +24,8 @@ constexpr std::string_view kUsage =
     "usage: gleantop import NODE...\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
+    "       gleantop check-config [FILE]\n"
+    "       gleantop status [--max-age HOURS] [--format text|json]\n"
     "       gleantop uploads --new --mark NAME [--from-start] [--format F] [--exec CMD]\n"
     "       gleantop site DIR [--base-url URL] [--top N]\n"
     "       gleantop --help | --version | COMMAND --help\n";
@@ -35,12 +38,14 @@ constexpr std::string_view kProgramHelp =
     "  import NODE...   add the new transfers of each node's activity log\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
+    "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
+    "  status           what each node's last import did, for a sysop or a monitor\n"
     "  uploads --new    hand on each upload stored since a mark, once\n"
     "  site DIR         write the board's web site (static files) into DIR\n"
     "\n"
-    "Lists: leechers (downloads per caller), uploaders, files (most downloaded),\n"
-    "protocols (transfers and mean rate), nodes (transfers per node), new-uploads\n"
-    "(the uploads of the period, newest first).\n"
+    "Lists:\n";
+
+constexpr std::string_view kProgramHelpEnd =
     "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
@@ -49,7 +54,8 @@ constexpr std::string_view kProgramHelp =
 constexpr std::string_view kPeriodHelp =
     "  --period P       today, yesterday, week (the last 7 days), month (this month\n"
     "                   up to today), year (this year up to today) or all (default)\n"
-    "  --since DATE     from DATE on; --until DATE: up to DATE (default today)\n"
+    "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
+    "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
     "  --top N          the first N places (default 10)\n"
     "  --node NODE...   only these nodes (default: all)\n"
@@ -83,6 +89,22 @@ std::string help_of(Command command) {
              "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
              "or a host path. The file is overwritten unless --add is given.\n" +
              std::string(kPeriodHelp);
+    case Command::check_config:
+      return "usage: gleantop check-config [FILE]\n"
+             "Reads FILE (default glean.toml, beside the records) and says whether it is\n"
+             "valid: what it sets when it is, else the line, the key and what the key\n"
+             "takes. Exit status 0 valid, 1 not valid or not there. Every command works\n"
+             "without the file; gleantop(1) describes its keys.\n";
+    case Command::status:
+      return "usage: gleantop status [--max-age HOURS] [--format text|json]\n"
+             "Tells for each node (those of glean.toml, else every record here and every\n"
+             "node in the store) its log, when it was last imported, by which command and\n"
+             "with what result, how far its log was read, its transfers today and what the\n"
+             "watch did last for it.\n"
+             "  --max-age HOURS  a last import older than this is a fault too\n"
+             "  --format F       text (default) or json\n"
+             "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
+             "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
     case Command::uploads:
       return "usage: gleantop uploads --new --mark NAME [options]\n"
              "Writes every upload stored since mark NAME last moved, oldest first, and\n"
@@ -116,15 +138,15 @@ std::string help_of(Command command) {
              "  --top N          the places of each list on the index (default 10; the\n"
              "                   list pages show ten times as many)\n"
              "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n";
-    default: return std::string(kUsage) + "\n" + std::string(kProgramHelp);
+    default: break;
   }
-}
-
-std::string list_names() {
-  std::string names;
+  std::string lists;
   for (const ListInfo& list : list_infos())
-    names += (names.empty() ? "" : ", ") + std::string(list.name);
-  return names;
+    lists += "  " + std::string(list.name) +
+             std::string(list.name.size() < 15 ? 15 - list.name.size() : 1, ' ') +
+             std::string(list.about) + "\n";
+  return std::string(kUsage) + "\n" + std::string(kProgramHelp) + lists +
+         std::string(kProgramHelpEnd);
 }
 
 // An absolute http or https URL without blanks, quotes or angle brackets
@@ -163,6 +185,7 @@ class Parser {
   const std::string& next() { return args_[at_++]; }
   std::optional<std::string> value(const std::string& option);
   bool option(const std::string& arg);
+  bool status_option(const std::string& arg);
   bool fail(std::string message) {
     error_ = std::move(message);
     return false;
@@ -173,6 +196,7 @@ class Parser {
   Options o_;
   std::string error_;
   bool period_given_ = false;
+  bool config_given_ = false;
   bool new_given_ = false;
 };
 
@@ -191,6 +215,7 @@ bool Parser::option(const std::string& arg) {
     o_.help_for = o_.command;
     return true;
   }
+  if (o_.command == Command::status) return status_option(arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
     if (arg == "--new") return new_given_ = true;
@@ -222,6 +247,7 @@ bool Parser::option(const std::string& arg) {
     const auto f = find_format(*v);
     return f ? (o_.format = *f, true) : fail("unknown format " + *v + " (text, csv, json)");
   }
+  if (arg == "--out" && o_.command == Command::bulletin) return o_.out_path = *v, true;
   if (o_.command == Command::uploads) {
     if (arg == "--format") {
       const auto f = find_format(*v);
@@ -245,7 +271,6 @@ bool Parser::option(const std::string& arg) {
     if (o_.base_url.back() != '/') o_.base_url += '/';
     return true;
   }
-  if (arg == "--out" && o_.command == Command::bulletin) return o_.out_path = *v, true;
   std::optional<Day>* date = arg == "--since"   ? &o_.since
                              : arg == "--until" ? &o_.until
                              : arg == "--as-of" ? &o_.as_of
@@ -253,6 +278,22 @@ bool Parser::option(const std::string& arg) {
   if (!date) return fail("unknown option " + arg);
   *date = parse_date_argument(*v);
   return date->has_value() || fail(arg + ": not a date: " + *v + " (YYYY-MM-DD or MM/DD/YY)");
+}
+
+bool Parser::status_option(const std::string& arg) {
+  const auto v = value(arg);
+  if (!v) return false;
+  if (arg == "--format") {
+    const auto f = find_format(*v);
+    if (!f || *f == OutputFormat::csv) return fail("unknown format " + *v + " (text, json)");
+    return o_.format = *f, true;
+  }
+  if (arg != "--max-age") return fail("unknown option " + arg);
+  double hours = 0;
+  const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), hours);
+  if (ec != std::errc() || end != v->data() + v->size() || !(hours > 0))
+    return fail("--max-age needs a number of hours above 0");
+  return o_.max_age_hours = hours, true;
 }
 
 std::variant<Options, UsageError> Parser::parse() {
@@ -271,20 +312,26 @@ std::variant<Options, UsageError> Parser::parse() {
       if (!option(arg)) return UsageError{error_};
       continue;
     }
-    if (o_.command == Command::import) {
-      if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
-      o_.nodes.push_back(arg);
+    if (o_.command == Command::check_config && !config_given_) {
+      o_.config_path = arg;
+      config_given_ = true;
+    } else if (o_.command == Command::status) {
+      return UsageError{"status takes no " + arg};
     } else if (o_.command == Command::site && o_.site_dir.empty()) {
       o_.site_dir = arg;
-    } else if (o_.command == Command::uploads) {
-      return UsageError{"uploads takes no " + arg};
+    } else if (o_.command == Command::uploads || o_.command == Command::site) {
+      return UsageError{std::string(o_.command == Command::site ? "site" : "uploads") +
+                        " takes no " + arg};
+    } else if (o_.command == Command::import) {
+      if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
+      o_.nodes.push_back(arg);
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.bulletin_node = arg;
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())
         return UsageError{"show takes one list"};
-      o_.lists.push_back(list->kind);
+      o_.lists.push_back(list);
     } else {
       return UsageError{"unknown list " + arg + " (" + list_names() + ")"};
     }
@@ -303,9 +350,12 @@ std::variant<Options, UsageError> Parser::parse() {
   }
   if (o_.command == Command::site && o_.site_dir.empty())
     return UsageError{"site needs a directory"};
-  if (o_.until && !o_.since) return UsageError{"--until needs --since"};
-  if (o_.since && period_given_) return UsageError{"--period and --since exclude each other"};
-  if (o_.lists.empty()) o_.lists.push_back(ListKind::leechers);
+  if ((o_.since || o_.until) && period_given_)
+    return UsageError{"--period and --since/--until exclude each other"};
+  if (o_.since && o_.until && *o_.since > *o_.until)
+    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
+                      iso_date(*o_.until)};
+  if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }
 

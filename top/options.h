@@ -9,11 +9,11 @@
 
 #include "top/board_output.h"
 #include "top/civil_date.h"
-#include "top/leader_board.h"
+#include "top/lists.h"
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin, uploads, site };
+enum class Command { help, version, import, show, bulletin, check_config, status, uploads, site };
 
 struct Options {
   Command command = Command::help;
@@ -22,12 +22,14 @@ struct Options {
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
-  std::vector<ListKind> lists;
+  std::vector<const ListInfo*> lists;
   std::string period = "all";
   std::optional<Day> since, until, as_of;
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
   bool with_sysop = false, with_local = false;
+  std::string config_path = "glean.toml";  // check-config
+  std::optional<double> max_age_hours;     // status
   // uploads --new
   std::string mark;
   bool from_start = false;

@@ -3,22 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <variant>
 
-#include "common/display/html_writer.h"
-#include "common/display/output.h"
-#include "common/display/page_reader.h"
-#include "common/display/text_source.h"
-#include "common/dos/dos_path.h"
 #include "common/dos/fixed_text.h"
 #include "common/glyphs/glyphs.h"
 #include "common/record/node_config.h"
 #include "top/atom_feed.h"
 #include "top/board_output.h"
-#include "top/json_text.h"
+#include "top/site_display.h"
 #include "top/site_files.h"
 #include "top/site_pages.h"
 #include "top/sysop_names.h"
 #include "top/tallies.h"
+#include "top/tally_counts.h"
 #include "top/uploads.h"
 
 namespace glean {
@@ -36,13 +33,12 @@ std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
     ListBoards list{&info, {}};
     for (const std::string_view key : kPeriods) {
       BoardQuery q;
-      q.kind = info.kind;
       q.period = *named_period(key, r.today);
       q.top = r.top * 10;
       q.sysops = r.sysops;
       q.with_sysop = r.with_sysop;
       q.with_local = r.with_local;
-      list.periods.push_back({std::string(key), q.period, query_board(db, q)});
+      list.periods.push_back({std::string(key), q.period, info.rows(db, info, q)});
     }
     lists.push_back(std::move(list));
   }
@@ -60,7 +56,7 @@ Chart transfers_per_day(Database& db, const SiteRequest& r) {
               "SELECT day, sum(transfers) FROM tallies WHERE list = ?1 AND item = 0 AND day "
               "BETWEEN ?2 AND ?3 "
               "AND (?4 OR local = 0) AND (?5 OR sysop = 0) GROUP BY day");
-  s.bind(1, int64_t{static_cast<int>(TallyList::by_node)})
+  s.bind(1, int64_t{find_list("nodes")->transfers->tally})
       .bind(2, int64_t{first})
       .bind(3, int64_t{r.today});
   s.bind(4, int64_t{r.with_local}).bind(5, int64_t{r.with_sysop});
@@ -79,28 +75,46 @@ Chart protocol_shares(const std::vector<ListBoards>& lists) {
               {},
               true};
   for (const ListBoards& list : lists)
-    if (list.info->kind == ListKind::protocols)
-      for (const BoardRow& row : list.periods.back().rows)
-        chart.points.emplace_back(cp437_to_utf8(row.names.front()), row.transfers);
+    if (list.info->name == "protocols")
+      for (const ListRow& row : list.periods.back().rows) {
+        // rank, protocol, transfers, mean rate
+        const auto* name = row.size() > 2 ? std::get_if<std::string>(&row[1]) : nullptr;
+        const auto* count = row.size() > 2 ? std::get_if<int64_t>(&row[2]) : nullptr;
+        if (name && count) chart.points.emplace_back(cp437_to_utf8(*name), *count);
+      }
   return chart;
 }
 
-std::string stats_json(const SiteRequest& r, std::string_view board,
+std::vector<std::string> stored_nodes(Database& db) {
+  std::vector<std::string> nodes;
+  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
+  while (s.step()) nodes.emplace_back(s.text(0));
+  return nodes;
+}
+
+// Every list of every period, each as `show --format json` writes it.
+std::string stats_json(Database& db, const SiteRequest& r, std::string_view board,
                        const std::vector<ListBoards>& lists) {
+  BoardCover cover;
+  cover.as_of = r.today;
+  cover.nodes = stored_nodes(db);
+  if (!board.empty()) cover.board_name = std::string(board);
+  const std::optional<StoredDays> days = stored_days(db);
   std::string out = "{\"board\": " + json_string(cp437_to_utf8(board)) +
                     ",\n\"as_of\": " + json_string(iso_date(r.today)) + ",\n\"lists\": [";
   bool first = true;
   for (const ListBoards& list : lists)
     for (const PeriodBoard& b : list.periods) {
-      out += first ? "\n" : ",\n";
+      cover.period = b.period;
+      cover.all_time = !b.period.from;
+      if (cover.all_time && days) {
+        cover.period.from = days->first;
+        cover.period.to = days->last;
+      }
+      std::string one = format_board(*list.info, b.rows, cover, OutputFormat::json);
+      while (!one.empty() && one.back() == '\n') one.pop_back();
+      out += (first ? "\n" : ",\n") + one;
       first = false;
-      out += "{\"list\": " + json_string(list.info->name) + ", \"period\": " + json_string(b.key) +
-             ", \"from\": " + (b.period.from ? json_string(iso_date(*b.period.from)) : "null") +
-             ", \"to\": " + (b.period.to ? json_string(iso_date(*b.period.to)) : "null") +
-             ",\n\"rows\": ";
-      std::string rows = format_board(*list.info, b.rows, OutputFormat::json);
-      while (!rows.empty() && rows.back() == '\n') rows.pop_back();
-      out += rows + "}";
     }
   return out + "\n]}\n";
 }
@@ -117,43 +131,6 @@ std::vector<NodeRecord> node_records() {
     if (read_node_config(node, record.config).ok()) records.push_back(std::move(record));
   }
   return records;
-}
-
-// A display file of a node as an HTML page (as gleanview --html makes it);
-// false, with a note, when the file cannot be read (the site goes on without
-// it).
-bool add_display_page(SiteFiles& files, const std::string& page, std::string_view stored,
-                      const std::string& title, std::vector<std::string>& notes) {
-  const HostPath path = resolve_dos_path(strip_trailing_blanks(stored));
-  if (!path.ok()) {
-    notes.push_back(std::string(strip_trailing_blanks(stored)) +
-                    ": not on the site: " + open_error_text(path, ENOENT));
-    return false;
-  }
-  TextSource source = TextSource::open_file(path.path);
-  if (source.error()) {
-    notes.push_back(path.path + ": not on the site: " + std::strerror(source.error()));
-    return false;
-  }
-  const int fd = files.begin(page);
-  if (fd < 0) return false;
-  int error = 0;
-  {
-    Output out(fd);
-    const HtmlWriter writer(/*ice=*/false);
-    PageReader reader(source);
-    auto screen = std::make_unique<Page>();
-    writer.begin(out, title);
-    for (int number = 1; reader.next(*screen) && out.error() == 0; ++number)
-      writer.page(out, *screen, number);
-    writer.end(out);
-    out.flush();
-    error = out.error();
-  }
-  if (source.error())
-    notes.push_back(path.path + ": read only in part: " + std::strerror(source.error()));
-  files.finish(error);
-  return files.ok();
 }
 
 }  // namespace
@@ -206,7 +183,7 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
         site.displays.push_back({page, text});
     }
   }
-  files.add("stats.json", stats_json(r, site.board, site.lists));
+  files.add("stats.json", stats_json(db, r, site.board, site.lists));
   files.add("uploads.atom", atom_feed(feed, newest_uploads(db, feed_filter, kFeedEntries)));
   for (const ListBoards& list : site.lists)
     files.add(list_file_name(*list.info), list_page(site, list));

@@ -1,6 +1,8 @@
 #include "top/site_pages.h"
 
 #include <algorithm>
+#include <cctype>
+#include <variant>
 
 #include "common/glyphs/glyphs.h"
 
@@ -38,88 +40,49 @@ constexpr std::string_view kStyle =
 constexpr std::string_view kPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'";
 
-struct ListLook {
-  ListKind kind;
-  std::string_view title, count_heading;
-};
-constexpr ListLook kLooks[] = {
-    {ListKind::leechers, "Top leechers", "Downloads"},
-    {ListKind::uploaders, "Top uploaders", "Uploads"},
-    {ListKind::files, "Most downloaded files", "Downloads"},
-    {ListKind::protocols, "Protocols", "Transfers"},
-    {ListKind::nodes, "Busiest nodes", "Transfers"},
-    {ListKind::new_uploads, "New uploads", ""},
-};
+bool numeric(const Column& column) { return column.kind == CellKind::number; }
 
-const ListLook& look_of(ListKind kind) {
-  for (const ListLook& look : kLooks)
-    if (look.kind == kind) return look;
-  return kLooks[0];
-}
+bool is_new_uploads(const ListInfo& list) { return list.name == "new-uploads"; }
 
-struct ColumnHeading {
-  std::string_view column, heading;
-};
-constexpr ColumnHeading kHeadings[] = {
-    {"rank", "Rank"},           {"first_name", "First name"},
-    {"last_name", "Last name"}, {"file", "File"},
-    {"protocol", "Protocol"},   {"node", "Node"},
-    {"mean_cps", "Mean CPS"},   {"date", "Date"},
-    {"time", "Time"},
-};
-
-std::string heading_of(const ListInfo& list, std::string_view column) {
-  if (column == "transfers") return std::string(look_of(list.kind).count_heading);
-  for (const ColumnHeading& h : kHeadings)
-    if (h.column == column) return std::string(h.heading);
-  return std::string(column);
-}
-
-bool numeric(std::string_view column) {
-  return column == "rank" || column == "transfers" || column == "mean_cps";
-}
+// "The Top Leechers": the list's title on the board, and here.
+std::string title_of(const ListInfo& list) { return html_escape(list.board_title); }
 
 std::string shown(std::string_view cp437) { return html_escape(cp437_to_utf8(cp437)); }
 
-// A row's cells in the list's column order, as show writes them.
-std::vector<std::string> cells(const ListInfo& list, const BoardRow& row) {
-  std::vector<std::string> out;
-  size_t name = 0;
-  for (const std::string_view column : list.columns) {
-    if (column == "rank")
-      out.push_back(std::to_string(row.rank));
-    else if (column == "transfers")
-      out.push_back(std::to_string(row.transfers));
-    else if (column == "mean_cps")
-      out.push_back(row.mean_cps ? std::to_string(*row.mean_cps) : "");
-    else
-      out.push_back(name < row.names.size() ? shown(row.names[name++]) : "");
-  }
-  return out;
+std::string cell_html(const Cell& cell) {
+  if (const auto* n = std::get_if<int64_t>(&cell)) return std::to_string(*n);
+  if (const auto* text = std::get_if<std::string>(&cell)) return shown(*text);
+  return {};
 }
 
 std::string board_table(const ListInfo& list, const PeriodBoard& board, std::string_view caption,
                         int64_t top) {
   std::string out =
       "<div class=\"box\"><table>\n<caption>" + std::string(caption) + "</caption>\n<thead><tr>";
-  for (const std::string_view column : list.columns)
+  for (const Column& column : list.columns)
     out += std::string("<th scope=\"col\"") + (numeric(column) ? " class=\"n\"" : "") + ">" +
-           heading_of(list, column) + "</th>";
+           html_escape(column.heading) + "</th>";
   out += "</tr></thead>\n<tbody>\n";
-  for (const BoardRow& row : board.rows) {
-    if (row.rank > top) break;
+  int64_t shown_rows = 0;
+  for (const ListRow& row : board.rows) {
+    // A ranked list shows every row of a rank up to `top` (ties may add
+    // rows); a list without ranks its first `top` rows.
+    const auto* rank = row.empty() ? nullptr : std::get_if<int64_t>(&row.front());
+    if (rank ? *rank > top : shown_rows >= top) break;
+    ++shown_rows;
     out += "<tr>";
-    const std::vector<std::string> line = cells(list, row);
-    for (size_t i = 0; i < line.size(); ++i)
-      out +=
-          std::string(numeric(list.columns[i]) ? "<td class=\"n\">" : "<td>") + line[i] + "</td>";
+    for (size_t i = 0; i < row.size() && i < list.columns.size(); ++i)
+      out += std::string(numeric(list.columns[i]) ? "<td class=\"n\">" : "<td>") +
+             cell_html(row[i]) + "</td>";
     out += "</tr>\n";
   }
   out += "</tbody></table></div>\n";
-  if (board.rows.empty())
-    out += std::string("<p class=\"none\">") +
-           (list.kind == ListKind::new_uploads ? "No uploads" : "No transfers") +
-           " in this period.</p>\n";
+  if (board.rows.empty()) {
+    std::string none(list.none);
+    if (!none.empty())
+      none[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(none[0])));
+    out += "<p class=\"none\">" + html_escape(none) + " in this period.</p>\n";
+  }
   return out;
 }
 
@@ -139,7 +102,7 @@ std::string foot() {
 }
 
 std::string period_heading(const Period& period) {
-  std::string text = period.label;
+  std::string text = period.name.empty() ? std::string("The days") : period.name;
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   if (period.from && period.to && *period.from != *period.to)
     text += " (" + iso_date(*period.from) + " to " + iso_date(*period.to) + ")";
@@ -248,8 +211,7 @@ std::string navigation(const SiteContent& site, std::string_view here) {
                         : "<li><a href=\"" + file + "\">" + std::string(text) + "</a></li>\n";
   };
   item("index.html", "Home");
-  for (const ListBoards& list : site.lists)
-    item(list_file_name(*list.info), list_title(list.info->kind));
+  for (const ListBoards& list : site.lists) item(list_file_name(*list.info), title_of(*list.info));
   for (const PageLink& page : site.displays) item(page.file, html_escape(page.text));
   item("stats.json", "Statistics (JSON)");
   item("uploads.atom", "New uploads (Atom feed)");
@@ -284,13 +246,11 @@ std::string list_file_name(const ListInfo& list) {
   return "list-" + std::string(list.name) + ".html";
 }
 
-std::string_view list_title(ListKind kind) { return look_of(kind).title; }
-
 std::string index_page(const SiteContent& site) {
   const std::string board = shown(site.board);
   std::string out = head(board) + page_header(site, board, "index.html") + "<main>\n";
   for (const ListBoards& list : site.lists)
-    if (list.info->kind == ListKind::new_uploads && !list.periods.empty()) {
+    if (is_new_uploads(*list.info) && !list.periods.empty()) {
       const PeriodBoard& all = list.periods.back();
       out +=
           "<section aria-labelledby=\"new-uploads\">\n<h2 id=\"new-uploads\">New uploads</h2>\n" +
@@ -318,7 +278,7 @@ std::string index_page(const SiteContent& site) {
         out += "<div>" +
                board_table(*list.info, *board,
                            "<a href=\"" + list_file_name(*list.info) + "#" + key + "\">" +
-                               std::string(list_title(list.info->kind)) + "</a>",
+                               title_of(*list.info) + "</a>",
                            site.index_top) +
                "</div>\n";
     out += "</div>\n</section>\n";
@@ -327,14 +287,14 @@ std::string index_page(const SiteContent& site) {
 }
 
 std::string list_page(const SiteContent& site, const ListBoards& list) {
-  const std::string title = std::string(list_title(list.info->kind));
+  const std::string title = title_of(*list.info);
   const std::string file = list_file_name(*list.info);
   std::string out = head(title + " - " + shown(site.board)) +
                     page_header(site, title + " - " + shown(site.board), file) + "<main>\n";
   for (const PeriodBoard& board : list.periods)
     out += "<section aria-labelledby=\"" + board.key + "\">\n<h2 id=\"" + board.key + "\">" +
            period_heading(board.period) + "</h2>\n" +
-           board_table(*list.info, board, html_escape(title), INT64_MAX) + "</section>\n";
+           board_table(*list.info, board, title, INT64_MAX) + "</section>\n";
   return out + "</main>\n" + foot();
 }
 

@@ -12,14 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "top/leader_board.h"
+#include "top/lists.h"
+#include "top/period.h"
 
 namespace glean {
 
 struct PeriodBoard {
   std::string key;  // "week": the period's name on the command line and in ids
   Period period;
-  std::vector<BoardRow> rows;
+  std::vector<ListRow> rows;
 };
 
 struct ListBoards {
@@ -51,8 +52,6 @@ struct SiteContent {
 
 // "list-leechers.html".
 std::string list_file_name(const ListInfo& list);
-// "Top leechers", "New uploads", ...
-std::string_view list_title(ListKind kind);
 
 std::string index_page(const SiteContent& site);
 std::string list_page(const SiteContent& site, const ListBoards& list);

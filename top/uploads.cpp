@@ -105,6 +105,31 @@ std::vector<Upload> uploads_after(Database& db, const UploadFilter& filter, int6
   return read_uploads(s);
 }
 
+std::vector<ListRow> new_upload_rows(Database& db, const ListInfo&, const BoardQuery& query) {
+  UploadFilter filter;
+  filter.from = query.period.from;
+  filter.to = query.period.to;
+  filter.nodes = query.nodes;
+  filter.sysops = make_sysop_set(query.sysops);
+  filter.with_sysop = query.with_sysop;
+  filter.with_local = query.with_local;
+  std::vector<ListRow> rows;
+  for (Upload& u : newest_uploads(db, filter, query.top)) {
+    ListRow& row = rows.emplace_back();
+    if (u.day)
+      row.emplace_back(std::in_place_type<std::string>, iso_date(*u.day));
+    else
+      row.emplace_back();
+    if (u.time)
+      row.emplace_back(std::in_place_type<std::string>, upload_time_text(u.time));
+    else
+      row.emplace_back();
+    for (std::string* text : {&u.node, &u.first_name, &u.last_name, &u.file})
+      row.emplace_back(std::in_place_type<std::string>, std::move(*text));
+  }
+  return rows;
+}
+
 int64_t last_upload_id(Database& db) {
   Statement s(db, "SELECT max(id) FROM transfer_rows WHERE direction = 'U'");
   return s.step() && !s.is_null(0) ? s.integer(0) : 0;

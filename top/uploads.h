@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "top/civil_date.h"
+#include "top/lists.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
 
@@ -40,6 +41,12 @@ std::vector<Upload> newest_uploads(Database& db, const UploadFilter& filter, int
 // period bounds are not used), in the order they were stored.
 std::vector<Upload> uploads_after(Database& db, const UploadFilter& filter, int64_t after,
                                   int64_t limit);
+
+// The rows of the list new-uploads: the newest uploads of the query's
+// period and nodes, without the SysOps' and local ones unless asked for:
+// date, time, node, first and last name, file (no rank: the order is the
+// uploads' own).
+std::vector<ListRow> new_upload_rows(Database& db, const ListInfo& list, const BoardQuery& query);
 
 // The id of the newest stored upload, 0 when there is none.
 int64_t last_upload_id(Database& db);

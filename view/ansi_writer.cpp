@@ -69,7 +69,7 @@ void AnsiWriter::write(TextSource& source, Output& out) const {
     }
     if (!text.empty()) {
       const auto b = static_cast<unsigned char>(text[0]);
-      if (b != '@' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(kEndOfFile)) {
+      if (b != '@' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(kDosEndOfFile)) {
         out.write(glyph_[b]);
         source.advance(1);
         continue;

@@ -82,7 +82,7 @@ void Viewer::read_failed() {
   const std::string why =
       f.source.error() ? std::strerror(f.source.error()) : "the file changed while it was shown";
   kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + why) + "\n");
-  throw ProgramExit{1};
+  throw ProgramExit{ExitStatus::failed};
 }
 
 void Viewer::draw_status() {

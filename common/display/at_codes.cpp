@@ -19,7 +19,7 @@ bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 // Bytes that end a run of text: each may start a piece of another kind.
 constexpr std::array<bool, 256> kStops = [] {
   std::array<bool, 256> t{};
-  t['@'] = t['\r'] = t['\n'] = t[static_cast<unsigned char>(kEndOfFile)] = true;
+  t['@'] = t['\r'] = t['\n'] = t[static_cast<unsigned char>(kDosEndOfFile)] = true;
   return t;
 }();
 
@@ -104,7 +104,7 @@ Piece next_piece_in_general(std::string_view text, bool final) {
       if (text.size() == 1) return final ? Piece{PieceKind::text, 1} : Piece{PieceKind::more, 0};
       // A CR without its LF is a byte like any other (its glyph).
       return text[1] == '\n' ? Piece{PieceKind::line_end, 2} : Piece{PieceKind::text, 1};
-    case kEndOfFile: return {PieceKind::end, 0};
+    case kDosEndOfFile: return {PieceKind::end, 0};
     default: return {PieceKind::text, static_cast<uint32_t>(text_run(text))};
   }
 }

@@ -4,6 +4,8 @@
 // the DOS end-of-file byte. Every writer and the viewer read a display file
 // through this one scanner, so all of them agree on what a byte means.
 #include <cstddef>
+
+#include "common/dos/dos_format.h"
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -32,7 +34,6 @@ constexpr size_t kLongestCode = 24;
 
 // The DOS end-of-file byte: display files end there, as every DOS text reader
 // of this system stops there.
-constexpr char kEndOfFile = 0x1A;
 
 // The length of the run at the start of `text` in which no byte is below 0x20
 // or an '@' (nor, with `high`, 0x80 or above): bytes any reader of display

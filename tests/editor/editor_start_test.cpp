@@ -279,7 +279,7 @@ TEST_F(StartTest, ErrorExitMessages) {
     Kit kit(d, out, out);
     Editor ed(kit);
     kit.windows.open(0, 0, 30, 90, frame::single, 0x07, 0x07);  // fails: sets the kit's text
-    EXPECT_EQ(ed.program.exit_message(c.status), c.status);
+    EXPECT_EQ(ed.program.exit_message(static_cast<ExitStatus>(c.status)), c.status);
     EXPECT_EQ(stream_bytes(out), c.out);
     fclose(out);
   }

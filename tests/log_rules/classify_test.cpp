@@ -75,9 +75,9 @@ TEST(ClassifyTest, LineKinds) {
     // places of its pairs known.
     std::string padded = std::string(c.line) + std::string(64, 'x');
     const std::string_view line = std::string_view(padded).substr(0, std::strlen(c.line));
-    EXPECT_EQ(classify_padded_line(line), c.kind);
+    EXPECT_EQ(classify_line(PaddedLine(line)), c.kind);
     const std::vector<uint16_t> starts = pair_starts(line);
-    EXPECT_EQ(classify_padded_line(line, starts.data(), starts.size()), c.kind);
+    EXPECT_EQ(classify_line(PaddedLine(line), starts.data(), starts.size()), c.kind);
   }
 }
 
@@ -90,9 +90,9 @@ TEST(ClassifyTest, TextsAreNotFoundBeyondTheLine) {
       const std::string line = "12:00 * " + tail + std::string(32, 'x');
       const std::string_view part = std::string_view(line).substr(0, line.size() - 32 - cut);
       SCOPED_TRACE(std::string(part));
-      EXPECT_EQ(classify_padded_line(part), classify_line(std::string(part)));
+      EXPECT_EQ(classify_line(PaddedLine(part)), classify_line(std::string(part)));
       const std::vector<uint16_t> starts = pair_starts(part);
-      EXPECT_EQ(classify_padded_line(part, starts.data(), starts.size()),
+      EXPECT_EQ(classify_line(PaddedLine(part), starts.data(), starts.size()),
                 classify_line(std::string(part)));
     }
   }
@@ -116,12 +116,12 @@ TEST(NeedleTest, FindsWhatStringViewFinds) {
       SCOPED_TRACE(line);
       EXPECT_EQ(needle->find(line, from), std::string_view(line).find(needle->text(), from));
       std::string padded = line + std::string(32, ' ');
-      EXPECT_EQ(needle->find_padded(std::string_view(padded).substr(0, line.size())),
+      EXPECT_EQ(needle->find(PaddedLine(std::string_view(padded).substr(0, line.size()))),
                 std::string_view(line).find(needle->text()));
     }
     const std::string padded = line + std::string(32, ' ');
-    const unsigned found = occurrences_padded<kLocally, kShort, kLocallyAtOc>(
-        std::string_view(padded).substr(0, line.size()));
+    const unsigned found = occurrences<kLocally, kShort, kLocallyAtOc>(
+        PaddedLine(std::string_view(padded).substr(0, line.size())));
     EXPECT_EQ(found & 1, line.find(" on locally") != std::string::npos ? 1u : 0u) << line;
     EXPECT_EQ(found & 2, line.find("00 ") != std::string::npos ? 2u : 0u) << line;
     EXPECT_EQ(found & 4, line.find(" on locally") != std::string::npos ? 4u : 0u) << line;

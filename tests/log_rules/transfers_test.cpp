@@ -82,10 +82,10 @@ void check(const Case& c, bool download) {
     SCOPED_TRACE(reader_line ? "padded" : "plain");
     TransferRecord r = record_of(kCaller);
     if (download)
-      EXPECT_EQ(reader_line ? parse_download_padded(line, r) : parse_download(c.line, r),
+      EXPECT_EQ(reader_line ? parse_download(PaddedLine(line), r) : parse_download(c.line, r),
                 c.transfer);
     else
-      reader_line ? parse_upload_padded(line, r) : parse_upload(c.line, r);
+      reader_line ? parse_upload(PaddedLine(line), r) : parse_upload(c.line, r);
     RecordTexts expected = kCaller;
     expected[2] = c.file;
     expected[6] = c.direction;
@@ -127,7 +127,7 @@ TEST(TransferTest, PaddedDownloadAgreesWithThePlainParse) {
         text + std::string(kPastTheEnd[next() % std::size(kPastTheEnd)]) + std::string(64, '=');
     const std::string_view line(padded.data(), text.size());
     TransferRecord plain = record_of(kCaller), one_pass = record_of(kCaller);
-    ASSERT_EQ(parse_download(text, plain), parse_download_padded(line, one_pass)) << text;
+    ASSERT_EQ(parse_download(text, plain), parse_download(PaddedLine(line), one_pass)) << text;
     ASSERT_EQ(texts(plain), texts(one_pass)) << text;
   }
 }

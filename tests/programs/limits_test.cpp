@@ -1,10 +1,11 @@
-// The real gleanrol against the limits of its environment: a file system
+// The real programs against the limits of their environment: a file system
 // that fills in the middle of a run (a small tmpfs mounted by the test),
-// `ulimit -f` and `ulimit -v` set in the shell that starts it, and waits that
-// would block for ever (a FIFO import file without reader, a lock another
-// process keeps). Every output must hold whole lines only, every transfer
-// must be in the import file and the report or be reported as a failed
-// append, and the run must end through its normal way out.
+// `ulimit -f` and `ulimit -v` set in the shell that starts them, a pipe
+// without reader, and waits that would block for ever (a FIFO import file
+// without reader, a lock another process keeps). gleanrol's outputs must hold
+// whole lines only, every transfer must be in the import file and the report
+// or be reported as a failed append; every program must end through its
+// normal way out, with a message that names the output and a failure status.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -328,6 +329,177 @@ TEST_F(LimitsTest, SignalEndsEveryBlockingWait) {
     if (!ended) kill(spawned.pid, SIGKILL);
     EXPECT_EQ(spawned.wait(), 128 + SIGTERM) << console();
     if (waits) c.check(*this, keep);
+  }
+}
+
+// The files in `dir` whose names begin with a dot: what a run writes beside
+// a display file before it takes the old one's place.
+std::vector<fs::path> hidden_files(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().front() == '.') found.push_back(entry.path());
+  return found;
+}
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions(); }
+
+// In overlay mode the display files keep their old pages, whole, while a run
+// writes the new ones beside them; at the end the new ones take their place
+// with the old files' permissions, and nothing is left beside them.
+TEST_F(LimitsTest, OverlayPagesReplaceTheOldFilesOnlyWhenTheRunEnds) {
+  const ActivityLog a = make_activity_log(1, 40, 2);
+  write_record("GLEANSET.001", record_);
+  ASSERT_EQ(mkfifo(kLog, 0666), 0);
+  const std::string old = "@07@@CLS@\r\nlast night's list\r\n";
+  const fs::path disp = drive_ / "WC30" / "DISP";
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"}) {
+    write_bytes(disp / name, old);
+    fs::permissions(disp / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
+  const int log = open(kLog, O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(log, 0);
+  const size_t half = a.log.size() / 2;
+  ASSERT_EQ(write(log, a.log.data(), half), static_cast<ssize_t>(half));
+  // The run is under way once the new pages have begun beside the old ones.
+  bool begun = false;
+  for (int i = 0; i < 500 && !begun; ++i, usleep(10 * 1000)) {
+    const std::vector<fs::path> beside = hidden_files(disp);
+    begun = beside.size() == 2 && fs::file_size(beside[0]) > 0 && fs::file_size(beside[1]) > 0;
+  }
+  EXPECT_TRUE(begun) << "no new pages beside the old files";
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"})
+    EXPECT_EQ(file_bytes(disp / name), old) << name << " while the run goes on";
+  for (const fs::path& beside : hidden_files(disp))
+    EXPECT_EQ(mode_of(beside), mode_of(disp / "BULL99.BBS"));
+  ASSERT_EQ(write(log, a.log.data() + half, a.log.size() - half),
+            static_cast<ssize_t>(a.log.size() - half));
+  close(log);
+  EXPECT_EQ(run.wait(), 0) << console();
+  const std::string pages = file_bytes(disp / "BULL99.BBS");
+  EXPECT_EQ(detail_lines(pages), a.import_lines.size());
+  EXPECT_EQ(pages.rfind("@07@@CLS@\r\n", 0), 0u);
+  EXPECT_EQ(file_bytes(disp / "HELLO9.BBS"), pages);
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"})
+    EXPECT_EQ(mode_of(disp / name),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << name;
+  EXPECT_TRUE(hidden_files(disp).empty());
+}
+
+// A display file whose new pages cannot all be written (its disk fills)
+// keeps its old pages whole, and the run names it and ends with status 1;
+// the other display file gets its new pages.
+TEST_F(LimitsTest, OverlayPagesThatFailKeepTheOldFileWhole) {
+  SmallDisk disk(dir_ / "small", "16k");
+  ASSERT_TRUE(disk.mounted()) << disk.why_not();
+  const std::string old = "@07@@CLS@\r\nlast night's list\r\n";
+  write_bytes((dir_ / "small" / "BULL99.BBS").string(), old);
+  fs::create_symlink(dir_ / "small" / "BULL99.BBS", kBulletin);
+  const ActivityLog a = make_activity_log(1, 60, 10);
+  write_board(a);
+
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(console().find("BULL99.BBS: No space left on device\n"), std::string::npos)
+      << console();
+  EXPECT_EQ(file_bytes(kBulletin), old);
+  EXPECT_TRUE(fs::is_symlink(kBulletin)) << "the link stays a link";
+  EXPECT_TRUE(hidden_files(dir_ / "small").empty());
+  EXPECT_EQ(detail_lines(file_bytes("c/WC30/DISP/HELLO9.BBS")), a.import_lines.size());
+}
+
+// Runs bin/PROGRAM of this build with `args` in the current directory,
+// standard error to err.txt and standard output to `out`, or to a pipe whose
+// reader is gone when `out` is empty. `shell` runs first ("ulimit -f 1").
+// The exit status, or 128 + n when signal n killed it.
+int run_headless(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& out, const std::string& shell) {
+  int pipe_fds[2] = {-1, -1};
+  if (out.empty()) {
+    if (pipe(pipe_fds) != 0) return -1;
+    close(pipe_fds[0]);  // no reader: every write fails with EPIPE
+  }
+  std::fflush(nullptr);
+  const Spawned s{fork()};
+  if (s.pid == 0) {
+    const int out_fd =
+        out.empty() ? pipe_fds[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || null < 0) _exit(121);
+    dup2(null, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    // As a shell leaves them: the program itself must ignore them.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    const std::string path = std::string(GLEAN_BINARY_DIR) + "/bin/" + program;
+    const std::string script = (shell.empty() ? ":" : shell) + "; exec \"$0\" \"$@\"";
+    std::vector<const char*> argv{"sh", "-c", script.c_str(), path.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    execv("/bin/sh", const_cast<char* const*>(argv.data()));
+    _exit(122);
+  }
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  return s.wait();
+}
+
+// gleantop's and gleanview's outputs at a file-size limit, on a full disk and
+// into a pipe without reader: each names the output (and the reason where the
+// program has it), ends with status 1, and is never killed by the signal the
+// kernel sends with the failed write.
+TEST_F(LimitsTest, EveryOutputOfTheNewProgramsFailsWithItsNameAndStatus1) {
+  const ActivityLog a = make_activity_log(1, 1500, 1);
+  write_board(a);
+  ASSERT_EQ(run_headless("gleantop", {"import", "001"}, "import.txt", ""), 0)
+      << file_bytes("err.txt");
+  std::string display;
+  for (int i = 0; i < 3000; ++i)
+    display += "@0E@A line of the display file, number " + std::to_string(i) + "\r\n";
+  write_bytes("BIG.BBS", display);
+  SmallDisk disk(dir_ / "small", "4k");
+  ASSERT_TRUE(disk.mounted()) << disk.why_not();
+  const std::string full = (dir_ / "small" / "OUT").string();
+  const std::string bulletin = (dir_ / "BULL.BBS").string();
+
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* why;  // the fault
+    std::string out;  // standard output; empty: a pipe without reader
+    std::string shell;
+    std::string said;  // what standard error must hold
+  };
+  const std::string show = "gleantop: standard output: cannot write\n";
+  const std::vector<std::string> show_args{"show", "leechers", "--top", "1000"};
+  const std::vector<std::string> full_bulletin{"bulletin", "001", "--top", "1000", "--out", full};
+  // clang-format off
+  const std::vector<std::string> big_bulletin{"bulletin", "001", "--top", "1000", "--out", bulletin};
+  const Case cases[] = {
+      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 64", show},
+      {"gleantop", show_args, "full disk", full, "", show},
+      {"gleantop", show_args, "closed pipe", "", "", show},
+      {"gleantop", big_bulletin, "ulimit -f", "out.txt", "ulimit -f 64",
+       "gleantop: " + bulletin + ": cannot write: File too large\n"},
+      {"gleantop", full_bulletin, "full disk", "out.txt", "",
+       "gleantop: " + full + ": cannot write: No space left on device\n"},
+      {"gleanview", {"--html", "BIG.BBS"}, "ulimit -f", "out.txt", "ulimit -f 1",
+       "gleanview: standard output: File too large\n"},
+      {"gleanview", {"--utf8", "BIG.BBS"}, "full disk", full, "",
+       "gleanview: standard output: No space left on device\n"},
+      {"gleanview", {"--ansi", "BIG.BBS"}, "closed pipe", "", "",
+       "gleanview: standard output: Broken pipe\n"},
+      {"gleanview", {"--html", "BIG.BBS"}, "closed pipe", "", "",
+       "gleanview: standard output: Broken pipe\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args.front() + ", " + c.why);
+    fs::remove(full);
+    EXPECT_EQ(run_headless(c.program, c.args, c.out, c.shell), 1);
+    EXPECT_EQ(file_bytes("err.txt"), c.said);
   }
 }
 

@@ -166,20 +166,20 @@ TEST_F(NewUploads, TheListOfNewUploadsIsNewestFirstWithoutTheSysop) {
   board.append_log("001", sign_on("Glean", "Roller", "03-17-96") + upload_at("SYSOP.ZIP", "11:00"));
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
   EXPECT_EQ(board.csv({"new-uploads"}),
-            "rank,date,time,node,first_name,last_name,file\r\n"
-            "1,1996-03-16,10:05,001,Bob,Baker,LATER.ZIP\r\n"
-            "2,1996-03-15,08:50,001,Amy,Able,FIRST.ZIP\r\n");
+            "date,time,node,first_name,last_name,file\r\n"
+            "1996-03-16,10:05,001,Bob,Baker,LATER.ZIP\r\n"
+            "1996-03-15,08:50,001,Amy,Able,FIRST.ZIP\r\n");
   EXPECT_EQ(
       board.csv({"new-uploads", "--since", "1996-03-16", "--until", "1996-03-17", "--with-sysop"}),
-      "rank,date,time,node,first_name,last_name,file\r\n"
-      "1,1996-03-17,11:00,001,Glean,Roller,SYSOP.ZIP\r\n"
-      "2,1996-03-16,10:05,001,Bob,Baker,LATER.ZIP\r\n");
+      "date,time,node,first_name,last_name,file\r\n"
+      "1996-03-17,11:00,001,Glean,Roller,SYSOP.ZIP\r\n"
+      "1996-03-16,10:05,001,Bob,Baker,LATER.ZIP\r\n");
   const RunResult bulletin = board.run({"bulletin", "001", "--out", "C:\\WC30\\DISP\\NEW.BBS",
                                         "new-uploads", "--as-of", "1996-03-17"});
   ASSERT_EQ(bulletin.status, 0) << bulletin.err;
   const std::string text = file_bytes(board.dir() / "c/WC30/DISP/NEW.BBS");
   EXPECT_THAT(text, testing::HasSubstr("The Newest Uploads"));
-  EXPECT_THAT(text, testing::HasSubstr("1  LATER.ZIP     Bob Baker                001  03/16/96"));
+  EXPECT_THAT(text, testing::HasSubstr("   1996-03-16 10:05 001  LATER.ZIP    Bob Baker@07@"));
 }
 
 }  // namespace

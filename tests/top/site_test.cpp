@@ -62,10 +62,11 @@ class Site : public testing::Test {
   Site() {
     board.add_node("001");
     board.add_node("002");
-    board.write_log(
-        "001", sign_on("Amy", "Able", "03-14-96") + download("KEEN4.ZIP") +
-                   upload_at("FIRST.ZIP", "08:50") + sign_on(kHostile, "&amp;\"'<img>", "03-15-96") +
-                   upload_at("<b>X</b>.ZIP", "09:10") + download("DOOM.ZIP", 3000, "Xmodem"));
+    board.write_log("001", sign_on("Amy", "Able", "03-14-96") + download("KEEN4.ZIP") +
+                               upload_at("FIRST.ZIP", "08:50") +
+                               sign_on(kHostile, "&amp;\"'<img>", "03-15-96") +
+                               upload_at("<b>X</b>.ZIP", "09:10") +
+                               download("DOOM.ZIP", 3000, "Xmodem"));
     board.write_log("002", sign_on("Bob", "Baker", "03-15-96") + download("KEEN4.ZIP"));
     write_bytes(board.dir() / "c/WC30/DISP/BULL99.BBS", "@0E@Hello from the bulletin <&>\r\n");
     EXPECT_EQ(board.run({"import", "001", "002"}).status, 0);
@@ -124,7 +125,8 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
     // display pages are gleanview's HTML, which is not XML).
     if (file.starts_with("bulletin")) continue;
     int status = 0;
-    EXPECT_EQ(tool_output("xmllint --noout '" + board.dir().path() + "/web/" + file + "'", status), "")
+    EXPECT_EQ(tool_output("xmllint --noout '" + board.dir().path() + "/web/" + file + "'", status),
+              "")
         << file;
     EXPECT_EQ(status, 0) << file;
   }
@@ -162,26 +164,29 @@ TEST_F(Site, AHostileCallerNameIsText) {
   ASSERT_EQ(site().status, 0);
   for (const std::string file : {"index.html", "list-uploaders.html", "list-new-uploads.html"}) {
     const std::string html = page(file);
-    EXPECT_THAT(html, testing::HasSubstr("<td>&lt;script&gt;</td><td>&amp;amp;&quot;&#39;&lt;img&gt;</td>")) << file;
+    EXPECT_THAT(
+        html, testing::HasSubstr("<td>&lt;script&gt;</td><td>&amp;amp;&quot;&#39;&lt;img&gt;</td>"))
+        << file;
     EXPECT_EQ(html.find("<script"), std::string::npos) << file;
     EXPECT_EQ(html.find("<img"), std::string::npos) << file;
     EXPECT_EQ(html.find("<b>"), std::string::npos) << file;
   }
-  EXPECT_THAT(page("stats.json"),
-              testing::HasSubstr("\"first_name\": \"<script>\", \"last_name\": \"&amp;\\\"'<img>\""));
+  EXPECT_THAT(
+      page("stats.json"),
+      testing::HasSubstr("\"first_name\": \"<script>\", \"last_name\": \"&amp;\\\"'<img>\""));
 }
 
 TEST_F(Site, StatsHoldEveryListOfEveryPeriod) {
   ASSERT_EQ(site().status, 0);
   const std::string stats = page("stats.json");
   for (const char* list : {"leechers", "uploaders", "files", "protocols", "nodes", "new-uploads"})
-    for (const char* period : {"today", "yesterday", "week", "month", "year", "all"})
-      EXPECT_THAT(stats, testing::HasSubstr("{\"list\": \"" + std::string(list) +
-                                            "\", \"period\": \"" + period + "\""))
+    for (const char* period :
+         {"today", "yesterday", "the last 7 days", "this month", "this year", "all time"})
+      EXPECT_THAT(stats, testing::HasSubstr("{\n  \"list\": \"" + std::string(list) +
+                                            "\",\n  \"period\": \"" + period + "\""))
           << list << " " << period;
-  EXPECT_THAT(stats,
-              testing::HasSubstr(
-                  "\"period\": \"today\", \"from\": \"1996-03-15\", \"to\": \"1996-03-15\""));
+  EXPECT_THAT(stats, testing::HasSubstr("\"period\": \"today\",\n  \"first_day\": \"1996-03-15\",\n"
+                                        "  \"last_day\": \"1996-03-15\""));
 }
 
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
