@@ -89,7 +89,6 @@ std::string csv(const ListInfo& list, const std::vector<ListRow>& rows) {
   return out;
 }
 
-
 std::string json_cell(const Cell& cell) {
   if (std::holds_alternative<std::monostate>(cell)) return "null";
   if (std::holds_alternative<int64_t>(cell)) return cell_text(cell);

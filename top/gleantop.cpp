@@ -21,6 +21,8 @@
 #include "top/config/check_config.h"
 #include "top/importer.h"
 #include "top/lists.h"
+#include "top/name_rules.h"
+#include "top/names_command.h"
 #include "top/new_uploads.h"
 #include "top/options.h"
 #include "top/schema.h"
@@ -112,6 +114,8 @@ BoardQuery board_query(const Options& o, Database& db, Day today) {
   q.with_sysop = o.with_sysop;
   q.with_local = o.with_local;
   if (!o.with_sysop) q.sysops = sysop_names();
+  q.names = stored_name_rules(db);
+  q.with_hidden = o.with_hidden;
   return q;
 }
 
@@ -261,6 +265,11 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
       case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
       case Command::uploads: return new_uploads(o, out, err);
       case Command::site: return site(o, out, err);
+      case Command::hide:
+      case Command::unhide:
+      case Command::merge:
+      case Command::unmerge:
+      case Command::names: return names_command(o, out, err);
       case Command::help: break;
     }
   } catch (const StoreError& e) {

@@ -9,6 +9,7 @@
 #include "common/dos/unique_fd.h"
 #include "common/glyphs/glyphs.h"
 #include "top/board_output.h"
+#include "top/name_rules.h"
 #include "top/run_command.h"
 #include "top/schema.h"
 #include "top/uploads.h"
@@ -117,6 +118,7 @@ int hand_on_new_uploads(Database& db, const NewUploadsRequest& r, std::ostream& 
   filter.sysops = r.sysops;
   filter.with_sysop = r.with_sysop;
   filter.with_local = r.with_local;
+  filter.names = stored_name_rules(db);
   for (;;) {
     const std::vector<Upload> batch = uploads_after(db, filter, *position, kBatch);
     if (batch.empty()) return 0;

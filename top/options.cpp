@@ -14,9 +14,31 @@ struct CommandName {
 constexpr CommandName kCommands[] = {
     {Command::import, "import"},     {Command::show, "show"},
     {Command::bulletin, "bulletin"}, {Command::check_config, "check-config"},
-    {Command::status, "status"},     {Command::uploads, "uploads"},
-    {Command::site, "site"},
+    {Command::uploads, "uploads"},   {Command::site, "site"},
+    {Command::status, "status"},     {Command::hide, "hide"},
+    {Command::unhide, "unhide"},     {Command::merge, "merge"},
+    {Command::unmerge, "unmerge"},   {Command::names, "names"},
 };
+
+// How many names each names command takes: at least, at most.
+struct NameCount {
+  Command command;
+  size_t least, most;
+  std::string_view usage;
+};
+constexpr NameCount kNameCounts[] = {
+    {Command::hide, 1, SIZE_MAX, "hide needs a name"},
+    {Command::unhide, 1, SIZE_MAX, "unhide needs a name"},
+    {Command::merge, 2, 2, "merge takes a name FROM and a name INTO"},
+    {Command::unmerge, 1, 1, "unmerge takes one name"},
+    {Command::names, 0, 0, "names takes no name"},
+};
+
+const NameCount* name_count(Command command) {
+  for (const NameCount& count : kNameCounts)
+    if (count.command == command) return &count;
+  return nullptr;
+}
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
@@ -28,6 +50,7 @@ constexpr std::string_view kUsage =
     "       gleantop status [--max-age HOURS] [--format text|json]\n"
     "       gleantop uploads --new --mark NAME [--from-start] [--format F] [--exec CMD]\n"
     "       gleantop site DIR [--base-url URL] [--top N]\n"
+    "       gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM | names\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -42,6 +65,9 @@ constexpr std::string_view kProgramHelp =
     "  status           what each node's last import did, for a sysop or a monitor\n"
     "  uploads --new    hand on each upload stored since a mark, once\n"
     "  site DIR         write the board's web site (static files) into DIR\n"
+    "  hide NAME...     leave these callers out of every list (unhide NAME... again)\n"
+    "  merge FROM INTO  count the caller FROM as INTO in every list (unmerge FROM)\n"
+    "  names            the names hidden and merged\n"
     "\n"
     "Lists:\n";
 
@@ -57,13 +83,17 @@ constexpr std::string_view kPeriodHelp =
     "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
     "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
-    "  --top N          the first N places (default 10)\n"
+    "  --top N          every row ranked N or better (default 10); tied counts\n"
+    "                   share a rank (1, 2, 2, 4)\n"
     "  --node NODE...   only these nodes (default: all)\n"
     "  --with-sysop     count the SysOp's own transfers (the names in every\n"
     "                   GLEANSET.nnn here) too\n"
-    "  --with-local     count local transfers (a local caller or transfer) too\n"
-    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ranked by name\n"
-    "(first name, then last name), file, protocol or node, in byte order.\n";
+    "  --with-local     count local transfers and calls (a local caller or\n"
+    "                   transfer) too\n"
+    "  --with-hidden    count the callers hidden with gleantop hide too\n"
+    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ordered by name\n"
+    "(first name, then last name), file, protocol or node, in byte order.\n"
+    "A transfer before any sign-on is in no list of callers.\n";
 
 std::string help_of(Command command) {
   switch (command) {
@@ -79,8 +109,10 @@ std::string help_of(Command command) {
     case Command::show:
       return "usage: gleantop show [LIST] [options]\n"
              "Prints a leader board over all nodes (LIST default leechers).\n"
-             "  --format F       text (default), csv (RFC 4180 with a header row) or json;\n"
-             "                   always UTF-8\n" +
+             "  --format F       text (default: a title line with the list, period, days\n"
+             "                   and nodes, then the table), csv (RFC 4180, a header row\n"
+             "                   of the column names) or json (an object: list, period,\n"
+             "                   first_day, last_day, as_of, nodes, board, rows); UTF-8\n" +
              std::string(kPeriodHelp);
     case Command::bulletin:
       return "usage: gleantop bulletin NODE --out PATH [LIST...] [options]\n"
@@ -138,6 +170,21 @@ std::string help_of(Command command) {
              "  --top N          the places of each list on the index (default 10; the\n"
              "                   list pages show ten times as many)\n"
              "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n";
+    case Command::hide:
+    case Command::unhide:
+    case Command::merge:
+    case Command::unmerge:
+    case Command::names:
+      return "usage: gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM |\n"
+             "       names\n"
+             "Hidden callers are left out of every list and bulletin (as the SysOp is)\n"
+             "unless --with-hidden is given; a caller merged FROM one name INTO another\n"
+             "counts as INTO, one caller, in every list. A NAME is the caller's first and\n"
+             "last name as one argument (\"JOHN SMITH\"), compared as the SysOp names are:\n"
+             "A-Z without regard to case, trailing blanks left out. Kept in glean.db and\n"
+             "applied whenever a list is made, so they hold for every call and transfer\n"
+             "already stored and can be undone. Each command prints the names as they\n"
+             "are then; `names` only prints them.\n";
     default: break;
   }
   std::string lists;
@@ -223,6 +270,7 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--with-sysop") return o_.with_sysop = true;
   if (arg == "--with-local") return o_.with_local = true;
+  if (arg == "--with-hidden") return o_.with_hidden = true;
   if (arg == "--add" && o_.command == Command::bulletin) return o_.add = true;
   if (arg == "--node") {
     const size_t before = o_.nodes.size();
@@ -315,6 +363,8 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.command == Command::check_config && !config_given_) {
       o_.config_path = arg;
       config_given_ = true;
+    } else if (name_count(o_.command)) {
+      o_.names.push_back(arg);
     } else if (o_.command == Command::status) {
       return UsageError{"status takes no " + arg};
     } else if (o_.command == Command::site && o_.site_dir.empty()) {
@@ -337,6 +387,9 @@ std::variant<Options, UsageError> Parser::parse() {
     }
   }
   if (o_.help_for) return o_;
+  if (const NameCount* count = name_count(o_.command))
+    if (o_.names.size() < count->least || o_.names.size() > count->most)
+      return UsageError{std::string(count->usage)};
   if (o_.command == Command::import && o_.nodes.empty()) return UsageError{"import needs a node"};
   if (o_.command == Command::bulletin) {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};

@@ -13,7 +13,22 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin, check_config, status, uploads, site };
+enum class Command {
+  help,
+  version,
+  import,
+  show,
+  bulletin,
+  check_config,
+  status,
+  hide,
+  unhide,
+  merge,
+  unmerge,
+  names,
+  uploads,
+  site
+};
 
 struct Options {
   Command command = Command::help;
@@ -27,7 +42,8 @@ struct Options {
   std::optional<Day> since, until, as_of;
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
-  bool with_sysop = false, with_local = false;
+  bool with_sysop = false, with_local = false, with_hidden = false;
+  std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
   std::optional<double> max_age_hours;     // status
   // uploads --new

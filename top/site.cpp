@@ -10,6 +10,7 @@
 #include "common/record/node_config.h"
 #include "top/atom_feed.h"
 #include "top/board_output.h"
+#include "top/name_rules.h"
 #include "top/site_display.h"
 #include "top/site_files.h"
 #include "top/site_pages.h"
@@ -28,6 +29,7 @@ constexpr int kChartDays = 30;
 constexpr int64_t kFeedEntries = 50;
 
 std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
+  const NameRules names = stored_name_rules(db);
   std::vector<ListBoards> lists;
   for (const ListInfo& info : list_infos()) {
     ListBoards list{&info, {}};
@@ -38,6 +40,7 @@ std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
       q.sysops = r.sysops;
       q.with_sysop = r.with_sysop;
       q.with_local = r.with_local;
+      q.names = names;
       list.periods.push_back({std::string(key), q.period, info.rows(db, info, q)});
     }
     lists.push_back(std::move(list));
@@ -153,6 +156,7 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
   feed_filter.sysops = make_sysop_set(r.sysops);
   feed_filter.with_sysop = r.with_sysop;
   feed_filter.with_local = r.with_local;
+  feed_filter.names = stored_name_rules(db);
   FeedRequest feed;
   feed.store_id = store_id(db);
   feed.board = site.board;

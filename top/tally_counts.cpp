@@ -45,10 +45,13 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
                     rule_condition(rule, "t");
   sql += common_filters(q, "t.", params);
   if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";
-  if (!q.with_sysop) {
-    const std::vector<int64_t> ids = sysop_callers(db, make_sysop_set(q.sysops));
-    if (!ids.empty()) sql += " AND t.caller_id NOT IN (" + params.add_all(ids) + ")";
+  std::vector<int64_t> ids;
+  if (!q.with_sysop) ids = sysop_callers(db, make_sysop_set(q.sysops));
+  if (!q.with_hidden && rule.item != TallyItem::caller) {
+    const std::vector<int64_t> hidden = hidden_callers(db, q.names);
+    ids.insert(ids.end(), hidden.begin(), hidden.end());
   }
+  if (!ids.empty()) sql += " AND t.caller_id NOT IN (" + params.add_all(ids) + ")";
   return sql + " GROUP BY k";
 }
 
@@ -58,7 +61,11 @@ std::string tally_counts_sql(Database& db, const TransferRule& rule, const Board
                              SqlParams& params) {
   // The tallies count the SysOps the store marked; other ones need the
   // transfers themselves.
-  const bool tallied = query.with_sysop || stored_sysop_set(db) == make_sysop_set(query.sysops);
+  // Nor are hidden callers left out of the tallies of files, protocols and
+  // nodes (the lists of callers leave them out themselves).
+  const bool tallied =
+      (query.with_sysop || stored_sysop_set(db) == make_sysop_set(query.sysops)) &&
+      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller);
   return tallied ? from_tallies(rule, query, params) : from_transfers(db, rule, query, params);
 }
 

@@ -13,19 +13,41 @@ constexpr const char* kColumns =
 
 // The callers that the filter leaves out as SysOps when its names are not
 // the ones the store marked.
-std::vector<int64_t> other_sysops(Database& db, const UploadFilter& f) {
+// The callers left out by their ids: the SysOps when the filter's names are
+// not the ones the store marked, and the hidden callers.
+struct LeftOut {
+  bool by_marks = false;  // the SysOps by the store's marks
   std::vector<int64_t> ids;
-  if (f.with_sysop || stored_sysop_set(db) == f.sysops) return ids;
-  Statement callers(db, "SELECT id, first_name, last_name FROM callers");
-  while (callers.step())
-    if (in_sysop_set(f.sysops, callers.text(1), callers.text(2))) ids.push_back(callers.integer(0));
-  return ids;
+};
+LeftOut left_out(Database& db, const UploadFilter& f) {
+  LeftOut out;
+  std::vector<int64_t>& ids = out.ids;
+  out.by_marks = !f.with_sysop && stored_sysop_set(db) == f.sysops;
+  if (!f.with_sysop && !out.by_marks) {
+    Statement callers(db, "SELECT id, first_name, last_name FROM callers");
+    while (callers.step())
+      if (in_sysop_set(f.sysops, callers.text(1), callers.text(2)))
+        ids.push_back(callers.integer(0));
+  }
+  if (!f.with_hidden)
+    for (const int64_t id : hidden_callers(db, f.names)) ids.push_back(id);
+  return out;
+}
+
+// A merged caller is shown under the name it is merged into.
+std::vector<Upload> merged(const UploadFilter& f, std::vector<Upload> uploads) {
+  if (f.names.merged.empty()) return uploads;
+  for (Upload& u : uploads)
+    if (const CountedAs as = counted_as(f.names, u.first_name, u.last_name); as.merged_as) {
+      u.first_name = as.merged_as->first;
+      u.last_name = as.merged_as->last;
+    }
+  return uploads;
 }
 
 // The filter's conditions, with numbered placeholders from `next` on; the
 // values are bound by bind_filter in the same order.
-std::string filter_text(const UploadFilter& f, bool period, const std::vector<int64_t>& sysop_ids,
-                        int& next) {
+std::string filter_text(const UploadFilter& f, bool period, const LeftOut& left, int& next) {
   std::string text;
   if (!f.with_local) text += " AND t.local = 0";
   if (period && f.from) {
@@ -39,25 +61,22 @@ std::string filter_text(const UploadFilter& f, bool period, const std::vector<in
   }
   // The store marks the callers of the SysOp names it was imported with;
   // other names are left out by their callers' ids.
-  if (!f.with_sysop && sysop_ids.empty()) text += " AND c.sysop = 0";
-  if (!f.with_sysop && !sysop_ids.empty()) {
+  if (left.by_marks) text += " AND c.sysop = 0";
+  if (!left.ids.empty()) {
     text += " AND t.caller_id NOT IN (";
-    for (size_t i = 0; i < sysop_ids.size(); ++i)
-      text += (i ? ", ?" : "?") + std::to_string(next++);
+    for (size_t i = 0; i < left.ids.size(); ++i) text += (i ? ", ?" : "?") + std::to_string(next++);
     text += ")";
   }
   return text;
 }
 
-int bind_filter(Statement& s, const UploadFilter& f, bool period,
-                const std::vector<int64_t>& sysop_ids, int next) {
+int bind_filter(Statement& s, const UploadFilter& f, bool period, const LeftOut& left, int next) {
   if (period && f.from) {
     s.bind(next, int64_t{*f.from}).bind(next + 1, int64_t{f.to.value_or(*f.from)});
     next += 2;
   }
   for (const std::string& node : f.nodes) s.bind(next++, node);
-  if (!f.with_sysop)
-    for (const int64_t id : sysop_ids) s.bind(next++, id);
+  for (const int64_t id : left.ids) s.bind(next++, id);
   return next;
 }
 
@@ -80,29 +99,29 @@ std::vector<Upload> read_uploads(Statement& s) {
 }  // namespace
 
 std::vector<Upload> newest_uploads(Database& db, const UploadFilter& filter, int64_t limit) {
-  const std::vector<int64_t> sysop_ids = other_sysops(db, filter);
+  const LeftOut left = left_out(db, filter);
   int next = 1;
-  const std::string where = filter_text(filter, /*period=*/true, sysop_ids, next);
+  const std::string where = filter_text(filter, /*period=*/true, left, next);
   // The order of the partial index uploads_by_date, read backwards.
   const std::string sql = std::string(kColumns) + where +
                           " ORDER BY t.day DESC, t.time DESC, t.id DESC LIMIT ?" +
                           std::to_string(next);
   Statement s(db, sql.c_str());
-  s.bind(bind_filter(s, filter, true, sysop_ids, 1), limit);
-  return read_uploads(s);
+  s.bind(bind_filter(s, filter, true, left, 1), limit);
+  return merged(filter, read_uploads(s));
 }
 
 std::vector<Upload> uploads_after(Database& db, const UploadFilter& filter, int64_t after,
                                   int64_t limit) {
-  const std::vector<int64_t> sysop_ids = other_sysops(db, filter);
+  const LeftOut left = left_out(db, filter);
   int next = 3;
-  const std::string where = filter_text(filter, /*period=*/false, sysop_ids, next);
+  const std::string where = filter_text(filter, /*period=*/false, left, next);
   const std::string sql =
       std::string(kColumns) + " AND t.id > ?1" + where + " ORDER BY t.id LIMIT ?2";
   Statement s(db, sql.c_str());
   s.bind(1, after).bind(2, limit);
-  bind_filter(s, filter, false, sysop_ids, 3);
-  return read_uploads(s);
+  bind_filter(s, filter, false, left, 3);
+  return merged(filter, read_uploads(s));
 }
 
 std::vector<ListRow> new_upload_rows(Database& db, const ListInfo&, const BoardQuery& query) {
@@ -113,6 +132,8 @@ std::vector<ListRow> new_upload_rows(Database& db, const ListInfo&, const BoardQ
   filter.sysops = make_sysop_set(query.sysops);
   filter.with_sysop = query.with_sysop;
   filter.with_local = query.with_local;
+  filter.names = query.names;
+  filter.with_hidden = query.with_hidden;
   std::vector<ListRow> rows;
   for (Upload& u : newest_uploads(db, filter, query.top)) {
     ListRow& row = rows.emplace_back();

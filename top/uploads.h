@@ -11,6 +11,7 @@
 
 #include "top/civil_date.h"
 #include "top/lists.h"
+#include "top/name_rules.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
 
@@ -31,6 +32,8 @@ struct UploadFilter {
   SysopSet sysops;                 // left out unless with_sysop
   bool with_sysop = false;
   bool with_local = false;
+  NameRules names;  // hidden callers left out (unless with_hidden), merged ones renamed
+  bool with_hidden = false;
 };
 
 // The newest `limit` uploads of the filter: by date and time, newest first,
