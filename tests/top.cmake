@@ -4,6 +4,7 @@ glean_test(top_tests
   ${CMAKE_CURRENT_LIST_DIR}/top/boards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/store_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/schema_upgrade_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/top/store_recognition_test.cpp
   LIBS glean_top)
 target_compile_definitions(top_tests PRIVATE GLEAN_TEST_VERSION="${PROJECT_VERSION}")
 

@@ -18,7 +18,8 @@ enum class Command { help, version, import, show, bulletin };
 struct Options {
   Command command = Command::help;
   std::optional<Command> help_for;  // "COMMAND --help"
-  std::vector<std::string> nodes;   // import: the nodes; show: --node
+  std::vector<std::string> nodes;   // import: the nodes (none: every record here); --node
+  bool node_filter = false;         // show, bulletin: --node given
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
@@ -35,6 +36,10 @@ struct UsageError {
 };
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
+
+// A node id as the files name it: one or two digits are padded to three
+// ("7" -> "007"), as gleanset pads what is typed at its prompt.
+std::string padded_node(std::string_view node);
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);
