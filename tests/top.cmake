@@ -5,6 +5,8 @@ glean_test(top_tests
   ${CMAKE_CURRENT_LIST_DIR}/top/store_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/schema_upgrade_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/top/store_recognition_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/top/command_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/top/bulletin_files_test.cpp
   LIBS glean_top)
 target_compile_definitions(top_tests PRIVATE GLEAN_TEST_VERSION="${PROJECT_VERSION}")
 

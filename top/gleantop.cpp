@@ -180,12 +180,6 @@ std::string write_bulletin(const std::string& path, const std::string& text, boo
 }
 
 int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
-  const HostPath path = resolve_dos_path(o.out_path);
-  const std::string name = path.ok() ? path.path : o.out_path;
-  if (!path.ok() || path.path.empty()) {
-    tell(err, name + ": cannot open: " + open_error_text(path, ENOENT));
-    return kFailed;
-  }
   NodeConfig config{};
   if (const std::string problem = read_node_record(o.bulletin_node, config); !problem.empty()) {
     tell(err, problem);
@@ -193,6 +187,14 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   }
   const std::unique_ptr<Database> db = open_existing_store();
   check_known_nodes(*db, o);
+  // Looked up with the store open, so that its WAL and index exist and are
+  // found whatever the letter case given.
+  const HostPath path = resolve_dos_path(o.out_path);
+  const std::string name = path.ok() ? path.path : o.out_path;
+  if (!path.ok() || path.path.empty()) {
+    tell(err, name + ": cannot open: " + open_error_text(path, ENOENT));
+    return kFailed;
+  }
   // The file that is written is the one a link names: that one is compared.
   const std::string target = followed_links(path.path);
   const std::vector<RunFile> own = board_files(*db);

@@ -29,13 +29,16 @@ struct FileId {
 std::optional<FileId> file_id(const std::string& host_path);
 std::optional<FileId> file_id(int fd);
 
-// A file as it is compared: an existing file by its identity (`rest`
-// empty); one that does not exist by the identity of its deepest existing
-// directory and the path below it, upper-cased.
+// A file as it is compared: by its identity where it exists, and by its
+// path: the identity of the deepest existing directory on the way to it and
+// the rest of the path below that, upper-cased. Two keys name the same file
+// when both files exist and are one, or when one of them does not exist and
+// their paths agree (a letter case of its own cannot make it another file).
 struct FileKey {
-  FileId base;
+  std::optional<FileId> id;
+  FileId dir;
   std::string rest;
-  bool operator==(const FileKey&) const = default;
+  bool same_file(const FileKey& other) const;
 };
 // Nothing only when not even the working directory can be looked at.
 std::optional<FileKey> file_key(const std::string& host_path);
