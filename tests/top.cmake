@@ -13,5 +13,6 @@ target_compile_definitions(top_tests PRIVATE GLEAN_TEST_VERSION="${PROJECT_VERSI
 # The real gleantop of this build: many imports at once, imports killed.
 glean_test(top_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/top/concurrency_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/top/limits_test.cpp
   LIBS glean_top)
 add_dependencies(top_process_tests gleantop)

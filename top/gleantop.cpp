@@ -48,9 +48,10 @@ void tell(std::ostream& err, std::string_view text) { say(err, "gleantop: " + st
 // A signal that ends the program: the store rolled back what it had begun.
 struct Stopped {
   int signal;
+  std::string what;  // what was left undone
 };
-void stop_if_signalled() {
-  if (const int sig = pending_signal()) throw Stopped{sig};
+void stop_if_signalled(std::string what) {
+  if (const int sig = pending_signal()) throw Stopped{sig, std::move(what)};
 }
 
 std::vector<std::string> nodes_to_import(const Options& o) {
@@ -68,17 +69,18 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   open_store(db);
   int status = 0;
   for (const std::string& node : nodes) {
+    stop_if_signalled("node " + node + " and those after it not imported");
     ImportResult r;
     try {
       r = import_node(db, node);
     } catch (const StoreError& e) {
-      stop_if_signalled();  // an interrupted statement: the signal is the reason
+      // An interrupted statement: the signal is the reason.
+      stop_if_signalled("node " + node + " not imported (rolled back)");
       // That node's run is rolled back; the others are still tried.
       tell(err, "node " + node + ": " + e.what());
       status = kFailed;
       continue;
     }
-    stop_if_signalled();
     if (!r.ok()) {
       tell(err, "node " + node + ": " + r.problem);
       status = kFailed;
@@ -214,9 +216,9 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
     list_names.emplace_back(list_info(kind).name);
   }
   const std::string text = build_bulletin(config, lists, period, board_date(today));
-  stop_if_signalled();
+  stop_if_signalled(name + " not written");
   if (const std::string problem = write_bulletin(target, text, o.add); !problem.empty()) {
-    stop_if_signalled();
+    stop_if_signalled(name + " not written");
     tell(err, name + ": " + problem);
     return kFailed;
   }
@@ -264,11 +266,12 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
   try {
     return run_command(o, out, err);
   } catch (const Stopped& s) {
-    tell(err, "stopped by " + std::string(signal_name(s.signal)) + "; nothing of the unfinished step is stored");
+    tell(err, "stopped by " + std::string(signal_name(s.signal)) + ": " + s.what);
     return 128 + s.signal;
   } catch (const StoreError& e) {
+    // A statement or a wait that the signal interrupted.
     if (const int sig = pending_signal()) {
-      tell(err, "stopped by " + std::string(signal_name(sig)) + "; nothing of the unfinished step is stored");
+      tell(err, "stopped by " + std::string(signal_name(sig)));
       return 128 + sig;
     }
     tell(err, e.what());

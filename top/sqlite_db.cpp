@@ -1,5 +1,7 @@
 #include "top/sqlite_db.h"
 
+#include <cstring>
+
 namespace glean {
 
 namespace {
@@ -54,6 +56,11 @@ void Database::fail(std::string_view what) const {
   std::string reason = sqlite3_errmsg(db_);
   const int code = sqlite3_extended_errcode(db_);
   if ((code & 0xFF) == SQLITE_BUSY) reason += " (still locked by another process after the wait)";
+  // A file the system would not write or make (a size limit, a full disk):
+  // the system's reason, which SQLite's text leaves out.
+  const int primary = code & 0xFF;
+  if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
+    if (const int error = sqlite3_system_errno(db_)) reason += " (" + std::string(std::strerror(error)) + ")";
   throw StoreError(path_ + ": " + std::string(what) + ": " + reason);
 }
 
