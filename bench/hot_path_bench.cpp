@@ -43,7 +43,7 @@ void BM_ClassifyLine(benchmark::State& state) {
   const std::vector<std::string> lines = padded_lines();
   const std::string_view line =
       std::string_view(lines[state.range(0)]).substr(0, kLines[state.range(0)].size());
-  for (auto _ : state) benchmark::DoNotOptimize(classify_padded_line(line));
+  for (auto _ : state) benchmark::DoNotOptimize(classify_line(PaddedLine(line)));
   state.SetLabel(kLines[state.range(0)].substr(6, 24));
 }
 BENCHMARK(BM_ClassifyLine)->DenseRange(0, 9);
@@ -55,7 +55,7 @@ void BM_ClassifyMix(benchmark::State& state) {
     views.push_back(std::string_view(lines[i]).substr(0, kLines[i].size()));
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(classify_padded_line(views[i]));
+    benchmark::DoNotOptimize(classify_line(PaddedLine(views[i])));
     i = (i * 7 + 3) % views.size();
   }
 }
@@ -71,7 +71,7 @@ void BM_Download(benchmark::State& state) {
   TransferRecord r;
   const std::vector<std::string> lines = padded_lines();
   const std::string_view line = std::string_view(lines[2]).substr(0, kLines[2].size());
-  for (auto _ : state) benchmark::DoNotOptimize(parse_download_padded(line, r));
+  for (auto _ : state) benchmark::DoNotOptimize(parse_download(PaddedLine(line), r));
 }
 BENCHMARK(BM_Download);
 
@@ -113,7 +113,7 @@ void BM_WholeTransfer(benchmark::State& state) {
   parse_connection(kLines[1], current);
   char out[kImportLineMax];
   for (auto _ : state) {
-    if (classify_padded_line(line) == LineKind::download && parse_download_padded(line, current)) {
+    if (classify_line(PaddedLine(line)) == LineKind::download && parse_download(PaddedLine(line), current)) {
       const size_t size = build_import_line(current, out);
       if (import.write_line(std::string_view(out, size - 1))) {
         report = current;

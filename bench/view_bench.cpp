@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
+#include "common/display/text_source.h"
 #include "common/window/display.h"
 #include "common/window/kit.h"
 #include "view/page_index.h"
-#include "view/text_source.h"
 #include "view/viewer.h"
 
 namespace glean {

@@ -170,7 +170,7 @@ int edit_configuration(Editor& ed) {
     }();
     // Once F10 was pressed in a pass, the pass ends in a save however it ends.
     if (ed.save_requested) {
-      if (!save_configuration(ed)) return ed.program.exit_message(7);
+      if (!save_configuration(ed)) return ed.program.exit_message(ExitStatus::save_failed);
       break;
     }
     if (end == FormEnd::escaped) break;

@@ -114,7 +114,7 @@ int run_gleanset(Kit& kit) {
     status = e.code;
   } catch (const std::bad_alloc&) {
     // Anywhere in the run: the normal error path, the terminal restored.
-    status = ed.program.exit_message(3);
+    status = ed.program.exit_message(ExitStatus::out_of_memory);
   }
   if (status == 0) ed.program.restore(false);
   kit.finish(status);
@@ -124,11 +124,11 @@ int run_gleanset(Kit& kit) {
 int start_editor(Editor& ed) {
   ed.program.start();
   register_keys(ed);
-  if (!open_start_window(ed, kBackground)) return ed.program.exit_message(1);
+  if (!open_start_window(ed, kBackground)) return ed.program.exit_message(ExitStatus::failed);
   open_start_window(ed, kKeyLine);
   draw_key_line(ed);
   ed.kit.windows.set_fill(' ');
-  if (!open_start_window(ed, kTitleBox)) return ed.program.exit_message(1);
+  if (!open_start_window(ed, kTitleBox)) return ed.program.exit_message(ExitStatus::failed);
   ed.kit.windows.print_centred(0, kTitle, kTitleAttr);
   return 0;
 }

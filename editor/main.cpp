@@ -1,10 +1,9 @@
 // gleanset: the configuration editor. Arguments are ignored.
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <string_view>
 
-#include "common/process/out_of_memory.h"
-#include "common/process/signals.h"
+#include "common/process/exit_status.h"
+#include "common/process/program_entry.h"
 #include "common/window/display_factory.h"
 #include "common/window/headless_display.h"
 #include "common/window/kit.h"
@@ -12,23 +11,20 @@
 
 int main() {
   using namespace glean;
-  if (!glean::keep_memory_for_errors()) {
-    std::fputs("\nMemory allocation error\n", stdout);
-    return 3;
-  }
-  if (!terminal_available()) {
-    std::fputs("gleanset: needs a terminal; run it in an interactive terminal window\n", stderr);
-    return 1;
-  }
-  install_signal_handlers();
-  ignore_output_signals();
-  try {
-    const auto display = make_display();
-    Kit kit(*display);
-    return run_gleanset(kit);
-  } catch (const std::bad_alloc&) {
-    // The display could not be made: nothing to restore yet.
-    std::fputs("\nMemory allocation error\n", stdout);
-    return 3;
-  }
+  return run_program(
+      [] {
+        if (!terminal_available()) {
+          std::fputs("gleanset: needs a terminal; run it in an interactive terminal window\n",
+                     stderr);
+          return status_code(ExitStatus::failed);
+        }
+        const auto display = make_display();
+        Kit kit(*display);
+        return run_gleanset(kit);
+      },
+      // run_gleanset says its own failures; what reaches here came before
+      // the display was made, with nothing to restore.
+      [](std::string_view message) {
+        std::printf("\n%.*s\n", static_cast<int>(message.size()), message.data());
+      });
 }

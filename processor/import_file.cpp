@@ -9,12 +9,12 @@
 #include <chrono>
 #include <thread>
 
+#include "common/dos/dos_format.h"
 #include "common/dos/dos_path.h"
 
 namespace glean {
 namespace {
 
-constexpr char kEndOfFile = 0x1A;
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 
 // Takes the exclusive lock, waiting at most `wait.lock_ms` and no longer than
@@ -42,7 +42,7 @@ ImportOpen remove_end_of_file_byte(int fd, const ImportWait& wait) {
   if (locked != ImportOpen::opened) return locked;
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
     char last = 0;
-    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kEndOfFile)
+    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kDosEndOfFile)
       (void)ftruncate(fd, st.st_size - 1);
   }
   flock(fd, LOCK_UN);

@@ -12,6 +12,7 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/record/node_config.h"
+#include "common/process/program_entry.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
 #include "common/record/activity_log.h"
@@ -22,6 +23,7 @@
 #include "processor/arguments.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
+#include "common/log_rules/log_line_reader.h"
 #include "processor/import_file.h"
 #include "processor/progress_echo.h"
 #include "processor/report_pages.h"
@@ -34,8 +36,7 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
-constexpr size_t kPairLooks = 8;       // pair starts looked at one by one
-constexpr const char* kNoMemory = "Memory allocation error";
+constexpr const char* kNoMemory = kOutOfMemoryText.data();
 
 class ProcessorRun {
  public:
@@ -56,7 +57,7 @@ class ProcessorRun {
   void open_import();
   void open_report_files();
   void read_loop();
-  void handle(LineKind kind, std::string_view line);
+  void handle(LineKind kind, PaddedLine line);
   void sign_on(std::string_view line);
   void finish_transfer(const EchoFormat& echo, TransferOutputs::Line kind, std::string_view line);
   void finish_outputs();
@@ -64,6 +65,7 @@ class ProcessorRun {
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
+  void report_failure(const std::string& name, int error);
 
   Kit& kit_;
   Arguments args_;
@@ -83,6 +85,7 @@ class ProcessorRun {
   alignas(128) ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
+  bool begun_ = false;  // past the start prompt
 };
 
 int ProcessorRun::run() {
@@ -95,17 +98,21 @@ int ProcessorRun::run() {
     leaving = true;
   } catch (const ProgramExit& exit) {
     code = exit.code;
-    leaving = code == 0;  // the quit confirmation answered yes
+    leaving = code == status_code(ExitStatus::done);  // the quit confirmation answered yes
+    // Left before the run began (at the start prompt, say): the report files
+    // stay as they were. Ended any other way, they get the pages so far.
+    if (leaving && !begun_) pages_.abandon();
   } catch (const std::bad_alloc&) {
-    code = 3;
+    code = status_code(ExitStatus::out_of_memory);
   }
   try {
     close_streams();
   } catch (const std::bad_alloc&) {
-    code = 3;  // the writers' destructors still flush and close them
+    // The writers' destructors still flush and close them.
+    code = status_code(ExitStatus::out_of_memory);
   }
-  if (code == 3) kit_.console.printf("\n%s\n", kNoMemory);
-  if (code == 0 && failed_) code = 1;
+  if (code == status_code(ExitStatus::out_of_memory)) kit_.console.printf("\n%s\n", kNoMemory);
+  if (code == status_code(ExitStatus::done) && failed_) code = status_code(ExitStatus::failed);
   if (leaving) screens_.restore_screen();
   return code;
 }
@@ -115,7 +122,7 @@ void ProcessorRun::start_up() {
   ReadNodeFile record = read_node_config(args_.node_id, config_);
   if (!record.ok()) {
     kit_.console.printf("Unable to open %s\n", record.name.c_str());
-    throw ProgramExit{1};
+    throw ProgramExit{ExitStatus::failed};
   }
   config_file_ = std::move(record.file);
   // The log and the import file are opened before the report files, so that
@@ -128,14 +135,17 @@ void ProcessorRun::start_up() {
   screens_.pause(kPauseTicks);
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
-  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{1};
+  if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{ExitStatus::failed};
+  // Past the start prompt: from here on the report files get their pages.
+  pages_.begin();
+  begun_ = true;
 }
 
 void ProcessorRun::open_activity_log() {
   // A log that is a FIFO waits here for its writer; a signal ends the wait.
   log_ = glean::open_activity_log(config_, args_.node_id, LogFiles::readable);
   if (log_.error == EINTR)
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
 }
 
 void ProcessorRun::report_log_failure() {
@@ -156,8 +166,8 @@ void ProcessorRun::open_import() {
     case ImportOpen::failed: import_open_error_ = opened.error; return;
     case ImportOpen::locked:
       kit_.console.err(std::string(kImportFileName) + " is locked by another process\n");
-      throw ProgramExit{1};
-    case ImportOpen::stopped: throw ProgramExit{128 + pending_signal()};
+      throw ProgramExit{ExitStatus::failed};
+    case ImportOpen::stopped: throw ProgramExit{signal_status(pending_signal())};
   }
 }
 
@@ -175,31 +185,23 @@ void ProcessorRun::read_loop() {
     // A signal ends a read of a stalled log (a pipe) at once.
     DosLineReader reader(log_.fd.get(), DosLineReader::kDefaultBlock,
                          [] { return pending_signal() != 0; });
-    reader.watch_pairs(classification_pairs());
-    std::string_view line;
+    LogLineReader log(reader);
+    LogLine line;
     uint64_t passed = 0;  // lines of no interest before this one: counted only
     uint64_t next_tick = kTickEvery;
-    while (reader.next_watched(line, passed)) {
+    while (log.next_of_interest(line, passed)) {
       records_ += passed + 1;
-      // A line is a C string to the rules: it ends at a NUL byte.
-      if (reader.seen_nul()) line = line.substr(0, strnlen(line.data(), line.size()));
-      // Where the reader saw the classification pairs: the first look at the
-      // line checks only there (a line with many looks at the whole line).
-      uint16_t starts[kPairLooks];
-      const size_t count = reader.pair_starts(line, starts, kPairLooks);
-      handle(count == DosLineReader::kManyPairs ? classify_padded_line(line)
-                                                : classify_padded_line(line, starts, count),
-             line);
+      handle(line.kind, line.text);
       if (records_ >= next_tick) {
         echo_.tick();
         next_tick = records_ + kTickEvery;
       }
-      if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+      if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     }
     records_ += passed;
     // A signal during a read (or after the last line) ends the run as one
     // between lines does: the last page stays unfinished.
-    if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+    if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
     if (reader.error()) {
       failed_ = true;
       finish_outputs();
@@ -212,24 +214,24 @@ void ProcessorRun::read_loop() {
   // before the last page is closed. A signal while they are written (to an
   // output that stalls) ends the run as one between lines does.
   finish_outputs();
-  if (const int sig = pending_signal()) throw ProgramExit{128 + sig};
+  if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
   echo_.draw();
   pages_.finish_pages();
 }
 
-void ProcessorRun::handle(LineKind kind, std::string_view line) {
+void ProcessorRun::handle(LineKind kind, PaddedLine line) {
   switch (kind) {
     case LineKind::other: return;
-    case LineKind::sign_on: return sign_on(line);
-    case LineKind::connection: return parse_connection(line, current_);
+    case LineKind::sign_on: return sign_on(line.text());
+    case LineKind::connection: return parse_connection(line.text(), current_);
     // The rate of a transfer is taken from its line behind (TransferOutputs).
     case LineKind::download:
-      if (download_canceled_padded(line)) return;
-      take_download_head_padded(line, current_);
-      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line);
+      if (download_canceled(line)) return;
+      take_download_head(line, current_);
+      return finish_transfer(kDownloadEcho, TransferOutputs::Line::download, line.text());
     case LineKind::upload:
-      take_upload_head_padded(line, current_);
-      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line);
+      take_upload_head(line, current_);
+      return finish_transfer(kUploadEcho, TransferOutputs::Line::upload, line.text());
   }
 }
 
@@ -245,7 +247,7 @@ void ProcessorRun::sign_on(std::string_view line) {
       finish_outputs();
       echo_.draw();
       kit_.console.out("Could not figure out " + std::string(line) + "\n");
-      throw ProgramExit{1};
+      throw ProgramExit{ExitStatus::failed};
   }
 }
 
@@ -275,10 +277,13 @@ void ProcessorRun::tell_lost_transfers() {
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 
 void ProcessorRun::report_output(DosLineWriter& writer) {
-  if (writer.close()) return;
+  report_failure(writer.name(), writer.close() ? 0 : writer.error());
+}
+
+void ProcessorRun::report_failure(const std::string& name, int error) {
+  if (error == 0) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " +
-                   std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(name) + ": " + std::strerror(error) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
@@ -295,8 +300,11 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
-  report_output(pages_.bulletin());
-  report_output(pages_.hello());
+  pages_.begin();  // a run ended before it began: its first page header
+  for (size_t file : {0, 1}) {
+    const std::string name = file == 0 ? pages_.bulletin().name() : pages_.hello().name();
+    report_failure(name, pages_.close(file));
+  }
   config_file_.close();
 }
 
@@ -306,7 +314,7 @@ int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions&
   const std::optional<Arguments> args = parse_arguments(argc, argv);
   if (!args) {
     kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
-    return 2;
+    return status_code(ExitStatus::usage);
   }
   std::string date =
       options.report_date.empty() ? report_date(std::time(nullptr)) : options.report_date;

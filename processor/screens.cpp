@@ -85,7 +85,7 @@ bool ProcessorScreens::show_start_screens(const NodeConfig& config, std::string_
   const bool background = open_window(kit_, kBackground);
   kit_.windows.set_fill(' ');
   if (!background) {
-    program_.exit_message(1);
+    program_.exit_message(ExitStatus::failed);
     return false;
   }
 
@@ -113,7 +113,7 @@ bool ProcessorScreens::show_start_screens(const NodeConfig& config, std::string_
   kit_.windows.print_right(0, 78, "[Alt-X]=Quit", kRed);
 
   if (!open_window(kit_, kTitle)) {
-    program_.exit_message(1);
+    program_.exit_message(ExitStatus::failed);
     return false;
   }
   kit_.windows.add_shadow();

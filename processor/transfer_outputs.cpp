@@ -136,8 +136,10 @@ void TransferOutputs::write_batch(Batch& batch) {
 }
 
 bool TransferOutputs::take_rate(TransferRecord& record, Line kind, std::string_view line) {
-  if (kind == Line::download) return take_download_rate_padded(line, record);
-  take_upload_rate_padded(line, record);
+  // A batch's lines lie one after another in its room, which keeps
+  // PaddedLine::kRoom bytes behind the last: each is a padded line.
+  if (kind == Line::download) return take_download_rate(PaddedLine(line), record);
+  take_upload_rate(PaddedLine(line), record);
   return true;
 }
 

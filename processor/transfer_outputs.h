@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "common/dos/dos_text.h"
+#include "common/log_rules/padded_line.h"
 #include "processor/report_pages.h"
 #include "common/log_rules/transfer_record.h"
 
@@ -87,7 +88,7 @@ class TransferOutputs {
     bool rates_taken = false;  // by the run's thread, before the hand-over
     // The lines, one after the other, and the bytes that a search may read
     // past the last one.
-    char lines[kLineRoom + DosLineReader::kReadablePastLine];
+    char lines[kLineRoom + PaddedLine::kRoom];
   };
 
   bool start();      // the batches and the worker

@@ -1,12 +1,13 @@
 #!/bin/sh
 # install-packages.sh: installs the Debian packages the build and its tests
 # need and a fresh machine may lack: libansilove-dev for gleanview's PNG pages,
+# libtomlplusplus-dev for gleantop's configuration file (glean.toml),
 # libpng-dev to read them back in tests, chromium for the browser tests of its
 # HTML pages, tmux for the end-to-end tests. Does nothing when every package
 # is present, so `make` runs it before every configure and test.
 set -eu
 
-wanted="libansilove-dev libpng-dev chromium tmux"
+wanted="libansilove-dev libtomlplusplus-dev libpng-dev chromium tmux"
 
 missing=""
 for package in $wanted; do

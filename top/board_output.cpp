@@ -7,19 +7,10 @@
 namespace glean {
 namespace {
 
-// The cells of a row as text (UTF-8), in the list's column order.
-std::vector<std::string> cells(const BoardRow& row, size_t columns) {
-  std::vector<std::string> out{std::to_string(row.rank)};
-  for (const std::string& name : row.names) out.push_back(cp437_to_utf8(name));
-  out.push_back(std::to_string(row.transfers));
-  if (out.size() < columns) out.push_back(row.mean_cps ? std::to_string(*row.mean_cps) : "");
-  return out;
-}
-
-// Which columns hold numbers: the rank, the count and the mean.
-bool numeric(const ListInfo& list, size_t column) {
-  const std::string_view name = list.columns[column];
-  return name == "rank" || name == "transfers" || name == "mean_cps";
+std::string cell_text(const Cell& cell) {
+  if (const auto* n = std::get_if<int64_t>(&cell)) return std::to_string(*n);
+  if (const auto* text = std::get_if<std::string>(&cell)) return cp437_to_utf8(*text);
+  return "";
 }
 
 size_t display_width(std::string_view utf8) {
@@ -27,24 +18,50 @@ size_t display_width(std::string_view utf8) {
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-std::string text_table(const ListInfo& list, const std::vector<BoardRow>& rows) {
-  std::vector<std::vector<std::string>> table{{list.columns.begin(), list.columns.end()}};
-  for (const BoardRow& row : rows) table.push_back(cells(row, list.columns.size()));
+std::string days_text(const Period& period) {
+  if (!period.from) return "";
+  const std::string from = iso_date(*period.from), to = iso_date(*period.to);
+  return from == to ? from : from + " to " + to;
+}
+
+// "leechers, the last 7 days (1996-03-09 to 1996-03-15), all nodes"
+std::string title_line(const ListInfo& list, const BoardCover& cover) {
+  std::string title = std::string(list.name) + ", ";
+  const std::string days = days_text(cover.period);
+  if (cover.period.name.empty())
+    title += days;
+  else
+    title += cover.period.name + (days.empty() ? "" : " (" + days + ")");
+  if (cover.every_node) return title + ", all nodes";
+  title += cover.nodes.size() == 1 ? ", node " : ", nodes ";
+  for (size_t i = 0; i < cover.nodes.size(); ++i) title += (i ? ", " : "") + cover.nodes[i];
+  return title;
+}
+
+std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
+                       const BoardCover& cover) {
+  std::string out = title_line(list, cover) + "\n";
+  std::vector<std::vector<std::string>> table(1);
+  for (const Column& column : list.columns) table[0].emplace_back(column.heading);
+  for (const ListRow& row : rows) {
+    table.emplace_back();
+    for (const Cell& cell : row) table.back().push_back(cell_text(cell));
+  }
   std::vector<size_t> widths(list.columns.size(), 0);
   for (const auto& line : table)
-    for (size_t i = 0; i < line.size(); ++i)
+    for (size_t i = 0; i < line.size() && i < widths.size(); ++i)
       widths[i] = std::max(widths[i], display_width(line[i]));
-  std::string out;
   for (const auto& line : table) {
     std::string text;
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = 0; i < line.size() && i < widths.size(); ++i) {
       const std::string pad(widths[i] - display_width(line[i]), ' ');
       if (i) text += "  ";
-      text += numeric(list, i) ? pad + line[i] : line[i] + pad;
+      text += list.columns[i].kind == CellKind::number ? pad + line[i] : line[i] + pad;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out += text + "\n";
   }
+  if (rows.empty()) out += std::string(list.none) + " in this period\n";
   return out;
 }
 
@@ -63,25 +80,59 @@ std::string csv_field(const std::string& value) {
   return out + "\"";
 }
 
-std::string csv(const ListInfo& list, const std::vector<BoardRow>& rows) {
+std::string csv(const ListInfo& list, const std::vector<ListRow>& rows) {
   std::string out;
   for (size_t i = 0; i < list.columns.size(); ++i) {
     if (i) out += ',';
-    out += list.columns[i];
+    out += list.columns[i].name;
   }
   out += "\r\n";
-  for (const BoardRow& row : rows) {
-    const std::vector<std::string> line = cells(row, list.columns.size());
-    for (size_t i = 0; i < line.size(); ++i) {
+  for (const ListRow& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
       if (i) out += ',';
-      out += csv_field(line[i]);
+      out += csv_field(cell_text(row[i]));
     }
     out += "\r\n";
   }
   return out;
 }
 
-std::string json_string(const std::string& text) {
+std::string json_cell(const Cell& cell) {
+  if (std::holds_alternative<std::monostate>(cell)) return "null";
+  if (std::holds_alternative<int64_t>(cell)) return cell_text(cell);
+  return json_string(cell_text(cell));
+}
+
+std::string json_day(const std::optional<Day>& day) {
+  return day ? json_string(iso_date(*day)) : "null";
+}
+
+std::string json(const ListInfo& list, const std::vector<ListRow>& rows, const BoardCover& cover) {
+  const Period& p = cover.period;
+  std::string out = "{\n  \"list\": " + json_string(list.name);
+  out += ",\n  \"period\": " + json_string(p.name.empty() ? days_text(p) : p.name);
+  out += ",\n  \"first_day\": " + json_day(p.from) + ",\n  \"last_day\": " + json_day(p.to);
+  out += ",\n  \"as_of\": " + json_string(iso_date(cover.as_of)) + ",\n  \"nodes\": [";
+  for (size_t i = 0; i < cover.nodes.size(); ++i)
+    out += (i ? ", " : "") + json_string(cover.nodes[i]);
+  out += "],\n  \"board\": " +
+         (cover.board_name ? json_string(cp437_to_utf8(*cover.board_name)) : "null");
+  out += ",\n  \"rows\": [";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    out += r ? ",\n    {" : "\n    {";
+    for (size_t i = 0; i < rows[r].size() && i < list.columns.size(); ++i) {
+      if (i) out += ", ";
+      out += json_string(list.columns[i].name) + ": " + json_cell(rows[r][i]);
+    }
+    out += "}";
+  }
+  out += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
@@ -99,27 +150,6 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
-std::string json(const ListInfo& list, const std::vector<BoardRow>& rows) {
-  std::string out = "[";
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<std::string> line = cells(rows[r], list.columns.size());
-    out += r ? ",\n  {" : "\n  {";
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (i) out += ", ";
-      out += json_string(std::string(list.columns[i])) + ": ";
-      if (!numeric(list, i))
-        out += json_string(line[i]);
-      else
-        out += line[i].empty() ? "null" : line[i];
-    }
-    out += "}";
-  }
-  out += rows.empty() ? "]\n" : "\n]\n";
-  return out;
-}
-
-}  // namespace
-
 std::optional<OutputFormat> find_format(std::string_view name) {
   if (name == "text") return OutputFormat::text;
   if (name == "csv") return OutputFormat::csv;
@@ -127,14 +157,14 @@ std::optional<OutputFormat> find_format(std::string_view name) {
   return std::nullopt;
 }
 
-std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,
-                         OutputFormat format) {
+std::string format_board(const ListInfo& list, const std::vector<ListRow>& rows,
+                         const BoardCover& cover, OutputFormat format) {
   switch (format) {
     case OutputFormat::csv: return csv(list, rows);
-    case OutputFormat::json: return json(list, rows);
+    case OutputFormat::json: return json(list, rows, cover);
     case OutputFormat::text: break;
   }
-  return text_table(list, rows);
+  return text_table(list, rows, cover);
 }
 
 }  // namespace glean

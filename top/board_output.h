@@ -1,21 +1,38 @@
 #pragma once
-// A leader board for `gleantop show`: an aligned text table for the sysop,
-// CSV (RFC 4180, a header row, CR LF) or JSON (an array of objects) for other
-// programs. The log's CP437 text becomes UTF-8 in every format; control bytes
-// become the PC's glyphs for them, so no value reaches a terminal as a control.
+// A list for `gleantop show`: an aligned text table for the sysop that opens
+// with what it covers, CSV (RFC 4180, one header row of the column names,
+// CR LF) or JSON (an object: the list, its period and days, the as-of date,
+// the nodes, the board's name and the rows keyed by the CSV column names)
+// for other programs. The log's CP437 text becomes UTF-8 in every format;
+// control bytes become the PC's glyphs for them, so no value reaches a
+// terminal as a control.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "top/leader_board.h"
+#include "top/lists.h"
 
 namespace glean {
 
 enum class OutputFormat { text, csv, json };
 std::optional<OutputFormat> find_format(std::string_view name);
 
-std::string format_board(const ListInfo& list, const std::vector<BoardRow>& rows,
-                         OutputFormat format);
+// A JSON string of UTF-8 text, quoted, with its quotes, backslashes and
+// control bytes escaped.
+std::string json_string(std::string_view text);
+
+// What a list covers.
+struct BoardCover {
+  Period period;                   // its days: for all time, the first and last stored
+  bool all_time = false;           // undated transfers too
+  Day as_of = 0;                   // the date taken for today
+  std::vector<std::string> nodes;  // the nodes asked for, or every node stored
+  bool every_node = true;          // no --node
+  std::optional<std::string> board_name;
+};
+
+std::string format_board(const ListInfo& list, const std::vector<ListRow>& rows,
+                         const BoardCover& cover, OutputFormat format);
 
 }  // namespace glean

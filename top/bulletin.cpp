@@ -7,56 +7,68 @@
 namespace glean {
 namespace {
 
-constexpr size_t kRankWidth = 4;
-constexpr size_t kNameWidth = 40;
-constexpr size_t kCountWidth = 9;
-constexpr size_t kHeadingWidth = 56;  // rank, name and count columns
-constexpr size_t kPeriodWidth = 20;
+// The heading and the detail lines follow the page's indent; the box's
+// title is kTitleWidth between its sides.
+constexpr size_t kLineRoom = kBulletinColumns - kPageIndent.size();
+// The title: "<title> for" to the right of 32 columns and the board's name
+// to the right of the next 25, as the List of Leechings places them, then
+// " as of MM/DD/YY  ".
+constexpr size_t kTitleFor = 32, kTitleName = 25, kTitleDate = 17;
+// The credit line's room for the SysOp's names: the credit (39 columns),
+// "  SysOp " and the blank that ends it leave 31 of the 79.
+constexpr size_t kSysopNameRoom = kBulletinColumns - 39 - 8 - 1;
 
-struct BulletinLook {
-  ListKind kind;
-  std::string_view title, name_heading, count_heading, mean_heading;
-};
-constexpr BulletinLook kLooks[] = {
-    {ListKind::leechers, "The Top Leechers", "Leech Name", "Downloads", ""},
-    {ListKind::uploaders, "The Top Uploaders", "Uploader Name", "Uploads", ""},
-    {ListKind::files, "The Most Downloaded Files", "File Name", "Downloads", ""},
-    {ListKind::protocols, "The Top Protocols", "Protocol", "Transfers", "Mean CPS"},
-    {ListKind::nodes, "The Busiest Nodes", "Node", "Transfers", ""},
-};
-
-const BulletinLook& look_of(ListKind kind) {
-  for (const BulletinLook& look : kLooks)
-    if (look.kind == kind) return look;
-  return kLooks[0];
-}
-
-// "%32s%25s as of %8s  " with the list's title and " for" in the 32, so the
-// board's name and the date stand where the List of Leechings has them.
-std::string title_of(const BulletinLook& look, std::string_view bbs_name, std::string_view date) {
+std::string title_of(const ListInfo& list, std::string_view bbs_name, std::string_view date) {
+  const std::string title = std::string(list.board_title) + " for";
   LineBuilder line;
-  line.right(std::string(look.title) + " for", 32).right(bbs_name, 25).add(" as of ");
-  line.right(date, 8).add("  ");
-  return std::string(line.view());
-}
-
-std::string heading_of(const BulletinLook& look, std::string_view period) {
-  LineBuilder line;
-  line.add("Rank  ").left(look.name_heading, kNameWidth).add(' ');
-  line.right(look.count_heading, kCountWidth);
-  if (!look.mean_heading.empty()) line.add(' ').right(look.mean_heading, kCountWidth);
-  line.blanks(line.size() < kHeadingWidth ? kHeadingWidth - line.size() : 0);
-  line.right(period, kPeriodWidth);
-  return std::string(line.view());
-}
-
-std::string name_of(const BoardRow& row) {
-  std::string name;
-  for (const std::string& part : row.names) {
-    if (!name.empty()) name += ' ';
-    name += part;
+  if (title.size() <= kTitleFor && bbs_name.size() < kTitleName) {
+    line.right(title, kTitleFor).right(bbs_name, kTitleName);
+  } else {
+    const size_t room = kTitleWidth - kTitleDate;
+    const size_t name_room = room > title.size() + 1 ? room - title.size() - 1 : 0;
+    line.right(title + " " + std::string(bbs_name.substr(0, name_room)), room);
   }
-  return name;
+  line.add(" as of ").right(date, 8).add("  ");
+  return std::string(line.view());
+}
+
+// The text of a bulletin column's cells: texts joined by a blank, cut to
+// the column's width.
+std::string column_text(const BoardColumn& column, const ListRow& row) {
+  std::string text;
+  for (size_t i = column.first; i < column.first + column.count && i < row.size(); ++i) {
+    std::string cell;
+    if (const auto* n = std::get_if<int64_t>(&row[i])) cell = std::to_string(*n);
+    if (const auto* s = std::get_if<std::string>(&row[i])) cell = *s;
+    if (!text.empty() && !cell.empty()) text += ' ';
+    text += cell;
+  }
+  return text.substr(0, column.width);
+}
+
+bool is_number(const ListInfo& list, const BoardColumn& column) {
+  return column.first < list.columns.size() && list.columns[column.first].kind == CellKind::number;
+}
+
+void add_column(LineBuilder& line, const ListInfo& list, const BoardColumn& column,
+                std::string_view text, bool shown) {
+  line.blanks(column.gap);
+  if (is_number(list, column))
+    line.right(text, column.width, shown);
+  else
+    line.left(text, column.width, shown);
+}
+
+// The columns' headings, then the period to the right of the line's room
+// (after a blank at least; cut to what is left when the columns leave less).
+std::string heading_of(const ListInfo& list, std::string_view period) {
+  LineBuilder line;
+  for (const BoardColumn& column : list.board)
+    add_column(line, list, column, column.heading, false);
+  const size_t used = line.size();
+  const size_t room = used + 1 < kLineRoom ? kLineRoom - used - 1 : 0;
+  line.add(' ').right(period.substr(0, room), room);
+  return std::string(line.view());
 }
 
 class BulletinWriter {
@@ -65,22 +77,21 @@ class BulletinWriter {
       : config_(config),
         period_(period),
         date_(date),
-        credit_(build_credit_line(build_sysop_line(config))) {}
+        credit_(build_credit_line(build_sysop_line(config, kSysopNameRoom))) {}
 
   void write_list(const BulletinList& list) {
-    const BulletinLook& look = look_of(list.kind);
     header_ = build_page_header(field_text(config_.header_code),
-                                title_of(look, field_text(config_.bbs_name), date_),
-                                field_text(config_.heading_code), heading_of(look, period_));
+                                title_of(*list.list, field_text(config_.bbs_name), date_),
+                                field_text(config_.heading_code), heading_of(*list.list, period_));
     if (!out_.empty()) out_ += kClearScreen;  // after the credit line of the list before
     start_page();
-    for (const BoardRow& row : list.rows) {
+    for (const ListRow& row : list.rows) {
       if (page_lines_ == kPageDetailLines) {
         out_ += credit_;
         out_ += kClearScreen;
         start_page();
       }
-      detail_line(look, row);
+      detail_line(*list.list, row);
     }
     for (; page_lines_ < kPageDetailLines; ++page_lines_) out_ += '\n';
     out_ += credit_;
@@ -94,14 +105,11 @@ class BulletinWriter {
     page_lines_ = 0;
   }
 
-  void detail_line(const BulletinLook& look, const BoardRow& row) {
+  void detail_line(const ListInfo& list, const ListRow& row) {
     LineBuilder line;
     line.left(detail_colour(config_, colour_turn_++), 4).add(kPageIndent);
-    line.right(std::to_string(row.rank), kRankWidth).add("  ");
-    line.left(name_of(row), kNameWidth, /*shown=*/true).add(' ');
-    line.right(std::to_string(row.transfers), kCountWidth);
-    if (!look.mean_heading.empty())
-      line.add(' ').right(row.mean_cps ? std::to_string(*row.mean_cps) : "", kCountWidth);
+    for (const BoardColumn& column : list.board)
+      add_column(line, list, column, column_text(column, row), /*shown=*/true);
     line.add(kColourEnd).add('\n');
     out_ += line.view();
     ++page_lines_;

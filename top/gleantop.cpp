@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,24 +18,31 @@
 #include "common/dos/replacement_file.h"
 #include "common/page_look/page_look.h"
 #include "common/process/console_text.h"
+#include "common/process/exit_status.h"
 #include "common/process/signals.h"
 #include "common/record/node_config.h"
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
+#include "top/config/check_config.h"
 #include "top/importer.h"
-#include "top/leader_board.h"
+#include "top/lists.h"
+#include "top/name_rules.h"
+#include "top/names_command.h"
 #include "top/options.h"
 #include "top/own_files.h"
 #include "top/schema.h"
+#include "top/status/import_runs.h"
+#include "top/status/status_command.h"
 #include "top/sysop_names.h"
+#include "top/tally_counts.h"
 
 namespace glean {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kFailed = status_code(ExitStatus::failed);
+constexpr int kUsage = status_code(ExitStatus::usage);
 
 // A line for the sysop's terminal: bytes from records, logs and the store
 // that a terminal could take as controls are shown as '?', as gleanrol shows
@@ -72,7 +79,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
     stop_if_signalled("node " + node + " and those after it not imported");
     ImportResult r;
     try {
-      r = import_node(db, node);
+      r = import_recorded(db, node, "import");
     } catch (const StoreError& e) {
       // An interrupted statement: the signal is the reason.
       stop_if_signalled("node " + node + " not imported (rolled back)");
@@ -85,12 +92,15 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
       tell(err, "node " + node + ": " + r.problem);
       status = kFailed;
     }
+    // Once per log and run: the calls are stored as logged all the same.
+    if (!r.clock_note.empty()) tell(err, "node " + node + ": " + r.clock_note);
     if (r.unchanged)
       say(out, "node " + node + ": nothing new");
-    else if (r.ok() || r.added > 0)
+    else if (r.ok() || r.added > 0 || r.calls_added > 0)
       say(out, "node " + node + ": " + std::to_string(r.added) +
-                   (r.added == 1 ? " transfer" : " transfers") + " added" +
-                   (r.new_log ? " (a new log)" : ""));
+                   (r.added == 1 ? " transfer" : " transfers") + " and " +
+                   std::to_string(r.calls_added) + (r.calls_added == 1 ? " call" : " calls") +
+                   " added" + (r.new_log ? " (a new log)" : ""));
   }
   return status;
 }
@@ -112,13 +122,40 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
+// The period asked for: --since/--until, or a named period.
+Period asked_period(const Options& o, Database& db, Day today) {
+  if (!o.since && !o.until) return *named_period(o.period, today);
+  const Day to = o.until.value_or(today);
+  if (o.since) return date_range(*o.since, to);
+  const std::optional<StoredDays> days = stored_days(db);
+  return date_range(days && days->first < to ? days->first : to, to);
+}
+
+BoardQuery board_query(const Options& o, Database& db, Day today) {
+  BoardQuery q;
+  q.period = asked_period(o, db, today);
+  q.top = o.top;
+  q.nodes = o.nodes;
+  q.with_sysop = o.with_sysop;
+  q.with_local = o.with_local;
+  if (!o.with_sysop) q.sysops = sysop_names();
+  q.names = stored_name_rules(db);
+  q.with_hidden = o.with_hidden;
+  return q;
+}
+
+std::vector<std::string> stored_nodes(Database& db) {
+  std::vector<std::string> nodes;
+  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
+  while (s.step()) nodes.emplace_back(s.text(0));
+  return nodes;
+}
+
 // --node names only nodes the store has read: a node never imported is a
 // mistyped id or a forgotten import, not an empty board.
 void check_known_nodes(Database& db, const Options& o) {
   if (!o.node_filter) return;
-  std::vector<std::string> known;
-  Statement q(db, "SELECT DISTINCT node FROM logs ORDER BY node");
-  while (q.step()) known.emplace_back(q.text(0));
+  const std::vector<std::string> known = stored_nodes(db);
   for (const std::string& node : o.nodes)
     if (std::find(known.begin(), known.end(), node) == known.end())
       throw StoreError(db.path() + ": node " + node + " was never imported (the store has " +
@@ -126,31 +163,42 @@ void check_known_nodes(Database& db, const Options& o) {
                        ")");
 }
 
-BoardQuery board_query(const Options& o, ListKind kind, Day today) {
-  BoardQuery q;
-  q.kind = kind;
-  q.period =
-      o.since ? date_range(*o.since, o.until.value_or(today)) : *named_period(o.period, today);
-  q.top = o.top;
-  q.nodes = o.nodes;
-  q.with_sysop = o.with_sysop;
-  q.with_local = o.with_local;
-  if (!o.with_sysop) q.sysops = sysop_names();
-  return q;
+// What a list shown covers: all time as the first and last stored day, the
+// nodes and the board's name from the first node's record.
+BoardCover board_cover(const Options& o, Database& db, const BoardQuery& q, Day today) {
+  BoardCover cover;
+  cover.period = q.period;
+  cover.all_time = !q.period.from;
+  if (cover.all_time)
+    if (const std::optional<StoredDays> days = stored_days(db)) {
+      cover.period.from = days->first;
+      cover.period.to = days->last;
+    }
+  cover.as_of = today;
+  cover.every_node = o.nodes.empty();
+  cover.nodes = cover.every_node ? stored_nodes(db) : o.nodes;
+  for (const std::string& node : cover.nodes) {
+    NodeConfig config{};
+    if (!read_node_record(node, config).empty()) continue;
+    cover.board_name = std::string(strip_trailing_blanks(field_text(config.bbs_name)));
+    break;
+  }
+  return cover;
 }
 
 int show(const Options& o, std::ostream& out) {
   const std::unique_ptr<Database> db = open_existing_store();
   check_known_nodes(*db, o);
   const Day today = o.as_of.value_or(local_today());
-  const ListKind kind = o.lists.front();
-  const std::vector<BoardRow> rows = query_board(*db, board_query(o, kind, today));
-  out << format_board(list_info(kind), rows, o.format);
+  const ListInfo& list = *o.lists.front();
+  const BoardQuery q = board_query(o, *db, today);
+  const std::vector<ListRow> rows = list.rows(*db, list, q);
+  out << format_board(list, rows, board_cover(o, *db, q, today), o.format);
   return 0;
 }
 
-// The pages of a list in a bulletin: a page of detail lines per
-// kPageDetailLines rows, and one for a list without rows.
+// The pages of a bulletin: a page of detail lines per kPageDetailLines rows
+// of each list, and one for a list without rows.
 size_t bulletin_pages(const std::vector<BulletinList>& lists) {
   size_t pages = 0;
   for (const BulletinList& list : lists)
@@ -169,15 +217,17 @@ std::string write_bulletin(const std::string& path, const std::string& text, boo
     replacement.emplace(path);
     fd = replacement->writer_fd();
   }
-  if (!fd.is_open())
-    return "cannot open: " +
-           std::string(std::strerror(replacement && replacement->error() ? replacement->error() : errno));
+  if (!fd.is_open()) {
+    const int error = replacement && replacement->error() ? replacement->error() : errno;
+    return "cannot open: " + std::string(std::strerror(error));
+  }
   DosLineWriter writer(std::move(fd), path);
   writer.stop_when(signal_pending);
   writer.write(text);
   if (!writer.close()) return "cannot write: " + std::string(std::strerror(writer.error()));
   if (replacement)
-    if (const int e = replacement->commit()) return "cannot put in place: " + std::string(std::strerror(e));
+    if (const int e = replacement->commit())
+      return "cannot put in place: " + std::string(std::strerror(e));
   return {};
 }
 
@@ -206,16 +256,14 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
       return kFailed;
     }
   const Day today = o.as_of.value_or(local_today());
+  const BoardQuery q = board_query(o, *db, today);
   std::vector<BulletinList> lists;
   std::vector<std::string> list_names;
-  std::string period;
-  for (ListKind kind : o.lists) {
-    const BoardQuery q = board_query(o, kind, today);
-    period = q.period.label;
-    lists.push_back({kind, query_board(*db, q)});
-    list_names.emplace_back(list_info(kind).name);
+  for (const ListInfo* list : o.lists) {
+    lists.push_back({list, list->rows(*db, *list, q)});
+    list_names.emplace_back(list->name);
   }
-  const std::string text = build_bulletin(config, lists, period, board_date(today));
+  const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
   stop_if_signalled(name + " not written");
   if (const std::string problem = write_bulletin(target, text, o.add); !problem.empty()) {
     stop_if_signalled(name + " not written");
@@ -234,6 +282,13 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
     case Command::import: return import_nodes(o, out, err);
     case Command::show: return show(o, out);
     case Command::bulletin: return bulletin(o, out, err);
+    case Command::check_config: return check_config(o.config_path, out, err);
+    case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+    case Command::hide:
+    case Command::unhide:
+    case Command::merge:
+    case Command::unmerge:
+    case Command::names: return names_command(o, out, err);
     case Command::help: break;
   }
   return 0;
@@ -267,12 +322,12 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
     return run_command(o, out, err);
   } catch (const Stopped& s) {
     tell(err, "stopped by " + std::string(signal_name(s.signal)) + ": " + s.what);
-    return 128 + s.signal;
+    return signal_status(s.signal);
   } catch (const StoreError& e) {
     // A statement or a wait that the signal interrupted.
     if (const int sig = pending_signal()) {
       tell(err, "stopped by " + std::string(signal_name(sig)));
-      return 128 + sig;
+      return signal_status(sig);
     }
     tell(err, e.what());
     return kFailed;

@@ -22,8 +22,10 @@
 #include "common/record/node_records.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
+#include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
 #include "common/process/signals.h"
+#include "top/call_sink.h"
 #include "top/caller_state.h"
 #include "top/log_fingerprint.h"
 #include "top/sysop_names.h"
@@ -121,15 +123,16 @@ class LogPass {
   int64_t stopped_at() const { return stopped_at_; }
 
  private:
-  void line(std::string_view text, bool has_pair);
+  void line(const LogLine& log_line);
   void transfer();
+  void call();
 
   TransferQueue& queue_;
   CallerState& state_;
-  // The transfers for the queue: those of whole lines, then from
-  // held_from_ on those of the line in hand.
-  std::vector<TransferRow> out_;
-  size_t held_from_ = 0;
+  // The rows for the queue: those of whole lines, then from held_from_
+  // (held_calls_ for the calls) on those of the line in hand.
+  LogBatch out_;
+  size_t held_from_ = 0, held_calls_ = 0;
   uint64_t read_to_ = 0;
   int64_t lines_ = 0;
   int64_t stopped_at_ = 0;
@@ -150,37 +153,36 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     return;
   }
   DosLineReader reader(fd, DosLineReader::kDefaultBlock, signal_pending);
-  reader.watch_pairs(classification_pairs());
-  std::string_view text;
+  LogLineReader log(reader);
+  LogLine text;
   uint64_t start = 0;  // of the piece in hand, from offset
   // The log's line number, whichever piece of 499 of a long line is in hand.
   line_number_ = lines_ + 1;
-  while (reader.next(text)) {
+  while (log.next(text)) {
     // A signal ends the pass between lines; the import is then rolled back.
     if ((line_number_ & kSignalLookMask) == 0 && signal_pending()) break;
     line_offset_ = offset + start;
     // A last line cut by an end-of-file byte is whole: gleanrol takes it.
-    const bool whole = text.back() == '\n' || reader.ended_at_end_of_file_byte();
+    const bool whole = text.ends_line || reader.ended_at_end_of_file_byte();
     if (!whole && !before_) before_ = state_;
-    const bool has_pair = reader.has_pair(text);
-    // A line is a C string to the rules: it ends at a NUL byte.
-    if (reader.seen_nul()) text = text.substr(0, strnlen(text.data(), text.size()));
-    if (stopped_at_ == 0) line(text, has_pair);
+    if (stopped_at_ == 0) line(text);
     start = reader.consumed();
     if (!whole) continue;
     if (stopped_at_ != 0) {
       // The line the rules stopped at is left as if unread, pieces and all.
       if (before_) state_ = *before_;
       before_.reset();
-      out_.resize(held_from_);
+      out_.transfers.resize(held_from_);
+      out_.calls.resize(held_calls_);
     }
     before_.reset();
-    held_from_ = out_.size();
-    if (out_.size() >= TransferQueue::kBatch) {
+    held_from_ = out_.transfers.size();
+    held_calls_ = out_.calls.size();
+    if (held_from_ >= TransferQueue::kBatch || held_calls_ >= TransferQueue::kBatch) {
       if (!queue_.push(std::move(out_))) return;  // the store gave up
-      out_.clear();
-      out_.reserve(TransferQueue::kBatch);
-      held_from_ = 0;
+      out_ = LogBatch{};
+      out_.transfers.reserve(TransferQueue::kBatch);
+      held_from_ = held_calls_ = 0;
     }
     if (stopped_at_ != 0) break;
     read_to_ = offset + start;
@@ -188,14 +190,15 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
   }
   error_ = reader.error();
   if (before_) state_ = *before_;  // an unfinished line: as if unread
-  out_.resize(held_from_);
-  if (!out_.empty()) queue_.push(std::move(out_));
+  out_.transfers.resize(held_from_);
+  out_.calls.resize(held_calls_);
+  if (!out_.transfers.empty() || !out_.calls.empty()) queue_.push(std::move(out_));
 }
 
-void LogPass::line(std::string_view text, bool has_pair) {
+void LogPass::line(const LogLine& log_line) {
+  const std::string_view text = log_line.text.text();
   text_ = text;
-  const LineKind kind = has_pair ? classify_padded_line(text) : LineKind::other;
-  switch (kind) {
+  switch (log_line.kind) {
     case LineKind::other:
       if (!may_hold_board_date(text)) return;  // most lines: the first look inline
       if (auto day = find_board_date(text)) state_.last_date = day;
@@ -211,7 +214,7 @@ void LogPass::line(std::string_view text, bool has_pair) {
       if (auto day = find_board_date(text)) state_.last_date = day;
       state_.signed_on = true;
       state_.caller_date = state_.last_date;
-      return;
+      return call();
     }
     case LineKind::connection: return parse_connection(text, state_.record);
     case LineKind::download:
@@ -221,8 +224,15 @@ void LogPass::line(std::string_view text, bool has_pair) {
   }
 }
 
+void LogPass::call() {
+  CallRow& row = out_.calls.emplace_back();
+  fill_call_row(row, state_, text_);
+  row.line = line_number_;
+  row.byte_offset = static_cast<int64_t>(line_offset_);
+}
+
 void LogPass::transfer() {
-  TransferRow& row = out_.emplace_back();
+  TransferRow& row = out_.transfers.emplace_back();
   fill_transfer_row(row, state_, text_);
   row.line = line_number_;
   row.byte_offset = static_cast<int64_t>(line_offset_);
@@ -289,6 +299,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, row.id, node);
+  CallSink calls(db, row.id, sink, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
@@ -304,15 +315,18 @@ ImportResult import_node(Database& db, std::string_view node) {
       queue.finish();
     });
     try {
-      std::vector<TransferRow> batch;
+      LogBatch batch;
       while (queue.pop(batch)) {
         // Numbered here, not in the pass: the pass, which reads and
         // parses every line, is the busier of the two threads.
-        for (TransferRow& transfer : batch) numbers.take(transfer);
-        sink.add(batch);
+        for (TransferRow& transfer : batch.transfers) numbers.take(transfer);
+        for (CallRow& call : batch.calls) numbers.take_call(call);
+        sink.add(batch.transfers);
+        calls.add(batch.calls, batch.transfers);
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
-        count_transfers(tallies, batch);
+        count_transfers(tallies, batch.transfers);
+        count_calls(tallies, batch.calls);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
@@ -322,7 +336,12 @@ ImportResult import_node(Database& db, std::string_view node) {
   if (pass_failure) std::rethrow_exception(pass_failure);
   // Stopped part way: nothing of this node is kept (the transaction rolls back).
   if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
+  // The calls first: the tallies name their callers by the ids they got.
+  calls.finish(state);
   sink.finish(tallies);
+  result.calls_added = calls.added();
+  if (calls.clock().any())
+    result.clock_note = log_name + ": the board's clock: " + calls.clock().text();
   if (pass.read_error())
     result.problem =
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());

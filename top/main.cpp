@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/process/signals.h"
+#include "common/process/exit_status.h"
+#include "common/process/program_entry.h"
 #include "top/gleantop.h"
 
 namespace {
@@ -65,19 +66,21 @@ class StandardOutput : public std::streambuf {
 
 int main(int argc, char** argv) {
   // A pipe without reader or a file at the size limit fails the write, which
-  // is told, instead of killing the program; SIGINT, SIGTERM and SIGHUP end
-  // an import at its next look, rolled back.
-  glean::ignore_output_signals();
-  glean::install_signal_handlers();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  static StandardOutput output;
-  std::ostream out(&output);
-  const int code = glean::run_gleantop(args, out, std::cerr);
-  out.flush();
-  if (output.error()) {
-    std::cerr << "gleantop: standard output: cannot write: " << std::strerror(output.error())
-              << "\n";
-    return code ? code : 1;
-  }
-  return code;
+  // is told with its reason; SIGINT, SIGTERM and SIGHUP end an import at its
+  // next look, rolled back.
+  return glean::run_program(
+      [&] {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        static StandardOutput output;
+        std::ostream out(&output);
+        const int code = glean::run_gleantop(args, out, std::cerr);
+        out.flush();
+        if (output.error()) {
+          std::cerr << "gleantop: standard output: cannot write: "
+                    << std::strerror(output.error()) << "\n";
+          return code ? code : glean::status_code(glean::ExitStatus::failed);
+        }
+        return code;
+      },
+      glean::StreamSay{"gleantop", stderr});
 }

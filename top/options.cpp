@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/dos/dos_path.h"
+#include "common/record/node_records.h"
 
 namespace glean {
 namespace {
@@ -12,7 +13,32 @@ struct CommandName {
   std::string_view name;
 };
 constexpr CommandName kCommands[] = {
-    {Command::import, "import"}, {Command::show, "show"}, {Command::bulletin, "bulletin"}};
+    {Command::import, "import"},     {Command::show, "show"},
+    {Command::bulletin, "bulletin"}, {Command::check_config, "check-config"},
+    {Command::status, "status"},     {Command::hide, "hide"},
+    {Command::unhide, "unhide"},     {Command::merge, "merge"},
+    {Command::unmerge, "unmerge"},   {Command::names, "names"},
+};
+
+// How many names each names command takes: at least, at most.
+struct NameCount {
+  Command command;
+  size_t least, most;
+  std::string_view usage;
+};
+constexpr NameCount kNameCounts[] = {
+    {Command::hide, 1, SIZE_MAX, "hide needs a name"},
+    {Command::unhide, 1, SIZE_MAX, "unhide needs a name"},
+    {Command::merge, 2, 2, "merge takes a name FROM and a name INTO"},
+    {Command::unmerge, 1, 1, "unmerge takes one name"},
+    {Command::names, 0, 0, "names takes no name"},
+};
+
+const NameCount* name_count(Command command) {
+  for (const NameCount& count : kNameCounts)
+    if (count.command == command) return &count;
+  return nullptr;
+}
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
@@ -20,6 +46,9 @@ constexpr std::string_view kUsage =
     "usage: gleantop import [NODE... | --all]\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
+    "       gleantop check-config [FILE]\n"
+    "       gleantop status [--max-age HOURS] [--format text|json]\n"
+    "       gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM | names\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -31,9 +60,15 @@ constexpr std::string_view kProgramHelp =
     "                   node, or --all: every GLEANSET.nnn here)\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
+    "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
+    "  status           what each node's last import did, for a sysop or a monitor\n"
+    "  hide NAME...     leave these callers out of every list (unhide NAME... again)\n"
+    "  merge FROM INTO  count the caller FROM as INTO in every list (unmerge FROM)\n"
+    "  names            the names hidden and merged\n"
     "\n"
-    "Lists: leechers (downloads per caller), uploaders, files (most downloaded),\n"
-    "protocols (transfers and mean rate), nodes (transfers per node).\n"
+    "Lists:\n";
+
+constexpr std::string_view kProgramHelpEnd =
     "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
@@ -42,13 +77,16 @@ constexpr std::string_view kProgramHelp =
 constexpr std::string_view kPeriodHelp =
     "  --period P       today, yesterday, week (the last 7 days), month (this month\n"
     "                   up to today), year (this year up to today) or all (default)\n"
-    "  --since DATE     from DATE on; --until DATE: up to DATE (default today)\n"
+    "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
+    "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
     "  --top N          the first N places (default 10)\n"
     "  --node NODE...   only these nodes (default: all)\n"
     "  --with-sysop     count the SysOp's own transfers (the names in every\n"
     "                   GLEANSET.nnn here) too\n"
-    "  --with-local     count local transfers (a local caller or transfer) too\n"
+    "  --with-local     count local transfers and calls (a local caller or\n"
+    "                   transfer) too\n"
+    "  --with-hidden    count the callers hidden with gleantop hide too\n"
     "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ranked by name\n"
     "(first name, then last name), file, protocol or node, in byte order.\n";
 
@@ -82,8 +120,46 @@ std::string help_of(Command command) {
              "of or one the nodes' records name (a record, a log, a bulletin or hello file,\n"
              "the import file, the store).\n" +
              std::string(kPeriodHelp);
-    default: return std::string(kUsage) + "\n" + std::string(kProgramHelp);
+    case Command::check_config:
+      return "usage: gleantop check-config [FILE]\n"
+             "Reads FILE (default glean.toml, beside the records) and says whether it is\n"
+             "valid: what it sets when it is, else the line, the key and what the key\n"
+             "takes. Exit status 0 valid, 1 not valid or not there. Every command works\n"
+             "without the file; gleantop(1) describes its keys.\n";
+    case Command::status:
+      return "usage: gleantop status [--max-age HOURS] [--format text|json]\n"
+             "Tells for each node (those of glean.toml, else every record here and every\n"
+             "node in the store) its log, when it was last imported, by which command and\n"
+             "with what result, how far its log was read, its transfers today and what the\n"
+             "watch did last for it.\n"
+             "  --max-age HOURS  a last import older than this is a fault too\n"
+             "  --format F       text (default) or json\n"
+             "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
+             "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
+    case Command::hide:
+    case Command::unhide:
+    case Command::merge:
+    case Command::unmerge:
+    case Command::names:
+      return "usage: gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM |\n"
+             "       names\n"
+             "Hidden callers are left out of every list and bulletin (as the SysOp is)\n"
+             "unless --with-hidden is given; a caller merged FROM one name INTO another\n"
+             "counts as INTO, one caller, in every list. A NAME is the caller's first and\n"
+             "last name as one argument (\"JOHN SMITH\"), compared as the SysOp names are:\n"
+             "A-Z without regard to case, trailing blanks left out. Kept in glean.db and\n"
+             "applied whenever a list is made, so they hold for every call and transfer\n"
+             "already stored and can be undone. Each command prints the names as they\n"
+             "are then; `names` only prints them.\n";
+    default: break;
   }
+  std::string lists;
+  for (const ListInfo& list : list_infos())
+    lists += "  " + std::string(list.name) +
+             std::string(list.name.size() < 15 ? 15 - list.name.size() : 1, ' ') +
+             std::string(list.about) + "\n";
+  return std::string(kUsage) + "\n" + std::string(kProgramHelp) + lists +
+         std::string(kProgramHelpEnd);
 }
 
 bool is_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
@@ -93,12 +169,6 @@ std::optional<int64_t> positive(const std::string& text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
   return value;
-}
-
-bool all_digits(std::string_view text) {
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return !text.empty();
 }
 
 bool valid_node(const std::string& node) {
@@ -118,6 +188,7 @@ class Parser {
   const std::string& next() { return args_[at_++]; }
   std::optional<std::string> value(const std::string& option);
   bool option(const std::string& arg);
+  bool status_option(const std::string& arg);
   bool fail(std::string message) {
     error_ = std::move(message);
     return false;
@@ -128,6 +199,7 @@ class Parser {
   Options o_;
   std::string error_;
   bool period_given_ = false;
+  bool config_given_ = false;
   bool all_nodes_ = false;
 };
 
@@ -146,9 +218,11 @@ bool Parser::option(const std::string& arg) {
     return true;
   }
   if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
+  if (o_.command == Command::status) return status_option(arg);
   if (!boards) return fail("unknown option " + arg);
   if (arg == "--with-sysop") return o_.with_sysop = true;
   if (arg == "--with-local") return o_.with_local = true;
+  if (arg == "--with-hidden") return o_.with_hidden = true;
   if (arg == "--add" && o_.command == Command::bulletin) return o_.add = true;
   if (arg == "--node") {
     const size_t before = o_.nodes.size();
@@ -190,6 +264,22 @@ bool Parser::option(const std::string& arg) {
   return date->has_value() || fail(arg + ": not a date: " + *v + " (YYYY-MM-DD or MM/DD/YY)");
 }
 
+bool Parser::status_option(const std::string& arg) {
+  const auto v = value(arg);
+  if (!v) return false;
+  if (arg == "--format") {
+    const auto f = find_format(*v);
+    if (!f || *f == OutputFormat::csv) return fail("unknown format " + *v + " (text, json)");
+    return o_.format = *f, true;
+  }
+  if (arg != "--max-age") return fail("unknown option " + arg);
+  double hours = 0;
+  const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), hours);
+  if (ec != std::errc() || end != v->data() + v->size() || !(hours > 0))
+    return fail("--max-age needs a number of hours above 0");
+  return o_.max_age_hours = hours, true;
+}
+
 std::variant<Options, UsageError> Parser::parse() {
   if (!more()) return UsageError{"no command"};
   const std::string& first = next();
@@ -205,7 +295,14 @@ std::variant<Options, UsageError> Parser::parse() {
       if (!option(arg)) return UsageError{error_};
       continue;
     }
-    if (o_.command == Command::import) {
+    if (o_.command == Command::check_config && !config_given_) {
+      o_.config_path = arg;
+      config_given_ = true;
+    } else if (name_count(o_.command)) {
+      o_.names.push_back(arg);
+    } else if (o_.command == Command::status) {
+      return UsageError{"status takes no " + arg};
+    } else if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
       o_.nodes.push_back(padded_node(arg));
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
@@ -214,20 +311,26 @@ std::variant<Options, UsageError> Parser::parse() {
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())
         return UsageError{"show takes one list"};
-      o_.lists.push_back(list->kind);
+      o_.lists.push_back(list);
     } else {
-      return UsageError{"unknown list " + arg + " (leechers, uploaders, files, protocols, nodes)"};
+      return UsageError{"unknown list " + arg + " (" + list_names() + ")"};
     }
   }
   if (o_.help_for) return o_;
+  if (const NameCount* count = name_count(o_.command))
+    if (o_.names.size() < count->least || o_.names.size() > count->most)
+      return UsageError{std::string(count->usage)};
   if (all_nodes_ && !o_.nodes.empty()) return UsageError{"import takes nodes or --all, not both"};
   if (o_.command == Command::bulletin) {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
   }
-  if (o_.until && !o_.since) return UsageError{"--until needs --since"};
-  if (o_.since && period_given_) return UsageError{"--period and --since exclude each other"};
-  if (o_.lists.empty()) o_.lists.push_back(ListKind::leechers);
+  if ((o_.since || o_.until) && period_given_)
+    return UsageError{"--period and --since/--until exclude each other"};
+  if (o_.since && o_.until && *o_.since > *o_.until)
+    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
+                      iso_date(*o_.until)};
+  if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }
 
@@ -235,11 +338,6 @@ std::variant<Options, UsageError> Parser::parse() {
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args) {
   return Parser(args).parse();
-}
-
-std::string padded_node(std::string_view node) {
-  if (node.size() >= 3 || !all_digits(node)) return std::string(node);
-  return std::string(3 - node.size(), '0') + std::string(node);
 }
 
 std::string help_text(std::optional<Command> command) {

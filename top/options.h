@@ -9,11 +9,24 @@
 
 #include "top/board_output.h"
 #include "top/civil_date.h"
-#include "top/leader_board.h"
+#include "top/lists.h"
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin };
+enum class Command {
+  help,
+  version,
+  import,
+  show,
+  bulletin,
+  check_config,
+  status,
+  hide,
+  unhide,
+  merge,
+  unmerge,
+  names
+};
 
 struct Options {
   Command command = Command::help;
@@ -23,12 +36,15 @@ struct Options {
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
-  std::vector<ListKind> lists;
+  std::vector<const ListInfo*> lists;
   std::string period = "all";
   std::optional<Day> since, until, as_of;
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
-  bool with_sysop = false, with_local = false;
+  bool with_sysop = false, with_local = false, with_hidden = false;
+  std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
+  std::string config_path = "glean.toml";  // check-config
+  std::optional<double> max_age_hours;     // status
 };
 
 struct UsageError {
@@ -37,9 +53,6 @@ struct UsageError {
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
 
-// A node id as the files name it: one or two digits are padded to three
-// ("7" -> "007"), as gleanset pads what is typed at its prompt.
-std::string padded_node(std::string_view node);
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);

@@ -63,7 +63,9 @@ CREATE TABLE transfers (
   local INTEGER NOT NULL        -- a local caller or a local transfer
 );
 -- The transfers counted per list: 1 downloads by caller, 2 uploads by
--- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0).
+-- caller, 3 downloads by file, 4 transfers by protocol, 5 by node (item 0);
+-- from version 3 on also the calls: 6 by caller, 7 by hour (item 0-23, 24
+-- for a call without a time), each in `transfers`.
 CREATE TABLE tallies (
   list INTEGER NOT NULL,
   item INTEGER NOT NULL,        -- caller, file or protocol id
@@ -125,6 +127,72 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
        c.text AS connect_speed, t.local AS local
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
+)sql",
+    // 2 -> 3: what each import run did (gleantop status): its node, when, by
+    // which command, what it added and its problem; and per node the watch's
+    // last action. Kept apart from the transfers: nothing counted reads them.
+    R"sql(
+CREATE TABLE import_runs (
+  id INTEGER PRIMARY KEY,
+  node TEXT NOT NULL,
+  started TEXT NOT NULL,        -- UTC, YYYY-MM-DDTHH:MM:SSZ
+  finished TEXT NOT NULL,
+  by_command TEXT NOT NULL,     -- 'import' or 'watch'
+  added INTEGER NOT NULL,       -- transfers stored by the run
+  problem TEXT NOT NULL         -- empty when it worked
+);
+CREATE INDEX import_runs_by_node ON import_runs (node, id);
+CREATE TABLE watch_actions (
+  node TEXT PRIMARY KEY,        -- '' for what concerns no node
+  at TEXT NOT NULL,             -- UTC, YYYY-MM-DDTHH:MM:SSZ
+  action TEXT NOT NULL,         -- the line the watch wrote for it
+  ok INTEGER NOT NULL
+);
+)sql",
+    // 3 -> 4: the calls (each sign-on line, in the order they were stored:
+    // no index, which would cost an import more than the calls themselves;
+    // the lists count them through the tallies), the names the lists hide
+    // or merge, and from which day on calls are known (a store of version 3
+    // kept no calls).
+    R"sql(
+CREATE TABLE call_rows (
+  id INTEGER PRIMARY KEY,
+  day INTEGER NOT NULL,         -- days since 1970-01-01; -1 when the log gave none
+  time INTEGER NOT NULL,        -- HH * 100 + MM of the sign-on line; -1 when it had none
+  log_id INTEGER NOT NULL REFERENCES logs (id),  -- its node is the log's
+  byte_offset INTEGER NOT NULL, -- where the sign-on line starts in the log
+  line INTEGER NOT NULL,        -- line number in the log, from 1
+  caller_id INTEGER NOT NULL REFERENCES callers (id),
+  place_id INTEGER NOT NULL REFERENCES words (id),  -- the text between the name and '['
+  security_id INTEGER NOT NULL REFERENCES words (id),
+  connect_speed_id INTEGER NOT NULL REFERENCES words (id),  -- or "local"
+  local INTEGER NOT NULL,
+  downloads INTEGER NOT NULL,   -- the transfers that follow it up to the next sign-on
+  uploads INTEGER NOT NULL
+);
+CREATE VIEW calls AS
+SELECT k.log_id AS log_id, k.line AS line, k.byte_offset AS byte_offset, l.node AS node,
+       CASE WHEN k.day < 0 THEN NULL ELSE date(2440587.5 + k.day) END AS date,
+       CASE WHEN k.time < 0 THEN '' ELSE printf('%02d:%02d', k.time / 100, k.time % 100)
+       END AS time,
+       k.caller_id AS caller_id, c.first_name AS first_name, c.last_name AS last_name,
+       p.text AS place, s.text AS security, v.text AS connect_speed, k.local AS local,
+       k.downloads AS downloads, k.uploads AS uploads
+FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id
+     JOIN words p ON p.id = k.place_id JOIN words s ON s.id = k.security_id
+     JOIN words v ON v.id = k.connect_speed_id;
+-- Names as the SysOp names are compared: A-Z in upper case, trailing blanks removed.
+CREATE TABLE hidden_names (
+  first_name TEXT NOT NULL, last_name TEXT NOT NULL, PRIMARY KEY (first_name, last_name)
+) WITHOUT ROWID;
+CREATE TABLE merged_names (
+  first_name TEXT NOT NULL, last_name TEXT NOT NULL,
+  into_first TEXT NOT NULL, into_last TEXT NOT NULL,  -- as the sysop typed them
+  PRIMARY KEY (first_name, last_name)
+) WITHOUT ROWID;
+-- One row: the first day from which every call is stored (-1: all of them).
+CREATE TABLE calls_known (from_day INTEGER NOT NULL);
+INSERT INTO calls_known (from_day) VALUES (-1);
 )sql",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <tuple>
 
+#include "top/lists.h"
+
 namespace glean {
 
 namespace {
 
 // The key of a tally without its item: never 0 (the list is at least 1).
-uint64_t pack(TallyList list, int64_t day, bool local, bool sysop) {
+uint64_t pack(int list, int64_t day, bool local, bool sysop) {
   return static_cast<uint64_t>(list) << 40 | uint64_t{local} << 39 | uint64_t{sysop} << 38 |
          (static_cast<uint64_t>(day) & 0xFFFFFFFFull);
 }
@@ -51,13 +53,13 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
   return *current_;
 }
 
-void TallyBook::prefetch(TallyList list, int64_t item, int64_t day, bool local, bool sysop) const {
+void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const {
   if (!current_ || day != day_) return;
   const std::vector<Slot>& slots = current_->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
 
-void TallyBook::count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
+void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
   DayTable& table = table_of(day);
   if (2 * (table.used + 1) > table.slots.size()) table.grow();
@@ -112,7 +114,7 @@ void sort_and_merge(std::vector<TallyBook::Slot>& counts, KeyOf key_of) {
 }  // namespace
 
 void TallyBook::add_to_store(Database& db, std::string_view node,
-                             const std::function<int64_t(TallyList, int64_t)>& store_id) {
+                             const std::function<int64_t(int, int64_t)>& store_id) {
   size_t used = 0;
   for (const DayTable& table : tables_) used += table.used;
   std::vector<Slot> counts;
@@ -120,26 +122,22 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   for (const DayTable& table : tables_)
     for (const Slot& s : table.slots)
       if (s.key) counts.push_back(s);
-  for (Slot& s : counts) s.item = store_id(static_cast<TallyList>(s.key >> 40), s.item);
-  // The node's tally, per day, local and SysOp: the sum over its protocols.
-  const size_t counted = counts.size();
-  for (size_t i = 0; i < counted; ++i)
-    if (counts[i].key >> 40 == static_cast<uint64_t>(TallyList::by_protocol))
-      counts.push_back(Slot{(counts[i].key & ((uint64_t{1} << 40) - 1)) |
-                                static_cast<uint64_t>(TallyList::by_node) << 40,
-                            0, counts[i].transfers, 0, 0});
+  for (Slot& s : counts) s.item = store_id(static_cast<int>(s.key >> 40), s.item);
   // In the order of the table's key, so the b-tree is filled front to back;
   // the counts of one key (a day met twice, a node's protocols) added up.
   // The key as one number: list, item, day, local and SysOp, so the sort
   // compares one value; 64 bits when the items are below 2^27 (as a store's
-  // ids are but for a store of more than a hundred million names), else 128.
+  // ids are but for a store of more than a hundred million names) and the
+  // lists below 8, else 128.
   const auto day_bits = [](const Slot& s) {
     return uint64_t{static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^
                     0x80000000u};
   };
   constexpr int64_t kSmallItems = int64_t{1} << 27;
-  const bool small = std::all_of(counts.begin(), counts.end(),
-                                 [](const Slot& s) { return s.item >= 0 && s.item < kSmallItems; });
+  constexpr uint64_t kSmallLists = 8;  // the list's 3 bits
+  const bool small = std::all_of(counts.begin(), counts.end(), [](const Slot& s) {
+    return s.item >= 0 && s.item < kSmallItems && s.key >> 40 < kSmallLists;
+  });
   if (small)
     sort_and_merge<uint64_t>(counts, [&day_bits](const Slot& s) {
       return (s.key >> 40) << 61 | static_cast<uint64_t>(s.item) << 34 | day_bits(s) << 2 |
@@ -174,32 +172,33 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
 
 void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
-  // One pass per list: what is counted, by which item, and whether its rates
-  // are summed (only where a board reads them, the protocols' mean rate, as
-  // an import keeps them: the table holds the same whichever way it was
-  // filled).
-  struct ListPass {
-    const char* list_and_item;
-    const char* which;
-    bool rates;
-  };
-  static constexpr ListPass kLists[] = {
-      {"1, t.caller_id", "t.direction = 'D'", false},
-      {"2, t.caller_id", "t.direction = 'U'", false},
-      {"3, t.file_id", "t.direction = 'D'", false},
-      {"4, t.protocol_id", "1", true},
-      {"5, 0", "1", false},
-  };
-  for (const ListPass& pass : kLists) {
+  // One pass per tallied list, counting what its rule counts; the rates are
+  // summed only where the rule asks (as an import keeps them: the table
+  // holds the same whichever way it was filled).
+  for (const TransferRule& rule : tally_rules()) {
+    const std::string insert =
+        std::string(
+            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+            "cps_count) SELECT ?1, ") +
+        (item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0") +
+        ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " +
+        (rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
+        " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+        "t.caller_id WHERE " +
+        rule_condition(rule, "t") + " GROUP BY 2, 3, 4, 5, 6";
+    Statement count(db, insert.c_str());
+    count.bind(1, int64_t{rule.tally}).run();
+  }
+  // The calls: by caller and by hour of the day.
+  for (const char* list_and_item :
+       {"6, k.caller_id", "7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END"}) {
     const std::string insert =
         std::string(
             "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
             "cps_count) SELECT ") +
-        pass.list_and_item + ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " +
-        (pass.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
-        " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-        "t.caller_id WHERE " +
-        pass.which + " GROUP BY 1, 2, 3, 4, 5, 6";
+        list_and_item +
+        ", k.day, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
+        "k.log_id JOIN callers c ON c.id = k.caller_id GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
 }

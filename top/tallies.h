@@ -3,7 +3,8 @@
 // leader board over a million transfers adds up a few thousand numbers
 // instead of reading every transfer. An import counts its own transfers in
 // memory and adds them to the store in the same transaction as the
-// transfers themselves.
+// transfers themselves. A list is numbered by its rule's tally number
+// (lists.h); which transfers it counts is its rule's (transfer_rule.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,29 +17,27 @@
 
 namespace glean {
 
-// The lists as the tallies number them.
-enum class TallyList : int {
-  downloads_by_caller = 1,
-  uploads_by_caller,
-  downloads_by_file,
-  by_protocol,
-  by_node
-};
+// The calls' tallies, beside the lists' (lists.h): each call once, in
+// `transfers`, by caller and by hour of the day (item 0-23, kNoHour for a
+// call without a time). Numbers kept by every store made.
+constexpr int kCallsByCallerTally = 6;
+constexpr int kCallsByHourTally = 7;
+constexpr int64_t kNoHour = 24;
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 
 class TallyBook {
  public:
-  void count(TallyList list, int64_t item, int64_t day, bool local, bool sysop,
+  void count(int list, int64_t item, int64_t day, bool local, bool sysop,
              std::optional<int64_t> cps);
   // A hint that count() of these comes soon: the slot is fetched into the
   // cache meanwhile (a day's table is larger than the cache near the core,
   // and its slots are met in no order). Only for the day in hand.
-  void prefetch(TallyList list, int64_t item, int64_t day, bool local, bool sysop) const;
+  void prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const;
   // Adds the counts to the store's tallies of `node`, each item as
   // `store_id` numbers it (the counts may use numbers of their own).
   void add_to_store(Database& db, std::string_view node,
-                    const std::function<int64_t(TallyList, int64_t)>& store_id);
+                    const std::function<int64_t(int, int64_t)>& store_id);
 
   struct Slot {
     uint64_t key = 0;  // list, local, sysop and day; 0: the slot is free
@@ -64,7 +63,8 @@ class TallyBook {
   DayTable* current_ = nullptr;  // the table of day_
 };
 
-// Counts every tally again from the transfers (after the SysOp marks changed).
+// Counts every tally again from the transfers and calls (after the SysOp
+// marks changed).
 void rebuild_tallies(Database& db);
 
 }  // namespace glean

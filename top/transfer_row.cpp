@@ -1,19 +1,13 @@
 #include "top/transfer_row.h"
 
 #include "common/dos/fixed_text.h"
+#include "common/log_rules/transfers.h"
+#include "top/lists.h"
 
 namespace glean {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// "HH:MM" at the start of a log line as HH * 100 + MM; -1 when there is none.
-int32_t line_time(std::string_view line) {
-  if (line.size() < 5 || line[2] != ':') return -1;
-  for (size_t i : {0, 1, 3, 4})
-    if (!is_digit(line[i])) return -1;
-  return ((line[0] - '0') * 10 + (line[1] - '0')) * 100 + (line[3] - '0') * 10 + (line[4] - '0');
-}
 
 // Transfers are inserted in batches: one statement run for many rows costs
 // less than a run per row.
@@ -43,6 +37,13 @@ bool rate_value(std::string_view rate, int64_t& value) {
 
 }  // namespace
 
+int32_t line_time(std::string_view line) {
+  if (line.size() < 5 || line[2] != ':') return -1;
+  for (size_t i : {0, 1, 3, 4})
+    if (!is_digit(line[i])) return -1;
+  return ((line[0] - '0') * 10 + (line[1] - '0')) * 100 + (line[3] - '0') * 10 + (line[4] - '0');
+}
+
 std::optional<int64_t> rate_number(std::string_view rate) {
   int64_t value;
   if (!rate_value(rate, value)) return std::nullopt;
@@ -51,6 +52,8 @@ std::optional<int64_t> rate_number(std::string_view rate) {
 
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
   row.record = state.record;
+  if (row.record.protocol.size() == decltype(row.record.protocol)::kMax)
+    row.whole_protocol.set(line_protocol(line, row.direction() == "U"));
   row.date = state.transfer_date();
   row.time = line_time(line);
   const std::string_view rate = row.rate();
@@ -105,10 +108,11 @@ int64_t TransferSink::name_id(Statement& find, Statement& insert, std::vector<in
   return id;
 }
 
-int64_t TransferSink::caller_id(const TransferRow& row) {
-  int64_t& id = slot_of(callers_, row.caller_ref, kUnknown);
+int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::string_view last,
+                                bool sysop) {
+  int64_t& id = slot_of(callers_, ref, kUnknown);
   if (id != kUnknown) return id;
-  find_caller_.bind(1, row.first_name()).bind(2, row.last_name());
+  find_caller_.bind(1, first).bind(2, last);
   if (find_caller_.step()) {
     // Its SysOp mark is the pass's: the store marked every caller anew for
     // this run's SysOps (sync_sysop_set).
@@ -116,21 +120,23 @@ int64_t TransferSink::caller_id(const TransferRow& row) {
     find_caller_.reset();
   } else {
     find_caller_.reset();
-    add_caller_.bind(1, row.first_name()).bind(2, row.last_name());
-    add_caller_.bind(3, int64_t{row.sysop});
+    add_caller_.bind(1, first).bind(2, last);
+    add_caller_.bind(3, int64_t{sysop});
     add_caller_.run();
     id = db_.last_insert_id();
   }
   return id;
 }
 
-int64_t TransferSink::store_id(TallyList list, int64_t ref) const {
-  switch (list) {
-    case TallyList::downloads_by_caller:
-    case TallyList::uploads_by_caller: return callers_[static_cast<size_t>(ref)];
-    case TallyList::downloads_by_file: return files_[static_cast<size_t>(ref)];
-    case TallyList::by_protocol: return protocols_[static_cast<size_t>(ref)];
-    case TallyList::by_node: return ref;
+int64_t TransferSink::store_id(int tally, int64_t ref) const {
+  if (tally == kCallsByCallerTally) return callers_[static_cast<size_t>(ref)];
+  if (tally == kCallsByHourTally) return ref;
+  const TransferRule* rule = find_tally_rule(tally);
+  switch (rule ? rule->item : TallyItem::node) {
+    case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
+    case TallyItem::file: return files_[static_cast<size_t>(ref)];
+    case TallyItem::protocol: return protocols_[static_cast<size_t>(ref)];
+    case TallyItem::node: break;
   }
   return ref;
 }
@@ -161,7 +167,7 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
-  b.caller = caller_id(row);
+  b.caller = caller_id(row.caller_ref, row.first_name(), row.last_name(), row.sysop);
   b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name());
   b.protocol = name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol());
   b.security = name_id(find_word_, add_word_, words_, row.security_ref, row.security());
@@ -185,8 +191,7 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
 }
 
 void TransferSink::finish(TallyBook& tallies) {
-  tallies.add_to_store(db_, node_,
-                       [this](TallyList list, int64_t ref) { return store_id(list, ref); });
+  tallies.add_to_store(db_, node_, [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }
 
 }  // namespace glean

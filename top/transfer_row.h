@@ -31,6 +31,9 @@ struct TransferRow {
   std::optional<Day> date;
   int32_t time = -1;  // HH * 100 + MM from "HH:MM"; -1: the line had none
   TransferRecord record;
+  // The protocol as the line names it when the record's field is full (and
+  // may have cut it); empty otherwise.
+  FieldText<64> whole_protocol;
   std::optional<int64_t> cps;
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
@@ -47,7 +50,10 @@ struct TransferRow {
   std::string_view security() const { return strip_trailing_blanks(record.security.view()); }
   std::string_view direction() const { return record.direction.view(); }
   std::string_view file_name() const { return strip_trailing_blanks(record.file_name.view()); }
-  std::string_view protocol() const { return strip_trailing_blanks(record.protocol.view()); }
+  std::string_view protocol() const {
+    return strip_trailing_blanks(whole_protocol.size() ? whole_protocol.view()
+                                                       : record.protocol.view());
+  }
   std::string_view rate() const { return trim_blanks(record.cps.view()); }
   std::string_view connect_speed() const { return trim_blanks(record.connect_speed.view()); }
 };
@@ -55,6 +61,10 @@ struct TransferRow {
 // Fills `row` (a new one) with the transfer that the record in `state` now
 // holds, from its transfer line `line`.
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line);
+
+// "HH:MM" at the start of a log line as HH * 100 + MM (the digits as they
+// are, 24:10 too); -1 when there is none.
+int32_t line_time(std::string_view line);
 
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
@@ -69,6 +79,12 @@ class TransferSink {
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
   int64_t added() const { return added_; }
+  // The store's ids of the run's numbers of a caller and of a word
+  // (security, connect speed, place), made when they are new: for the calls.
+  int64_t caller_id(uint32_t ref, std::string_view first, std::string_view last, bool sysop);
+  int64_t word_id(uint32_t ref, std::string_view text) {
+    return name_id(find_word_, add_word_, words_, ref, text);
+  }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
@@ -80,10 +96,9 @@ class TransferSink {
   };
   void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
   void prepare(const TransferRow& row, Bound& b);
-  int64_t caller_id(const TransferRow& row);
   int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
                   std::string_view name);
-  int64_t store_id(TallyList list, int64_t ref) const;
+  int64_t store_id(int tally, int64_t ref) const;
 
   Database& db_;
   int64_t log_id_;

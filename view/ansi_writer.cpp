@@ -1,9 +1,9 @@
 #include "view/ansi_writer.h"
 
+#include "common/display/at_codes.h"
+#include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
 #include "common/window/terminal_colours.h"
-#include "view/at_codes.h"
-#include "view/utf8.h"
 
 namespace glean {
 namespace {
@@ -69,7 +69,7 @@ void AnsiWriter::write(TextSource& source, Output& out) const {
     }
     if (!text.empty()) {
       const auto b = static_cast<unsigned char>(text[0]);
-      if (b != '@' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(kEndOfFile)) {
+      if (b != '@' && b != '\r' && b != '\n' && b != static_cast<unsigned char>(kDosEndOfFile)) {
         out.write(glyph_[b]);
         source.advance(1);
         continue;

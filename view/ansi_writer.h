@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "view/output.h"
-#include "view/text_source.h"
+#include "common/display/output.h"
+#include "common/display/text_source.h"
 
 namespace glean {
 

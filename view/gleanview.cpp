@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "common/display/html_writer.h"
+#include "common/display/page_reader.h"
+#include "common/display/utf8.h"
+#include "common/process/exit_status.h"
 #include "common/process/program_exit.h"
 #include "common/window/kit.h"
 #include "view/ansi_writer.h"
-#include "view/html_writer.h"
-#include "view/page_reader.h"
 #include "view/png_writer.h"
-#include "view/utf8.h"
 #include "view/viewer.h"
 
 #ifndef GLEAN_VERSION
@@ -17,6 +18,10 @@
 
 namespace glean {
 namespace {
+
+constexpr int kDone = status_code(ExitStatus::done);
+constexpr int kFailed = status_code(ExitStatus::failed);
+constexpr int kUsage = status_code(ExitStatus::usage);
 
 constexpr std::string_view kStandardOutput = "standard output";
 
@@ -49,13 +54,13 @@ int write_text_export(const ViewArguments& args, TextSource& source, int out_fd,
   }
   if (source.error()) {
     error = failure(file, source.error());
-    return 1;
+    return kFailed;
   }
   if (!out.flush()) {
     error = failure(kStandardOutput, out.error());
-    return 1;
+    return kFailed;
   }
-  return 0;
+  return kDone;
 }
 
 int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
@@ -64,7 +69,7 @@ int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
         "gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file "
         "instead\n",
         env.err);
-    return 1;
+    return kFailed;
   }
   const std::unique_ptr<Display> display = env.make_display();
   display->set_bright_backgrounds(args.ice);
@@ -86,13 +91,13 @@ int run_export(const ViewArguments& args, int out_fd, std::string& error) {
   TextSource source = TextSource::open_file(file);
   if (source.error()) {
     error = failure(file, source.error());
-    return 1;
+    return kFailed;
   }
   if (args.mode != ViewMode::png) return write_text_export(args, source, out_fd, error);
   PageReader reader(source);
   const PngResult result = write_png_pages(reader, source, file, args.directory, args.ice);
   error = result.error;
-  return error.empty() ? 0 : 1;
+  return error.empty() ? kDone : kFailed;
 }
 
 int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
@@ -100,14 +105,14 @@ int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   if (!parsed.arguments) {
     std::fprintf(env.err, "gleanview: %s\nTry 'gleanview --help'.\n",
                  terminal_safe(parsed.error).c_str());
-    return 2;
+    return kUsage;
   }
   const ViewArguments& a = *parsed.arguments;
   switch (a.mode) {
-    case ViewMode::help: std::fputs(kViewUsage, env.out); return 0;
+    case ViewMode::help: std::fputs(kViewUsage, env.out); return kDone;
     case ViewMode::version:
       std::fputs("gleanview (Glean Roll) " GLEAN_VERSION "\n", env.out);
-      return 0;
+      return kDone;
     case ViewMode::view: return run_viewer_mode(a, env);
     case ViewMode::ansi:
     case ViewMode::utf8:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "view/page_reader.h"
+#include "common/display/page_reader.h"
 
 namespace glean {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/process/program_exit.h"
+#include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
+#include "common/process/program_exit.h"
 #include "common/window/windows.h"
 #include "view/page_index.h"
-#include "view/utf8.h"
 
 namespace glean {
 namespace {
@@ -82,7 +82,7 @@ void Viewer::read_failed() {
   const std::string why =
       f.source.error() ? std::strerror(f.source.error()) : "the file changed while it was shown";
   kit_.console.err("gleanview: " + terminal_safe(f.name + ": " + why) + "\n");
-  throw ProgramExit{1};
+  throw ProgramExit{ExitStatus::failed};
 }
 
 void Viewer::draw_status() {

@@ -34,7 +34,10 @@ bool column_is(std::string_view line, size_t column, char c) {
 // With kPadded, `line` may be read kPadding bytes beyond its end.
 template <bool kPadded>
 bool contains(std::string_view line, const Needle& needle) {
-  return kPadded ? needle.in_padded(line) : needle.in(line);
+  if constexpr (kPadded)
+    return needle.in(PaddedLine(line));
+  else
+    return needle.in(line);
 }
 
 // The texts that decide most lines, looked for in one pass.
@@ -92,7 +95,7 @@ template <bool kPadded>
 LineKind classify(std::string_view line) {
   if constexpr (kPadded)
     return classify_with<true>(line,
-                               occurrences_padded<kOnLocally, kBpsOn, kDatabits, kFile>(line));
+                               occurrences<kOnLocally, kBpsOn, kDatabits, kFile>(PaddedLine(line)));
   else
     return classify_with<false>(line, first_look(line));
 }
@@ -122,12 +125,13 @@ LineKind classify_line(std::string_view line) {
   return classify<true>(std::string_view(padded, line.size()));
 }
 
-LineKind classify_padded_line(std::string_view line) {
-  static_assert(DosLineReader::kReadablePastLine >= kPadding);
-  return classify<true>(line);
+LineKind classify_line(PaddedLine line) {
+  static_assert(PaddedLine::kRoom >= kPadding);
+  return classify<true>(line.text());
 }
 
-LineKind classify_padded_line(std::string_view line, const uint16_t* starts, size_t count) {
+LineKind classify_line(PaddedLine padded, const uint16_t* starts, size_t count) {
+  const std::string_view line = padded.text();
   // The column tests first: they decide most lines without a look inside.
   if (!column_is(line, 2, ':') && !column_is(line, 6, '*')) return LineKind::other;
   return classify_with<true>(line, first_look_at(line, starts, count));

@@ -4,11 +4,13 @@
 // those two characters at 16 positions at once (SSE2) and checks the whole
 // text only where both match, so a line costs a few vector steps. A scalar
 // search (Horspool) takes the positions too near the line's end for a vector
-// step, unless the line may be read beyond its end (the _padded forms).
+// step, unless the line is a PaddedLine (padded_line.h).
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+
+#include "common/log_rules/padded_line.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,7 +83,8 @@ class Needle {
 
   // As find(), for a line that may be read up to 16 bytes beyond its end
   // (those bytes are never taken for a match).
-  size_t find_padded(std::string_view line) const {
+  size_t find(PaddedLine padded) const {
+    const std::string_view line = padded.text();
 #if defined(__SSE2__)
     const size_t m = text_.size();
     const size_t n = line.size();
@@ -105,8 +108,8 @@ class Needle {
 #endif
   }
 
-  bool in_padded(std::string_view line) const {
-    return find_padded(line) != std::string_view::npos;
+  bool in(PaddedLine line) const {
+    return find(line) != std::string_view::npos;
   }
 
   // The position of the rarest pair of neighbouring characters (texts of two
@@ -154,9 +157,9 @@ class Needle {
   size_t anchor_b_ = 0;
 };
 
-// The first `c` in `line`, or npos; `line` may be read up to 16 bytes beyond
-// its end (those bytes are never taken).
-inline size_t find_char_padded(std::string_view line, char c) {
+// The first `c` in `padded`, or npos (it reads up to 16 bytes of the room).
+inline size_t find_char(PaddedLine padded, char c) {
+  const std::string_view line = padded.text();
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(c);
   const char* h = line.data();
@@ -180,6 +183,7 @@ inline size_t find_char_padded(std::string_view line, char c) {
 // where its pair stands, which in a line of no interest is almost never. The
 // line may be read kScanPadding bytes beyond its end.
 constexpr size_t kScanPadding = 17;
+static_assert(PaddedLine::kRoom >= kScanPadding);
 
 namespace search_detail {
 
@@ -212,7 +216,8 @@ inline void check(const char* h, size_t n, size_t i, unsigned mask, unsigned bit
 }  // namespace search_detail
 
 template <const Needle&... Ns>
-unsigned occurrences_padded(std::string_view line) {
+unsigned occurrences(PaddedLine padded) {
+  const std::string_view line = padded.text();
   static_assert(sizeof...(Ns) <= 32);
   unsigned found = 0;
 #if defined(__SSE2__)

@@ -25,9 +25,13 @@ std::string_view between(std::string_view line, size_t from, size_t to) {
 size_t after(size_t pos, size_t n) { return pos == npos ? npos : pos + n; }
 
 // Searches of a line that may or may not be read beyond its end.
+// With kPadded, `line` is (a part of) the PaddedLine the parse was given.
 template <bool kPadded>
 size_t find(std::string_view line, const Needle& needle) {
-  return kPadded ? needle.find_padded(line) : needle.find(line);
+  if constexpr (kPadded)
+    return needle.find(PaddedLine(line));
+  else
+    return needle.find(line);
 }
 template <bool kPadded>
 bool contains(std::string_view line, const Needle& needle) {
@@ -35,7 +39,10 @@ bool contains(std::string_view line, const Needle& needle) {
 }
 template <bool kPadded>
 size_t find(std::string_view line, char c) {
-  return kPadded ? find_char_padded(line, c) : line.find(c);
+  if constexpr (kPadded)
+    return find_char(PaddedLine(line), c);
+  else
+    return line.find(c);
 }
 
 // The text between the first '[' and the first ']' of the line.
@@ -71,6 +78,20 @@ void download_head(std::string_view line, TransferRecord& r) {
   take_file_name<kPadded>(line, r);
 }
 
+// The protocols the lines name, whole. The character in front of "(CPS"
+// is never part of a download's protocol.
+template <bool kPadded>
+std::string_view download_protocol(std::string_view line) {
+  const size_t mark = find<kPadded>(line, kCpsMark);
+  return between(line, after(find<kPadded>(line, kVia), kVia.size()),
+                 mark == npos || mark == 0 ? npos : mark - 1);
+}
+
+template <bool kPadded>
+std::string_view upload_protocol(std::string_view line) {
+  return between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn));
+}
+
 // True when the line gives the rate (cps); without a ')' it keeps the one
 // the record had.
 template <bool kPadded>
@@ -79,10 +100,7 @@ bool download_rate(std::string_view line, TransferRecord& r) {
     set_local(r);
     return true;
   }
-  // The character in front of "(CPS" is never part of the protocol.
-  const size_t mark = find<kPadded>(line, kCpsMark);
-  r.protocol.set(between(line, after(find<kPadded>(line, kVia), kVia.size()),
-                         mark == npos || mark == 0 ? npos : mark - 1));
+  r.protocol.set(download_protocol<kPadded>(line));
   const size_t close = line.rfind(')');
   if (close == npos) return false;
   // From two after the last '=' (the '=' and one character skipped).
@@ -114,8 +132,7 @@ void upload_rate(std::string_view line, TransferRecord& r) {
     return;
   }
   r.cps.set(r.connect_speed.view());
-  r.protocol.set(
-      between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn)));
+  r.protocol.set(upload_protocol<kPadded>(line));
 }
 
 template <bool kPadded>
@@ -127,27 +144,22 @@ void upload(std::string_view line, TransferRecord& r) {
 }  // namespace
 
 bool parse_download(std::string_view line, TransferRecord& r) { return download<false>(line, r); }
+std::string_view line_protocol(std::string_view line, bool upload) {
+  return upload ? upload_protocol<false>(line) : download_protocol<false>(line);
+}
 void parse_upload(std::string_view line, TransferRecord& r) { upload<false>(line, r); }
 
-// The lines of DosLineReader: 64 bytes past the end may be read.
-static_assert(DosLineReader::kReadablePastLine >= 32 && kScanPadding <= 32);
-bool parse_download_padded(std::string_view line, TransferRecord& r) {
-  return download<true>(line, r);
+// The padded forms: the searches may read past the line's end.
+static_assert(PaddedLine::kRoom >= 32 && kScanPadding <= 32);
+bool parse_download(PaddedLine line, TransferRecord& r) { return download<true>(line.text(), r); }
+void parse_upload(PaddedLine line, TransferRecord& r) { upload<true>(line.text(), r); }
+bool download_canceled(PaddedLine line) { return canceled<true>(line.text()); }
+void take_download_head(PaddedLine line, TransferRecord& r) { download_head<true>(line.text(), r); }
+bool take_download_rate(PaddedLine line, TransferRecord& r) {
+  return download_rate<true>(line.text(), r);
 }
-void parse_upload_padded(std::string_view line, TransferRecord& r) { upload<true>(line, r); }
-bool download_canceled_padded(std::string_view line) { return canceled<true>(line); }
-void take_download_head_padded(std::string_view line, TransferRecord& r) {
-  download_head<true>(line, r);
-}
-bool take_download_rate_padded(std::string_view line, TransferRecord& r) {
-  return download_rate<true>(line, r);
-}
-void take_upload_head_padded(std::string_view line, TransferRecord& r) {
-  upload_head<true>(line, r);
-}
-void take_upload_rate_padded(std::string_view line, TransferRecord& r) {
-  upload_rate<true>(line, r);
-}
+void take_upload_head(PaddedLine line, TransferRecord& r) { upload_head<true>(line.text(), r); }
+void take_upload_rate(PaddedLine line, TransferRecord& r) { upload_rate<true>(line.text(), r); }
 
 namespace {
 

@@ -53,38 +53,6 @@ class LineBuilder {
     return shown ? add_shown(text) : add(text);
   }
 
-  // Fields with a fixed-size slot (FieldText): copied whole, a fixed-size
-  // move, then the length counted; pads are fixed-size blank stores that the
-  // following text overwrites.
-  template <class Field>
-  LineBuilder& add_field(const Field& f) {
-    if (room() < Field::kMax) return add(f.view());
-    std::memcpy(buffer_ + size_, f.data(), Field::kMax);
-    size_ += f.size();
-    return *this;
-  }
-  template <size_t kWidth, class Field>
-  LineBuilder& left_field(const Field& f) {
-    if (room() < Field::kMax + kWidth) return left(f.view(), kWidth);
-    add_field(f);
-    std::memset(buffer_ + size_, ' ', kWidth);
-    if (f.size() < kWidth) size_ += kWidth - f.size();
-    return *this;
-  }
-  template <size_t kWidth, class Field>
-  LineBuilder& right_field(const Field& f) {
-    if (room() < Field::kMax + kWidth) return right(f.view(), kWidth);
-    std::memset(buffer_ + size_, ' ', kWidth);
-    if (f.size() < kWidth) size_ += kWidth - f.size();
-    return add_field(f);
-  }
-  // Every `from` character written since `start` becomes `to`.
-  void replace_since(size_t start, char from, char to) {
-    char* p = buffer_ + start;
-    char* end = buffer_ + size_;
-    while (p < end && (p = static_cast<char*>(std::memchr(p, from, end - p)))) *p++ = to;
-  }
-
   size_t size() const { return size_; }
   std::string_view view() const { return {buffer_, size_}; }
   void clear() { size_ = 0; }

@@ -47,12 +47,17 @@ std::string build_page_header(std::string_view header_code, std::string_view tit
 }
 
 std::string build_sysop_line(const NodeConfig& config) {
+  return build_sysop_line(config, std::string_view::npos);
+}
+
+std::string build_sysop_line(const NodeConfig& config, size_t name_room) {
+  const std::string names =
+      std::string(strip_trailing_blanks(field_text(config.sysop_first_name))) + ' ' +
+      std::string(strip_trailing_blanks(field_text(config.sysop_last_name)));
   LineBuilder line;
   line.add(field_text(config.sysop_code))
       .add("  SysOp ")
-      .add(strip_trailing_blanks(field_text(config.sysop_first_name)))
-      .add(' ')
-      .add(strip_trailing_blanks(field_text(config.sysop_last_name)))
+      .add(std::string_view(names).substr(0, name_room))
       .add(kColourEnd);
   return std::string(line.view());
 }

@@ -34,6 +34,8 @@ std::string build_page_header(std::string_view header_code, std::string_view tit
 // The SysOp line of the credit line: `sysop_code`, "  SysOp ", the two names
 // without trailing blanks with one blank between, "@07@".
 std::string build_sysop_line(const NodeConfig& config);
+// The same with the names (and the blank between them) cut to `name_room`.
+std::string build_sysop_line(const NodeConfig& config, size_t name_room);
 
 // The credit line that ends every page, with the SysOp line (at most 59
 // characters of it).

@@ -21,6 +21,12 @@ bool same_letters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string padded_node(std::string_view node) {
+  bool digits = !node.empty() && node.size() < 3;
+  for (char c : node) digits = digits && c >= '0' && c <= '9';
+  return digits ? std::string(3 - node.size(), '0') + std::string(node) : std::string(node);
+}
+
 std::string node_of_record_name(std::string_view file_name) {
   if (file_name.size() <= kPrefix.size() || file_name.size() > kPrefix.size() + 3) return {};
   if (!same_letters(file_name.substr(0, kPrefix.size()), kPrefix)) return {};

@@ -7,6 +7,10 @@
 
 namespace glean {
 
+// A node id as the files name it: one or two digits are padded to three
+// ("7" -> "007"), as gleanset pads what is typed at its prompt.
+std::string padded_node(std::string_view node);
+
 // The node id of a record's file name ("gleanset.001" -> "001"); empty when
 // the name is not a record's.
 std::string node_of_record_name(std::string_view file_name);

@@ -25,7 +25,7 @@ bool Keyboard::is_hot_key(KeyCode key) const {
 }
 
 void Keyboard::check_signals() {
-  if (int sig = pending_signal()) throw ProgramExit{128 + sig};
+  if (int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
 }
 
 KeyCode Keyboard::read_one(int64_t timeout_ms) {

@@ -28,7 +28,7 @@ void ProgramScreen::confirm_quit(const QuitQuestion& q) {
   asking_ = true;
   WindowStack& win = kit_.windows;
   if (!win.open(q.row0, q.col0, q.row1, q.col1, frame::single, q.frame_attr, q.attr))
-    throw ProgramExit{exit_message(1)};
+    throw ProgramExit{exit_message(ExitStatus::failed)};
   win.add_shadow();
   kit_.hide_cursor();
   win.put(q.text);
@@ -36,19 +36,21 @@ void ProgramScreen::confirm_quit(const QuitQuestion& q) {
   kit_.show_cursor();
   const char answer =
       kit_.keys.get_one_of("YyNn", 'Y', [&win](char c) { win.put(std::string_view(&c, 1)); });
-  if (answer == 'Y' || answer == 'y') throw ProgramExit{0};
+  if (answer == 'Y' || answer == 'y') throw ProgramExit{ExitStatus::done};
   win.close();
   kit_.hide_cursor();
   asking_ = false;
 }
 
-int ProgramScreen::exit_message(int status) {
+int ProgramScreen::exit_message(ExitStatus status) {
   switch (status) {
-    case 1: kit_.console.printf("\n%s\n", kit_.windows.last_error().c_str()); break;
-    case 3: kit_.console.out("\nMemory allocation error\n"); break;
+    case ExitStatus::failed:
+      kit_.console.printf("\n%s\n", kit_.windows.last_error().c_str());
+      break;
+    case ExitStatus::out_of_memory: kit_.console.out("\nMemory allocation error\n"); break;
     default: kit_.console.out("\n"); break;
   }
-  return status;
+  return status_code(status);
 }
 
 }  // namespace glean

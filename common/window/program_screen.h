@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/process/exit_status.h"
 #include "common/window/screen.h"
 
 namespace glean {
@@ -44,7 +45,7 @@ class ProgramScreen {
   // status back for the caller to end with: 1, "\n" and the kit's text for
   // its last error; 3, "\n" and "Memory allocation error"; any other status
   // (the save's 7, which follows the save's own message) only ends the line.
-  int exit_message(int status);
+  int exit_message(ExitStatus status);
 
  private:
   Kit& kit_;

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/display/html_writer.h"
+#include "common/display/page_reader.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "view/ansi_writer.h"
-#include "view/html_writer.h"
-#include "view/page_reader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "common/process/signals.h"
 #include "common/window/kit.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/scripted_display.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "common/window/kit.h"
 #include "editor/editor.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/scripted_display.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "common/window/kit.h"
 #include "processor/run.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/scripted_display.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 

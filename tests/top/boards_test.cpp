@@ -8,7 +8,8 @@
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 #include "top/civil_date.h"
-#include "top/leader_board.h"
+#include "top/period.h"
+#include "top/sysop_set.h"
 
 namespace glean::top_test {
 namespace {
@@ -115,18 +116,19 @@ class BoardsTest : public ::testing::Test {
 };
 
 TEST_F(BoardsTest, LeechersRankedByCountThenByNameInByteOrder) {
+  // Tied counts share their rank; --top N shows every row ranked at most N.
   EXPECT_EQ(board_.csv({"--as-of", "1996-03-15"}),
             "rank,first_name,last_name,transfers\r\n"
-            "1,Amy,Able,2\r\n2,Amy,Zed,2\r\n3,Bob,Miller,2\r\n");
+            "1,Amy,Able,2\r\n1,Amy,Zed,2\r\n1,Bob,Miller,2\r\n");
   EXPECT_EQ(board_.csv({"leechers", "--top", "1"}),
             "rank,first_name,last_name,transfers\r\n"
-            "1,Amy,Able,2\r\n");
+            "1,Amy,Able,2\r\n1,Amy,Zed,2\r\n1,Bob,Miller,2\r\n");
 }
 
 TEST_F(BoardsTest, SysopAndLocalTransfersCountOnlyWhenAskedFor) {
   EXPECT_EQ(board_.csv({"--with-sysop"}),
             "rank,first_name,last_name,transfers\r\n"
-            "1,GLEAN,roller,3\r\n2,Amy,Able,2\r\n3,Amy,Zed,2\r\n4,Bob,Miller,2\r\n"
+            "1,GLEAN,roller,3\r\n2,Amy,Able,2\r\n2,Amy,Zed,2\r\n2,Bob,Miller,2\r\n"
             "5,Sue,Ray,1\r\n");
   EXPECT_EQ(board_.csv({"--with-local", "--top", "1"}),
             "rank,first_name,last_name,transfers\r\n1,Local,Guy,3\r\n");
@@ -137,17 +139,17 @@ TEST_F(BoardsTest, SysopsChangedInTheRecordsCountAtOnceAndAfterTheNextImport) {
   // Node 002's SysOp is now Bob Miller, and Sue Ray a caller like any other.
   board_.add_node("002", "bob", "MILLER");
   const std::string expected =
-      "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n2,Amy,Zed,2\r\n3,Sue,Ray,1\r\n";
+      "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n1,Amy,Zed,2\r\n3,Sue,Ray,1\r\n";
   EXPECT_EQ(board_.csv({}), expected);  // before any import: from the transfers
   EXPECT_EQ(board_.csv({"files"}),
             "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
-            "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+            "2,C.ZIP,1\r\n2,S.ZIP,1\r\n");
   board_.append_log("001", other());
   ASSERT_EQ(board_.run({"import", "001"}).status, 0);  // marks the callers anew
   EXPECT_EQ(board_.csv({}), expected);
   EXPECT_EQ(board_.csv({"files"}),
             "rank,file,transfers\r\n1,A.ZIP,2\r\n2,B.ZIP,1\r\n"
-            "3,C.ZIP,1\r\n4,S.ZIP,1\r\n");
+            "2,C.ZIP,1\r\n2,S.ZIP,1\r\n");
   EXPECT_EQ(board_.csv({"nodes"}), "rank,node,transfers\r\n1,002,4\r\n2,001,2\r\n");
 }
 
@@ -159,7 +161,7 @@ TEST_F(BoardsTest, EveryListWithItsColumns) {
   // upload's 228 (its rate is the one logged).
   EXPECT_EQ(board_.csv({"protocols"}),
             "rank,protocol,transfers,mean_cps\r\n1,Zmodem,5,360\r\n2,Xmodem,1,300\r\n"
-            "3,Ymodem,1,14400\r\n");
+            "2,Ymodem,1,14400\r\n");
 }
 
 TEST_F(BoardsTest, PeriodsAndNodes) {
@@ -168,18 +170,25 @@ TEST_F(BoardsTest, PeriodsAndNodes) {
   EXPECT_EQ(board_.csv({"--since", "1996-03-10", "--until", "1996-03-10"}),
             "rank,first_name,last_name,transfers\r\n1,Bob,Miller,2\r\n");
   EXPECT_EQ(board_.csv({"--period", "week", "--as-of", "1996-03-20"}),
-            "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n2,Amy,Zed,2\r\n");
+            "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n1,Amy,Zed,2\r\n");
   EXPECT_EQ(board_.csv({"--node", "002", "--period", "yesterday", "--as-of", "1996-03-16"}),
             "rank,first_name,last_name,transfers\r\n1,Amy,Able,2\r\n");
 }
 
 TEST_F(BoardsTest, TextTableAndJson) {
   RunResult text = board_.run({"show", "files", "--top", "2"});
-  EXPECT_EQ(text.out, "rank  file   transfers\n   1  A.ZIP          3\n   2  B.ZIP          2\n");
-  RunResult json = board_.run({"show", "protocols", "--format", "json", "--top", "1"});
-  EXPECT_EQ(
-      json.out,
-      "[\n  {\"rank\": 1, \"protocol\": \"Zmodem\", \"transfers\": 5, \"mean_cps\": 360}\n]\n");
+  EXPECT_EQ(text.out,
+            "files, all time (1996-03-10 to 1996-03-15), all nodes\n"
+            "Rank  File   Downloads\n   1  A.ZIP          3\n   2  B.ZIP          2\n");
+  RunResult json =
+      board_.run({"show", "protocols", "--format", "json", "--top", "1", "--as-of", "1996-03-20"});
+  EXPECT_EQ(json.out,
+            "{\n  \"list\": \"protocols\",\n  \"period\": \"all time\",\n"
+            "  \"first_day\": \"1996-03-10\",\n  \"last_day\": \"1996-03-15\",\n"
+            "  \"as_of\": \"1996-03-20\",\n  \"nodes\": [\"001\", \"002\"],\n"
+            "  \"board\": \"COPPERPOT BBS\",\n  \"rows\": [\n"
+            "    {\"rank\": 1, \"protocol\": \"Zmodem\", \"transfers\": 5, \"mean_cps\": 360}\n"
+            "  ]\n}\n");
 }
 
 TEST(BoardsText, Cp437BecomesUtf8AndCsvQuotes) {
@@ -190,10 +199,13 @@ TEST(BoardsText, Cp437BecomesUtf8AndCsvQuotes) {
   EXPECT_EQ(board.csv({}), "rank,first_name,last_name,transfers\r\n1,Jürgen,\"\"\"Q\"\",x\",1\r\n");
   // An ESC from the log reaches no terminal: it is the PC's arrow glyph.
   EXPECT_EQ(board.run({"show", "files"}).out,
-            "rank  file      transfers\n   1  ←[2J.ZIP          1\n");
-  EXPECT_EQ(board.run({"show", "--format", "json"}).out,
-            "[\n  {\"rank\": 1, \"first_name\": \"Jürgen\", \"last_name\": \"\\\"Q\\\",x\", "
-            "\"transfers\": 1}\n]\n");
+            "files, all time (1996-03-15), all nodes\n"
+            "Rank  File      Downloads\n   1  ←[2J.ZIP          1\n");
+  const std::string json = board.run({"show", "--format", "json"}).out;
+  EXPECT_NE(json.find("\n    {\"rank\": 1, \"first_name\": \"Jürgen\", \"last_name\": "
+                      "\"\\\"Q\\\",x\", \"transfers\": 1}\n"),
+            std::string::npos)
+      << json;
 }
 
 // The bulletin, line by line (CR LF): the page look of the List of Leechings.
@@ -223,8 +235,8 @@ TEST_F(BoardsTest, BulletinPagesInThePageLook) {
   EXPECT_EQ(lines[24], "@07@@CLS@");
   EXPECT_EQ(lines[25], "@07@@CLS@");
   // The colours go on taking turns on the next list's page.
-  EXPECT_EQ(lines[30], "@0B@      1  Amy Able                                         2@07@");
-  EXPECT_EQ(lines[31], "@0F@      2  Amy Zed                                          2@07@");
+  EXPECT_EQ(lines[30], "@0B@      1  Amy Able                                          2@07@");
+  EXPECT_EQ(lines[31], "@0F@      1  Amy Zed                                           2@07@");
   EXPECT_EQ(lines.back(), lines[23]);
 
   // --add appends another set; without it the file is overwritten.

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/small_disk.h"
+#include "tests/support/small_disk.h"
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 

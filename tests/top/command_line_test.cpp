@@ -33,7 +33,9 @@ TEST(NodeIds, OneOrTwoDigitsArePaddedAsGleansetPadsThem) {
   board.write_log("012", kLog + download("KEEN4.ZIP"));
   const RunResult r = board.run({"import", "7", "12"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "node 007: 1 transfer added (a new log)\nnode 012: 2 transfers added (a new log)\n");
+  EXPECT_EQ(r.out,
+            "node 007: 1 transfer and 1 call added (a new log)\n"
+            "node 012: 2 transfers and 1 call added (a new log)\n");
   EXPECT_EQ(board.csv({"nodes", "--node", "7"}), "rank,node,transfers\r\n1,007,1\r\n");
   const RunResult b = board.run({"bulletin", "7", "--out", "c/WC30/DISP/BULL98.BBS"});
   EXPECT_EQ(b.status, 0) << b.err;
@@ -127,7 +129,7 @@ TEST(LogOpening, ALogThatIsNoRegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gleantop: node 001: " + board.log_path("001") +
                          ": cannot open the activity log: " + c.what + "\n");
-    EXPECT_EQ(r.out, "node 002: 1 transfer added (a new log)\n");
+    EXPECT_EQ(r.out, "node 002: 1 transfer and 1 call added (a new log)\n");
   }
 }
 

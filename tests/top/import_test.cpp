@@ -79,7 +79,8 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                upload("UP.ZIP") + sign_on("John", "Smith", "03-18-96") +
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 5);
+  // Ann: her downloads, uploads and calls; the files NEW.ZIP and NEW2.ZIP; Bimodem.
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 6);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
@@ -93,7 +94,7 @@ TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePo
       "001", download("KEEN4.ZIP") + sign_on("Mary", "Jones", "03-16-96") + upload("MYBBS.ZIP"));
   const RunResult r = import();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "node 001: 2 transfers added\n");
+  EXPECT_EQ(r.out, "node 001: 2 transfers and 1 call added\n");
   EXPECT_EQ(stored_rows(),
             (Rows{"John Smith DOOM2.ZIP 1996-03-15", "John Smith WADTOOLS.ZIP 1996-03-15",
                   "John Smith KEEN4.ZIP 1996-03-15", "Mary Jones MYBBS.ZIP 1996-03-16"}));

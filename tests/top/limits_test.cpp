@@ -1,6 +1,7 @@
-// The real gleantop of this build against the limits of its environment: a
-// file-size limit (`ulimit -f`), a full device and a closed pipe give a
-// message naming the file and status 1; SIGINT, SIGTERM and SIGHUP end an
+// The real gleantop of this build against the limits of its environment
+// (its outputs at a file-size limit, on a full disk and into a closed pipe
+// are in tests/programs/limits_test.cpp with the other programs'): a bulletin
+// past the limit leaves the old one whole; SIGINT, SIGTERM and SIGHUP end an
 // import within a moment with 128 + n and nothing of it stored; bulletins
 // written at once, or killed, leave one whole bulletin.
 #include <signal.h>
@@ -48,30 +49,6 @@ class TopLimitsTest : public ::testing::Test {
   }
   Board board_;
 };
-
-TEST_F(TopLimitsTest, AnOutputThatTakesNoMoreIsNamedWithStatus1) {
-  const std::string show = kGleantop + " show files --top 100000";
-  struct Case {
-    const char* name;
-    std::string script;
-    const char* said;
-  } cases[] = {
-      {"a file-size limit", "ulimit -f 100; " + show + " > out.txt 2> err.txt",
-       "gleantop: standard output: cannot write: File too large\n"},
-      // Too small even for the store's index beside it.
-      {"a file-size limit of one block", "ulimit -f 1; " + show + " > out.txt 2> err.txt",
-       "gleantop: glean.db: cannot prepare a query: disk I/O error (File too large)\n"},
-      {"a full device", show + " > /dev/full 2> err.txt",
-       "gleantop: standard output: cannot write: No space left on device\n"},
-      {"a closed pipe", show + " 2> err.txt | head -c 1 > /dev/null; exit ${PIPESTATUS[0]}",
-       "gleantop: standard output: cannot write: Broken pipe\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(shell("bash -c '" + c.script + "'"), 1);
-    EXPECT_EQ(file_bytes("err.txt"), c.said);
-  }
-}
 
 TEST_F(TopLimitsTest, ABulletinPastTheFileSizeLimitLeavesTheOldOneWhole) {
   const std::string path = "c/WC30/DISP/BULL98.BBS";

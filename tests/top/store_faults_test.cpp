@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/small_disk.h"
+#include "tests/support/small_disk.h"
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 
@@ -173,16 +173,18 @@ TEST_F(StoreFaultsTest, BulletinNeverOverwritesTheFilesTheBoardsComeFrom) {
 
 TEST(Usage, WrongCommandLinesGiveStatusTwo) {
   Board board;
-  for (auto args : std::vector<std::vector<std::string>>{{},
-                                                         {"frob"},
-                                                         {"import", "--all", "001"},
-                                                         {"import", "../x"},
-                                                         {"show", "--top", "0"},
-                                                         {"show", "--period", "decade"},
-                                                         {"show", "bogus"},
-                                                         {"show", "--until", "2026-01-01"},
-                                                         {"bulletin", "001"},
-                                                         {"show", "--since", "yesterday"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{
+           {},
+           {"frob"},
+           {"import", "--all", "001"},
+           {"import", "../x"},
+           {"show", "--top", "0"},
+           {"show", "--period", "decade"},
+           {"show", "bogus"},
+           {"show", "--since", "2026-01-02", "--until", "2026-01-01"},
+           {"show", "--period", "week", "--until", "2026-01-01"},
+           {"bulletin", "001"},
+           {"show", "--since", "yesterday"}}) {
     const RunResult r = board.run(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: gleantop"), std::string::npos);

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "common/display/at_codes.h"
+#include "common/display/html_writer.h"
 #include "view/ansi_writer.h"
-#include "view/at_codes.h"
-#include "view/html_writer.h"
 
 namespace glean {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/view/png_pixels.h"
 
 extern char** environ;

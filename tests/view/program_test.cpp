@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/scripted_display.h"
-#include "tests/temp_dir.h"
+#include "tests/support/scripted_display.h"
+#include "tests/support/temp_dir.h"
 #include "tests/view/png_pixels.h"
 #include "view/gleanview.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "view/page_reader.h"
-#include "view/text_source.h"
+#include "common/display/page_reader.h"
+#include "common/display/text_source.h"
 
 namespace glean::view_test {
 

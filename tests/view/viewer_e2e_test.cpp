@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace glean::e2e {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/window/kit.h"
-#include "tests/scripted_display.h"
-#include "tests/temp_dir.h"
+#include "tests/support/scripted_display.h"
+#include "tests/support/temp_dir.h"
 
 namespace glean {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "tests/temp_dir.h"
+#include "common/display/html_writer.h"
+#include "common/display/output.h"
+#include "tests/support/temp_dir.h"
 #include "tests/view/view_test_support.h"
 #include "view/ansi_writer.h"
-#include "view/html_writer.h"
-#include "view/output.h"
 
 namespace glean {
 namespace {

@@ -1,0 +1,87 @@
+#include "top/tally_counts.h"
+
+#include "top/lists.h"
+
+namespace glean {
+namespace {
+
+std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
+  std::vector<int64_t> ids;
+  Statement callers(db, "SELECT id, first_name, last_name FROM callers");
+  while (callers.step())
+    if (in_sysop_set(sysops, callers.text(1), callers.text(2))) ids.push_back(callers.integer(0));
+  return ids;
+}
+
+// The conditions both ways share: local transfers and the period's days.
+std::string common_filters(const BoardQuery& q, std::string_view rows, SqlParams& params) {
+  std::string where;
+  if (!q.with_local) where += std::string(" AND ") + std::string(rows) + "local = 0";
+  if (q.period.from) {
+    const std::string from = params.add(int64_t{*q.period.from});
+    const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
+    where += " AND " + std::string(rows) + "day BETWEEN " + from + " AND " + to;
+  }
+  return where;
+}
+
+std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
+  std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
+                    " AS k, sum(transfers) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS "
+                    "cps_count FROM tallies WHERE list = " +
+                    params.add(int64_t{rule.tally});
+  sql += common_filters(q, "", params);
+  if (!q.nodes.empty()) sql += " AND node IN (" + params.add_all(q.nodes) + ")";
+  if (!q.with_sysop) sql += " AND sysop = 0";
+  return sql + " GROUP BY k";
+}
+
+std::string from_transfers(Database& db, const TransferRule& rule, const BoardQuery& q,
+                           SqlParams& params) {
+  const char* item = item_column(rule.item);
+  std::string sql = std::string("SELECT ") + (item ? std::string("t.") + item : "l.node") +
+                    " AS k, count(*) AS n, ifnull(sum(t.cps), 0) AS cps_sum, count(t.cps) AS "
+                    "cps_count FROM transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " +
+                    rule_condition(rule, "t");
+  sql += common_filters(q, "t.", params);
+  if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";
+  std::vector<int64_t> ids;
+  if (!q.with_sysop) ids = sysop_callers(db, make_sysop_set(q.sysops));
+  if (!q.with_hidden && rule.item != TallyItem::caller) {
+    const std::vector<int64_t> hidden = hidden_callers(db, q.names);
+    ids.insert(ids.end(), hidden.begin(), hidden.end());
+  }
+  if (!ids.empty()) sql += " AND t.caller_id NOT IN (" + params.add_all(ids) + ")";
+  return sql + " GROUP BY k";
+}
+
+}  // namespace
+
+std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
+                             SqlParams& params) {
+  // The tallies count the SysOps the store marked; other ones need the
+  // transfers themselves.
+  // Nor are hidden callers left out of the tallies of files, protocols and
+  // nodes (the lists of callers leave them out themselves).
+  const bool tallied =
+      (query.with_sysop || stored_sysop_set(db) == make_sysop_set(query.sysops)) &&
+      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller);
+  return tallied ? from_tallies(rule, query, params) : from_transfers(db, rule, query, params);
+}
+
+std::optional<StoredDays> stored_days(Database& db) {
+  // A list that counts every transfer has every stored day; its tallies are
+  // read through their key's first column.
+  for (const TransferRule& rule : tally_rules()) {
+    if (rule.direction != Direction::any) continue;
+    Statement days(db, "SELECT min(day), max(day) FROM tallies WHERE list = ?1 AND day >= 0");
+    days.bind(1, int64_t{rule.tally});
+    if (!days.step() || days.is_null(0)) return std::nullopt;
+    return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
+  }
+  Statement days(db, "SELECT min(day), max(day) FROM transfer_rows WHERE day IS NOT NULL");
+  if (!days.step() || days.is_null(0)) return std::nullopt;
+  return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
+}
+
+}  // namespace glean
