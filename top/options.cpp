@@ -312,9 +312,10 @@ std::variant<Options, UsageError> Parser::parse() {
   }
   if ((o_.since || o_.until) && period_given_)
     return UsageError{"--period and --since/--until exclude each other"};
-  if (o_.since && o_.until && *o_.since > *o_.until)
-    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
-                      iso_date(*o_.until)};
+  // --until is today (--as-of) when not given.
+  if (o_.since && *o_.since > o_.until.value_or(o_.as_of.value_or(local_today())))
+    return UsageError{"--since " + iso_date(*o_.since) + " is after " +
+                      (o_.until ? "--until " + iso_date(*o_.until) : std::string("today"))};
   if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }
