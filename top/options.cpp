@@ -80,15 +80,17 @@ constexpr std::string_view kPeriodHelp =
     "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
     "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
-    "  --top N          the first N places (default 10)\n"
+    "  --top N          every row ranked N or better (default 10); tied counts\n"
+    "                   share a rank (1, 2, 2, 4)\n"
     "  --node NODE...   only these nodes (default: all)\n"
     "  --with-sysop     count the SysOp's own transfers (the names in every\n"
     "                   GLEANSET.nnn here) too\n"
     "  --with-local     count local transfers and calls (a local caller or\n"
     "                   transfer) too\n"
     "  --with-hidden    count the callers hidden with gleantop hide too\n"
-    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ranked by name\n"
-    "(first name, then last name), file, protocol or node, in byte order.\n";
+    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ordered by name\n"
+    "(first name, then last name), file, protocol or node, in byte order.\n"
+    "A transfer before any sign-on is in no list of callers.\n";
 
 std::string help_of(Command command) {
   switch (command) {
@@ -106,8 +108,10 @@ std::string help_of(Command command) {
     case Command::show:
       return "usage: gleantop show [LIST] [options]\n"
              "Prints a leader board over all nodes (LIST default leechers).\n"
-             "  --format F       text (default), csv (RFC 4180 with a header row) or json;\n"
-             "                   always UTF-8\n" +
+             "  --format F       text (default: a title line with the list, period, days\n"
+             "                   and nodes, then the table), csv (RFC 4180, a header row\n"
+             "                   of the column names) or json (an object: list, period,\n"
+             "                   first_day, last_day, as_of, nodes, board, rows); UTF-8\n" +
              std::string(kPeriodHelp);
     case Command::bulletin:
       return "usage: gleantop bulletin NODE --out PATH [LIST...] [options]\n"
@@ -327,9 +331,10 @@ std::variant<Options, UsageError> Parser::parse() {
   }
   if ((o_.since || o_.until) && period_given_)
     return UsageError{"--period and --since/--until exclude each other"};
-  if (o_.since && o_.until && *o_.since > *o_.until)
-    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
-                      iso_date(*o_.until)};
+  // --until is today (--as-of) when not given.
+  if (o_.since && *o_.since > o_.until.value_or(o_.as_of.value_or(local_today())))
+    return UsageError{"--since " + iso_date(*o_.since) + " is after " +
+                      (o_.until ? "--until " + iso_date(*o_.until) : std::string("today"))};
   if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }

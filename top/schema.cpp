@@ -7,13 +7,21 @@
 #include <string_view>
 #include <thread>
 
+#include "top/restate_rates.h"
+
 namespace glean {
 namespace {
 
-// Each step takes the store from version i to i + 1.
-constexpr const char* kUpgrades[] = {
+// Each step takes the store from version i to i + 1: its SQL, then what
+// it does with the data that SQL cannot.
+struct Upgrade {
+  const char* sql;
+  void (*then)(Database& db);
+};
+
+const Upgrade kUpgrades[] = {
     // 0 -> 1: logs read, their callers, files, protocols, transfers and tallies.
-    R"sql(
+    {R"sql(
 CREATE TABLE logs (
   id INTEGER PRIMARY KEY,
   node TEXT NOT NULL,
@@ -79,12 +87,13 @@ CREATE TABLE tallies (
   PRIMARY KEY (list, item, day, node, local, sysop)
 ) WITHOUT ROWID;
 )sql",
+     nullptr},
     // 1 -> 2: the transfers in fewer bytes (an import writes each page twice,
     // to the WAL and then to the database): the date as a day number, the
     // time as a number, the rate only when it is not the digits of cps, the
     // node through the log, security and connect speed (a few values each)
     // by number. The view `transfers` shows the rows as before.
-    R"sql(
+    {R"sql(
 CREATE TABLE words (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);  -- securities, speeds
 INSERT INTO words (text) SELECT security FROM transfers UNION SELECT connect_speed FROM transfers;
 CREATE TABLE transfer_rows (
@@ -128,10 +137,11 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
 )sql",
+     nullptr},
     // 2 -> 3: what each import run did (gleantop status): its node, when, by
     // which command, what it added and its problem; and per node the watch's
     // last action. Kept apart from the transfers: nothing counted reads them.
-    R"sql(
+    {R"sql(
 CREATE TABLE import_runs (
   id INTEGER PRIMARY KEY,
   node TEXT NOT NULL,
@@ -149,12 +159,13 @@ CREATE TABLE watch_actions (
   ok INTEGER NOT NULL
 );
 )sql",
+     nullptr},
     // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
     // the lists count them through the tallies), the names the lists hide
     // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
-    R"sql(
+    {R"sql(
 CREATE TABLE call_rows (
   id INTEGER PRIMARY KEY,
   day INTEGER NOT NULL,         -- days since 1970-01-01; -1 when the log gave none
@@ -194,6 +205,20 @@ CREATE TABLE merged_names (
 CREATE TABLE calls_known (from_day INTEGER NOT NULL);
 INSERT INTO calls_known (from_day) VALUES (-1);
 )sql",
+     nullptr},
+    // 4 -> 5: a log put back to an earlier copy of itself is that log: each
+    // row of logs knows how far its transfers were stored (beyond the point
+    // a shorter copy was last read to), and where a log that went another
+    // way from an earlier row began its own; every transfer's rate is the
+    // one its own line states (restate_rates.h).
+    {R"sql(
+ALTER TABLE logs ADD COLUMN stored_to INTEGER NOT NULL DEFAULT 0; -- its transfers stored up to here
+ALTER TABLE logs ADD COLUMN parent_id INTEGER REFERENCES logs (id); -- the row it parted from
+ALTER TABLE logs ADD COLUMN start_at INTEGER NOT NULL DEFAULT 0;  -- before this: the parent's
+ALTER TABLE logs ADD COLUMN lead_hash INTEGER;  -- of its first 256 bytes (up to read_to)
+UPDATE logs SET stored_to = read_to;
+)sql",
+     restate_rates},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
@@ -274,7 +299,7 @@ void refuse_foreign(Database& db, const Recognised& r) {
 
 }  // namespace
 
-const char* schema_upgrade(int from) { return kUpgrades[from]; }
+const char* schema_upgrade(int from) { return kUpgrades[from].sql; }
 
 int schema_version(Database& db) {
   Statement version(db, "PRAGMA user_version");
@@ -310,9 +335,11 @@ void open_store(Database& db) {
   refuse_foreign(db, store);
   if (store.version > kSchemaVersion)
     throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
-  for (int version = store.version; version < kSchemaVersion; ++version)
-    db.exec(kUpgrades[version], "cannot upgrade the store from schema version " +
-                                    std::to_string(version));
+  for (int version = store.version; version < kSchemaVersion; ++version) {
+    db.exec(kUpgrades[version].sql,
+            "cannot upgrade the store from schema version " + std::to_string(version));
+    if (kUpgrades[version].then) kUpgrades[version].then(db);
+  }
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }

@@ -182,6 +182,7 @@ TEST(Usage, WrongCommandLinesGiveStatusTwo) {
            {"show", "--period", "decade"},
            {"show", "bogus"},
            {"show", "--since", "2026-01-02", "--until", "2026-01-01"},
+           {"show", "--since", "2026-01-02", "--as-of", "2026-01-01"},
            {"show", "--period", "week", "--until", "2026-01-01"},
            {"bulletin", "001"},
            {"show", "--since", "yesterday"}}) {
