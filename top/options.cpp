@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/dos/dos_path.h"
+#include "common/record/node_records.h"
 #include "top/new_uploads.h"
 
 namespace glean {
@@ -43,7 +45,7 @@ const NameCount* name_count(Command command) {
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
 constexpr std::string_view kUsage =
-    "usage: gleantop import NODE...\n"
+    "usage: gleantop import [NODE... | --all]\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
     "       gleantop check-config [FILE]\n"
@@ -58,7 +60,8 @@ constexpr std::string_view kProgramHelp =
     "(in the working directory) and makes leader boards of them.\n"
     "\n"
     "Commands:\n"
-    "  import NODE...   add the new transfers of each node's activity log\n"
+    "  import [NODE...] add the new transfers of each node's activity log (no\n"
+    "                   node, or --all: every GLEANSET.nnn here)\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
     "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
@@ -98,9 +101,11 @@ constexpr std::string_view kPeriodHelp =
 std::string help_of(Command command) {
   switch (command) {
     case Command::import:
-      return "usage: gleantop import NODE...\n"
+      return "usage: gleantop import [NODE... | --all]\n"
              "Reads the activity log of each NODE (found through GLEANSET.NODE as gleanrol\n"
              "finds it) from where the last import stopped and stores its new transfers.\n"
+             "Without a NODE, or with --all, every node record GLEANSET.nnn here. A node\n"
+             "id of one or two digits is padded to three (7 is 007), as gleanset pads it.\n"
              "A rerun adds nothing; a grown log adds its new lines; a rotated, replaced or\n"
              "truncated log is recognised by its content and read from its start; a last\n"
              "line without its line end waits for the next import. Each node is stored in\n"
@@ -118,8 +123,12 @@ std::string help_of(Command command) {
       return "usage: gleantop bulletin NODE --out PATH [LIST...] [options]\n"
              "Writes the leader boards (default leechers), each from a new page, as a\n"
              "display file in the look of the List of Leechings, with the colours, board\n"
-             "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
-             "or a host path. The file is overwritten unless --add is given.\n" +
+             "name and SysOp of NODE's record. PATH is a DOS path, quoted so that the shell\n"
+             "keeps its backslashes ('C:\\WC30\\DISP\\BULL98.BBS'), or a host path. The\n"
+             "new file is written beside the old one and takes its place when whole (with\n"
+             "--add the boards are appended to it). It is never a file the boards are made\n"
+             "of or one the nodes' records name (a record, a log, a bulletin or hello file,\n"
+             "the import file, the store).\n" +
              std::string(kPeriodHelp);
     case Command::check_config:
       return "usage: gleantop check-config [FILE]\n"
@@ -245,6 +254,7 @@ class Parser {
   bool period_given_ = false;
   bool config_given_ = false;
   bool new_given_ = false;
+  bool all_nodes_ = false;
 };
 
 std::optional<std::string> Parser::value(const std::string& option) {
@@ -262,6 +272,7 @@ bool Parser::option(const std::string& arg) {
     o_.help_for = o_.command;
     return true;
   }
+  if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
@@ -276,8 +287,9 @@ bool Parser::option(const std::string& arg) {
     const size_t before = o_.nodes.size();
     while (more() && !is_option(args_[at_])) {
       if (!valid_node(args_[at_])) return fail("not a node id: " + args_[at_]);
-      o_.nodes.push_back(next());
+      o_.nodes.push_back(padded_node(next()));
     }
+    o_.node_filter = true;
     return o_.nodes.size() > before || fail("--node needs a node id");
   }
   const auto v = value(arg);
@@ -295,7 +307,13 @@ bool Parser::option(const std::string& arg) {
     const auto f = find_format(*v);
     return f ? (o_.format = *f, true) : fail("unknown format " + *v + " (text, csv, json)");
   }
-  if (arg == "--out" && o_.command == Command::bulletin) return o_.out_path = *v, true;
+  if (arg == "--out" && o_.command == Command::bulletin) {
+    if (is_drive_relative(*v))
+      return fail("--out " + *v +
+                  ": a drive with no backslash after it (the shell took the backslashes of an "
+                  "unquoted DOS path): quote it, as in --out 'C:\\WC30\\DISP\\BULL98.BBS'");
+    return o_.out_path = *v, true;
+  }
   if (o_.command == Command::uploads) {
     if (arg == "--format") {
       const auto f = find_format(*v);
@@ -374,10 +392,10 @@ std::variant<Options, UsageError> Parser::parse() {
                         " takes no " + arg};
     } else if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
-      o_.nodes.push_back(arg);
+      o_.nodes.push_back(padded_node(arg));
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
-      o_.bulletin_node = arg;
+      o_.bulletin_node = padded_node(arg);
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())
         return UsageError{"show takes one list"};
@@ -390,7 +408,7 @@ std::variant<Options, UsageError> Parser::parse() {
   if (const NameCount* count = name_count(o_.command))
     if (o_.names.size() < count->least || o_.names.size() > count->most)
       return UsageError{std::string(count->usage)};
-  if (o_.command == Command::import && o_.nodes.empty()) return UsageError{"import needs a node"};
+  if (all_nodes_ && !o_.nodes.empty()) return UsageError{"import takes nodes or --all, not both"};
   if (o_.command == Command::bulletin) {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
@@ -405,9 +423,10 @@ std::variant<Options, UsageError> Parser::parse() {
     return UsageError{"site needs a directory"};
   if ((o_.since || o_.until) && period_given_)
     return UsageError{"--period and --since/--until exclude each other"};
-  if (o_.since && o_.until && *o_.since > *o_.until)
-    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
-                      iso_date(*o_.until)};
+  // --until is today (--as-of) when not given.
+  if (o_.since && *o_.since > o_.until.value_or(o_.as_of.value_or(local_today())))
+    return UsageError{"--since " + iso_date(*o_.since) + " is after " +
+                      (o_.until ? "--until " + iso_date(*o_.until) : std::string("today"))};
   if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }

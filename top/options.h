@@ -33,7 +33,8 @@ enum class Command {
 struct Options {
   Command command = Command::help;
   std::optional<Command> help_for;  // "COMMAND --help"
-  std::vector<std::string> nodes;   // import: the nodes; show: --node
+  std::vector<std::string> nodes;   // import: the nodes (none: every record here); --node
+  bool node_filter = false;         // show, bulletin: --node given
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
@@ -61,6 +62,7 @@ struct UsageError {
 };
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
+
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);
