@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 
 const std::string kQuickWatch = "[watch]\nquiet = 0.2\npoll = 1\nretry = 1\n";
 
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -86,9 +92,47 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   fs::create_directories(board.dir() / "c/LATER");
   board.append_log("001", download("SECOND.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
-  watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: done", at + 1);
+  watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
   EXPECT_TRUE(contains(file_bytes(board.dir() / "c/LATER/BULL98.BBS"), "JOHN"));
   EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// An upload announced by a command that fails is handed to it again at the
+// next change, once it works; one that hangs is ended after its timeout.
+TEST(Watch, AnAnnouncementThatFailsIsRetriedAndOneThatHangsIsEnded) {
+  Board board;
+  one_node(board,
+           "[[announce]]\nmark = \"chat\"\ncommand = \"test ! -e fail && cat >> announced\"\n"
+           "timeout = 5\n"
+           "[[announce]]\nmark = \"slow\"\ncommand = \"test ! -e hang || sleep 60\"\n"
+           "timeout = 1\n");
+  WatchProcess watch;
+  size_t at = static_cast<size_t>(watch.wait_for("announcements of mark slow"));
+
+  write_bytes("fail", "");
+  write_bytes("hang", "");
+  board.append_log("001", upload("NEW1.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("announcements of mark chat: failed", at + 1));
+  at = static_cast<size_t>(watch.wait_for("announcements of mark slow: failed", at + 1));
+  EXPECT_FALSE(fs::exists("announced"));
+
+  fs::remove("fail");
+  fs::remove("hang");
+  board.append_log("001", upload("NEW2.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  at = static_cast<size_t>(watch.wait_for("announcements of mark slow", at + 1));
+
+  // SIGTERM while a command hangs: it is ended at its time, then the watch.
+  write_bytes("hang", "");
+  board.append_log("001", upload("NEW3.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+  EXPECT_LT(watch.wait_for("timed out", at + 1), watch.wait_for("SIGTERM: stopped", at + 1));
+  const std::string announced = file_bytes("announced");
+  EXPECT_EQ(count_of(announced, "NEW1.ZIP"), 1) << announced;
+  EXPECT_EQ(count_of(announced, "NEW2.ZIP"), 1) << announced;
+  EXPECT_LT(announced.find("NEW1.ZIP"), announced.find("NEW2.ZIP"));
 }
 
 TEST(Watch, ALogMovedAsideRemovedOrReplacedIsFollowed) {
@@ -196,7 +240,7 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   std::string log = file_bytes(board.log_path("001"));
   for (int i = 0; i < 2000; ++i) log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   board.write_log("001", log);
-  at = static_cast<size_t>(watch.wait_for("no space left on the disk", at + 1));
+  at = static_cast<size_t>(watch.wait_for("No space left on device", at + 1));
   EXPECT_TRUE(contains(watch.all(), "glean.db")) << watch.all();
 
   // Room again: the next change is imported whole.

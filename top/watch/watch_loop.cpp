@@ -23,6 +23,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A signal that came while blocked and is still waiting, as if its handler
+// had run.
+void take_signal(const sigset_t& blocked) {
+  if (pending_signal()) return;
+  const timespec now{0, 0};
+  const int sig = sigtimedwait(&blocked, nullptr, &now);
+  if (sig > 0) raise_pending_signal(sig);
+}
+
 class Watch {
  public:
   Watch(Config config, std::ostream& err)
@@ -37,6 +46,11 @@ class Watch {
   void step(const std::string& node);
   void make_outputs();
   int wait_ms(Clock::time_point now) const;
+  bool stop_asked() {
+    take_signal(blocked_);
+    const int sig = pending_signal();
+    return sig == SIGTERM || sig == SIGINT || sig == SIGQUIT;
+  }
 
   std::ostream& err_;
   Config config_;
@@ -46,11 +60,13 @@ class Watch {
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
   std::vector<OutputJob> jobs_;
   std::set<size_t> pending_;   // jobs to make (again)
+  bool outputs_due_ = true;    // after a change, at the start, at the retry time
   std::set<size_t> unusable_;  // jobs whose command line is refused
   std::set<std::string> failed_nodes_;  // whose last import failed
   std::map<std::string, std::string> failures_said_;
   std::optional<Clock::time_point> retry_at_;
   Clock::time_point next_look_, next_feed_;
+  sigset_t blocked_;  // the signals taken only in the wait
 };
 
 void Watch::read_records() {
@@ -79,6 +95,7 @@ void Watch::reload() {
   unusable_.clear();
   pending_.clear();
   for (size_t i = 0; i < jobs_.size(); ++i) pending_.insert(i);
+  outputs_due_ = true;
   read_records();
   const auto now = Clock::now();
   for (const WatchTarget& t : targets_) due_[t.node] = now;
@@ -112,9 +129,11 @@ void Watch::step(const std::string& node) {
     return;
   }
   failed_nodes_.erase(node);
-  if (o.changed)
+  if (o.changed) {
     for (size_t i = 0; i < jobs_.size(); ++i)
       if (!unusable_.count(i)) pending_.insert(i);
+    outputs_due_ = true;
+  }
 }
 
 void Watch::make_outputs() {
@@ -123,7 +142,7 @@ void Watch::make_outputs() {
     const JobResult r = run_job(jobs_[i], [this](const std::string& l) { say(l); });
     if (r == JobResult::failed) failed.insert(i);
     if (r == JobResult::unusable) unusable_.insert(i);
-    if (pending_signal() == SIGTERM || pending_signal() == SIGINT) break;
+    if (stop_asked()) break;
   }
   pending_ = failed;
   if (!failed.empty()) retry_at_ = Clock::now() + std::chrono::seconds(config_.watch.retry_s);
@@ -142,7 +161,8 @@ int Watch::wait_ms(Clock::time_point now) const {
 int Watch::run() {
   // The signals are taken only in the wait (ppoll unblocks them there), so a
   // step is never cut short: one that came meanwhile ends the next wait.
-  sigset_t blocked, before, during_wait;
+  sigset_t& blocked = blocked_;
+  sigset_t before, during_wait;
   sigemptyset(&blocked);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &before);
@@ -170,19 +190,24 @@ int Watch::run() {
     for (const std::string& node : due) {
       due_.erase(node);
       step(node);
-      if (pending_signal() == SIGTERM || pending_signal() == SIGINT) break;
+      if (stop_asked()) break;
     }
     if (retry_at_ && *retry_at_ <= Clock::now()) {
       retry_at_.reset();
       for (const std::string& node : failed_nodes_) due_.try_emplace(node, Clock::now());
+      outputs_due_ = true;
     }
-    if (due_.empty() && !pending_.empty()) make_outputs();
+    if (due_.empty() && outputs_due_) {
+      outputs_due_ = false;
+      if (!pending_.empty()) make_outputs();
+    }
     if (!ready && due_.empty()) {
       notifier_.ready();
       notifier_.status("watching");
       ready = true;
     }
 
+    take_signal(blocked);
     const int sig = pending_signal();
     if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) break;
     if (sig == SIGHUP) {
@@ -205,6 +230,9 @@ int Watch::run() {
     const timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
     const int n = ppoll(fds, feed_.fd() >= 0 ? 1 : 0, &timeout, &during_wait);
     if (n > 0) take(feed_.read_events(), Clock::now());
+    // A wait that ended on an event leaves a signal that came meanwhile
+    // blocked: it is taken at the top.
+    take_signal(blocked);
   }
   notifier_.stopping();
   say(std::string("gleantop: watch: SIG") + sigabbrev_np(pending_signal()) + ": stopped");

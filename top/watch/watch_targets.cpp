@@ -4,6 +4,7 @@
 
 #include "common/dos/dos_path.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/importer.h"
 #include "top/sysop_names.h"
@@ -12,7 +13,7 @@ namespace glean {
 
 std::vector<WatchTarget> watch_targets(const Config& config) {
   std::vector<WatchTarget> targets;
-  for (const std::string& node : config.all_nodes ? record_nodes() : config.nodes) {
+  for (const std::string& node : config.all_nodes ? node_records_here() : config.nodes) {
     WatchTarget t;
     t.node = node;
     NodeConfig record{};
