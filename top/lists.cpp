@@ -47,7 +47,7 @@ const std::vector<ListInfo>& list_infos() {
        TransferRule{4, Direction::any, TallyItem::protocol, false, true},
        transfer_list_rows,
        "The Top Protocols",
-       {{"Rank", 4, 0, 1, 0}, {"Protocol", 15, 1, 1, 2}, {"Transfers", 9, 2}, {"Mean CPS", 9, 3}}},
+       {{"Rank", 4, 0, 1, 0}, {"Protocol", 30, 1, 1, 2}, {"Transfers", 9, 2}, {"Mean CPS", 9, 3}}},
       {"nodes",
        "transfers per node",
        "no transfers",

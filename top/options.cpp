@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "common/dos/dos_path.h"
+#include "common/record/node_records.h"
+
 namespace glean {
 namespace {
 
@@ -10,21 +13,42 @@ struct CommandName {
   std::string_view name;
 };
 constexpr CommandName kCommands[] = {
-    {Command::import, "import"},
-    {Command::show, "show"},
-    {Command::bulletin, "bulletin"},
-    {Command::check_config, "check-config"},
-    {Command::status, "status"},
+    {Command::import, "import"},     {Command::show, "show"},
+    {Command::bulletin, "bulletin"}, {Command::check_config, "check-config"},
+    {Command::status, "status"},     {Command::hide, "hide"},
+    {Command::unhide, "unhide"},     {Command::merge, "merge"},
+    {Command::unmerge, "unmerge"},   {Command::names, "names"},
 };
+
+// How many names each names command takes: at least, at most.
+struct NameCount {
+  Command command;
+  size_t least, most;
+  std::string_view usage;
+};
+constexpr NameCount kNameCounts[] = {
+    {Command::hide, 1, SIZE_MAX, "hide needs a name"},
+    {Command::unhide, 1, SIZE_MAX, "unhide needs a name"},
+    {Command::merge, 2, 2, "merge takes a name FROM and a name INTO"},
+    {Command::unmerge, 1, 1, "unmerge takes one name"},
+    {Command::names, 0, 0, "names takes no name"},
+};
+
+const NameCount* name_count(Command command) {
+  for (const NameCount& count : kNameCounts)
+    if (count.command == command) return &count;
+  return nullptr;
+}
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
 constexpr std::string_view kUsage =
-    "usage: gleantop import NODE...\n"
+    "usage: gleantop import [NODE... | --all]\n"
     "       gleantop show [LIST] [--period P] [--top N] [--node NODE...] [--format F]\n"
     "       gleantop bulletin NODE --out PATH [LIST...] [--period P] [--top N] [--add]\n"
     "       gleantop check-config [FILE]\n"
     "       gleantop status [--max-age HOURS] [--format text|json]\n"
+    "       gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM | names\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -32,11 +56,15 @@ constexpr std::string_view kProgramHelp =
     "(in the working directory) and makes leader boards of them.\n"
     "\n"
     "Commands:\n"
-    "  import NODE...   add the new transfers of each node's activity log\n"
+    "  import [NODE...] add the new transfers of each node's activity log (no\n"
+    "                   node, or --all: every GLEANSET.nnn here)\n"
     "  show [LIST]      print a leader board (text, csv or json)\n"
     "  bulletin NODE    write leader boards as a board display file\n"
     "  check-config     say whether glean.toml (the watch's configuration) is valid\n"
     "  status           what each node's last import did, for a sysop or a monitor\n"
+    "  hide NAME...     leave these callers out of every list (unhide NAME... again)\n"
+    "  merge FROM INTO  count the caller FROM as INTO in every list (unmerge FROM)\n"
+    "  names            the names hidden and merged\n"
     "\n"
     "Lists:\n";
 
@@ -52,20 +80,26 @@ constexpr std::string_view kPeriodHelp =
     "  --since DATE     from DATE on (up to --until DATE, default today); --until\n"
     "                   alone: from the first stored day up to DATE\n"
     "  --as-of DATE     the date taken for today (default: the system's date)\n"
-    "  --top N          the first N places (default 10)\n"
+    "  --top N          every row ranked N or better (default 10); tied counts\n"
+    "                   share a rank (1, 2, 2, 4)\n"
     "  --node NODE...   only these nodes (default: all)\n"
     "  --with-sysop     count the SysOp's own transfers (the names in every\n"
     "                   GLEANSET.nnn here) too\n"
-    "  --with-local     count local transfers (a local caller or transfer) too\n"
-    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ranked by name\n"
-    "(first name, then last name), file, protocol or node, in byte order.\n";
+    "  --with-local     count local transfers and calls (a local caller or\n"
+    "                   transfer) too\n"
+    "  --with-hidden    count the callers hidden with gleantop hide too\n"
+    "Dates are YYYY-MM-DD or the board's MM/DD/YY. Ties are ordered by name\n"
+    "(first name, then last name), file, protocol or node, in byte order.\n"
+    "A transfer before any sign-on is in no list of callers.\n";
 
 std::string help_of(Command command) {
   switch (command) {
     case Command::import:
-      return "usage: gleantop import NODE...\n"
+      return "usage: gleantop import [NODE... | --all]\n"
              "Reads the activity log of each NODE (found through GLEANSET.NODE as gleanrol\n"
              "finds it) from where the last import stopped and stores its new transfers.\n"
+             "Without a NODE, or with --all, every node record GLEANSET.nnn here. A node\n"
+             "id of one or two digits is padded to three (7 is 007), as gleanset pads it.\n"
              "A rerun adds nothing; a grown log adds its new lines; a rotated, replaced or\n"
              "truncated log is recognised by its content and read from its start; a last\n"
              "line without its line end waits for the next import. Each node is stored in\n"
@@ -74,15 +108,21 @@ std::string help_of(Command command) {
     case Command::show:
       return "usage: gleantop show [LIST] [options]\n"
              "Prints a leader board over all nodes (LIST default leechers).\n"
-             "  --format F       text (default), csv (RFC 4180 with a header row) or json;\n"
-             "                   always UTF-8\n" +
+             "  --format F       text (default: a title line with the list, period, days\n"
+             "                   and nodes, then the table), csv (RFC 4180, a header row\n"
+             "                   of the column names) or json (an object: list, period,\n"
+             "                   first_day, last_day, as_of, nodes, board, rows); UTF-8\n" +
              std::string(kPeriodHelp);
     case Command::bulletin:
       return "usage: gleantop bulletin NODE --out PATH [LIST...] [options]\n"
              "Writes the leader boards (default leechers), each from a new page, as a\n"
              "display file in the look of the List of Leechings, with the colours, board\n"
-             "name and SysOp of NODE's record. PATH is a DOS path (C:\\WC30\\DISP\\BULL98.BBS)\n"
-             "or a host path. The file is overwritten unless --add is given.\n" +
+             "name and SysOp of NODE's record. PATH is a DOS path, quoted so that the shell\n"
+             "keeps its backslashes ('C:\\WC30\\DISP\\BULL98.BBS'), or a host path. The\n"
+             "new file is written beside the old one and takes its place when whole (with\n"
+             "--add the boards are appended to it). It is never a file the boards are made\n"
+             "of or one the nodes' records name (a record, a log, a bulletin or hello file,\n"
+             "the import file, the store).\n" +
              std::string(kPeriodHelp);
     case Command::check_config:
       return "usage: gleantop check-config [FILE]\n"
@@ -100,6 +140,21 @@ std::string help_of(Command command) {
              "  --format F       text (default) or json\n"
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
              "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
+    case Command::hide:
+    case Command::unhide:
+    case Command::merge:
+    case Command::unmerge:
+    case Command::names:
+      return "usage: gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM |\n"
+             "       names\n"
+             "Hidden callers are left out of every list and bulletin (as the SysOp is)\n"
+             "unless --with-hidden is given; a caller merged FROM one name INTO another\n"
+             "counts as INTO, one caller, in every list. A NAME is the caller's first and\n"
+             "last name as one argument (\"JOHN SMITH\"), compared as the SysOp names are:\n"
+             "A-Z without regard to case, trailing blanks left out. Kept in glean.db and\n"
+             "applied whenever a list is made, so they hold for every call and transfer\n"
+             "already stored and can be undone. Each command prints the names as they\n"
+             "are then; `names` only prints them.\n";
     default: break;
   }
   std::string lists;
@@ -149,6 +204,7 @@ class Parser {
   std::string error_;
   bool period_given_ = false;
   bool config_given_ = false;
+  bool all_nodes_ = false;
 };
 
 std::optional<std::string> Parser::value(const std::string& option) {
@@ -165,17 +221,20 @@ bool Parser::option(const std::string& arg) {
     o_.help_for = o_.command;
     return true;
   }
+  if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
   if (!boards) return fail("unknown option " + arg);
   if (arg == "--with-sysop") return o_.with_sysop = true;
   if (arg == "--with-local") return o_.with_local = true;
+  if (arg == "--with-hidden") return o_.with_hidden = true;
   if (arg == "--add" && o_.command == Command::bulletin) return o_.add = true;
   if (arg == "--node") {
     const size_t before = o_.nodes.size();
     while (more() && !is_option(args_[at_])) {
       if (!valid_node(args_[at_])) return fail("not a node id: " + args_[at_]);
-      o_.nodes.push_back(next());
+      o_.nodes.push_back(padded_node(next()));
     }
+    o_.node_filter = true;
     return o_.nodes.size() > before || fail("--node needs a node id");
   }
   const auto v = value(arg);
@@ -193,7 +252,13 @@ bool Parser::option(const std::string& arg) {
     const auto f = find_format(*v);
     return f ? (o_.format = *f, true) : fail("unknown format " + *v + " (text, csv, json)");
   }
-  if (arg == "--out" && o_.command == Command::bulletin) return o_.out_path = *v, true;
+  if (arg == "--out" && o_.command == Command::bulletin) {
+    if (is_drive_relative(*v))
+      return fail("--out " + *v +
+                  ": a drive with no backslash after it (the shell took the backslashes of an "
+                  "unquoted DOS path): quote it, as in --out 'C:\\WC30\\DISP\\BULL98.BBS'");
+    return o_.out_path = *v, true;
+  }
   std::optional<Day>* date = arg == "--since"   ? &o_.since
                              : arg == "--until" ? &o_.until
                              : arg == "--as-of" ? &o_.as_of
@@ -237,14 +302,16 @@ std::variant<Options, UsageError> Parser::parse() {
     if (o_.command == Command::check_config && !config_given_) {
       o_.config_path = arg;
       config_given_ = true;
+    } else if (name_count(o_.command)) {
+      o_.names.push_back(arg);
     } else if (o_.command == Command::status) {
       return UsageError{"status takes no " + arg};
     } else if (o_.command == Command::import) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
-      o_.nodes.push_back(arg);
+      o_.nodes.push_back(padded_node(arg));
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
       if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
-      o_.bulletin_node = arg;
+      o_.bulletin_node = padded_node(arg);
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())
         return UsageError{"show takes one list"};
@@ -254,16 +321,20 @@ std::variant<Options, UsageError> Parser::parse() {
     }
   }
   if (o_.help_for) return o_;
-  if (o_.command == Command::import && o_.nodes.empty()) return UsageError{"import needs a node"};
+  if (const NameCount* count = name_count(o_.command))
+    if (o_.names.size() < count->least || o_.names.size() > count->most)
+      return UsageError{std::string(count->usage)};
+  if (all_nodes_ && !o_.nodes.empty()) return UsageError{"import takes nodes or --all, not both"};
   if (o_.command == Command::bulletin) {
     if (o_.bulletin_node.empty()) return UsageError{"bulletin needs a node"};
     if (o_.out_path.empty()) return UsageError{"bulletin needs --out PATH"};
   }
   if ((o_.since || o_.until) && period_given_)
     return UsageError{"--period and --since/--until exclude each other"};
-  if (o_.since && o_.until && *o_.since > *o_.until)
-    return UsageError{"--since " + iso_date(*o_.since) + " is after --until " +
-                      iso_date(*o_.until)};
+  // --until is today (--as-of) when not given.
+  if (o_.since && *o_.since > o_.until.value_or(o_.as_of.value_or(local_today())))
+    return UsageError{"--since " + iso_date(*o_.since) + " is after " +
+                      (o_.until ? "--until " + iso_date(*o_.until) : std::string("today"))};
   if (o_.lists.empty()) o_.lists.push_back(&list_infos().front());
   return o_;
 }
