@@ -8,6 +8,7 @@
 #include "common/dos/fixed_text.h"
 #include "common/glyphs/glyphs.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "top/atom_feed.h"
 #include "top/board_output.h"
 #include "top/name_rules.h"
@@ -129,7 +130,7 @@ struct NodeRecord {
 
 std::vector<NodeRecord> node_records() {
   std::vector<NodeRecord> records;
-  for (const std::string& node : record_nodes()) {
+  for (const std::string& node : node_records_here()) {
     NodeRecord record{node, {}};
     if (read_node_config(node, record.config).ok()) records.push_back(std::move(record));
   }
