@@ -46,8 +46,6 @@ constexpr std::string_view kPolicy =
 
 bool numeric(const Column& column) { return column.kind == CellKind::number; }
 
-bool is_new_uploads(const ListInfo& list) { return list.name == "new-uploads"; }
-
 // "The Top Leechers": the list's title on the board, and here.
 std::string title_of(const ListInfo& list) { return html_escape(list.board_title); }
 
@@ -256,18 +254,20 @@ std::string list_file_name(const ListInfo& list) {
 std::string index_page(const SiteContent& site) {
   const std::string board = shown(site.board);
   std::string out = head(board) + page_header(site, board, "index.html") + "<main>\n";
-  for (const ListBoards& list : site.lists)
-    if (is_new_uploads(*list.info) && !list.periods.empty()) {
-      const PeriodBoard& all = list.periods.back();
-      out +=
-          "<section aria-labelledby=\"new-uploads\">\n<h2 id=\"new-uploads\">New uploads</h2>\n" +
-          board_table(*list.info, all,
-                      "<a href=\"" + list_file_name(*list.info) + "\">The newest uploads</a>",
-                      site.index_top) +
-          "</section>\n";
-    }
-  // The last callers and the calls per day and per hour join the index here
-  // once the store keeps calls.
+  // The newest of the lists that are a board's news, over all time, first;
+  // a list the table does not have yet (the calls' last-callers) is left out.
+  for (const ListBoards& list : site.lists) {
+    const std::string_view id = list.info->name;
+    if ((id != "new-uploads" && id != "last-callers") || list.periods.empty()) continue;
+    const std::string heading = id == "new-uploads" ? "New uploads" : "Last callers";
+    out += "<section aria-labelledby=\"" + std::string(id) + "\">\n<h2 id=\"" + std::string(id) +
+           "\">" + heading + "</h2>\n" +
+           board_table(
+               *list.info, list.periods.back(),
+               "<a href=\"" + list_file_name(*list.info) + "\">" + title_of(*list.info) + "</a>",
+               site.index_top) +
+           "</section>\n";
+  }
   if (!site.charts.empty()) {
     out +=
         "<section aria-labelledby=\"charts\">\n<h2 id=\"charts\">Charts</h2>\n<div "
