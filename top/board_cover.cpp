@@ -6,16 +6,12 @@
 #include "top/tally_counts.h"
 
 namespace glean {
-namespace {
-
 std::vector<std::string> stored_nodes(Database& db) {
   std::vector<std::string> nodes;
   Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
   while (s.step()) nodes.emplace_back(s.text(0));
   return nodes;
 }
-
-}  // namespace
 
 BoardCover board_cover(Database& db, const BoardQuery& query, Day today) {
   BoardCover cover;

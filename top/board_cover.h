@@ -22,4 +22,7 @@ struct BoardCover {
 
 BoardCover board_cover(Database& db, const BoardQuery& query, Day today);
 
+// The nodes whose logs the store has read, in order.
+std::vector<std::string> stored_nodes(Database& db);
+
 }  // namespace glean

@@ -17,11 +17,14 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/unique_fd.h"
+#include "common/record/activity_log.h"
+#include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
 #include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
-#include "common/record/node_config.h"
+#include "common/process/signals.h"
 #include "top/call_sink.h"
 #include "top/caller_state.h"
 #include "top/known_transfers.h"
@@ -139,6 +142,8 @@ std::string now_text() {
   return text;
 }
 
+constexpr int64_t kSignalLookMask = 4095;  // a look at the signals every 4,096 lines
+
 // One pass over the new part of a log, through the log rules.
 class LogPass {
  public:
@@ -185,13 +190,15 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     error_ = errno;
     return;
   }
-  DosLineReader reader(fd);
+  DosLineReader reader(fd, DosLineReader::kDefaultBlock, signal_pending);
   LogLineReader log(reader);
   LogLine text;
   uint64_t start = 0;  // of the piece in hand, from offset
   // The log's line number, whichever piece of 499 of a long line is in hand.
   line_number_ = lines_ + 1;
   while (log.next(text)) {
+    // A signal ends the pass between lines; the import is then rolled back.
+    if ((line_number_ & kSignalLookMask) == 0 && signal_pending()) break;
     line_offset_ = offset + start;
     // A last line cut by an end-of-file byte is whole: gleanrol takes it.
     const bool whole = text.ends_line || reader.ended_at_end_of_file_byte();
@@ -279,11 +286,12 @@ void drop_known(LogBatch& batch, KnownTransfers& known) {
 }  // namespace
 
 std::string read_node_record(std::string_view node, NodeConfig& config) {
-  errno = 0;
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  const int error = errno ? errno : EISDIR;  // no errno: a directory of that name
-  return record.name + ": cannot read the node record: " + std::strerror(error);
+  std::string problem = record.name + ": cannot read the node record: " + std::strerror(record.error);
+  if (record.error == ENOENT)
+    problem += " (the records here: " + record_names_text(node_records_here()) + ")";
+  return problem;
 }
 
 ImportResult import_node(Database& db, std::string_view node) {
@@ -292,31 +300,21 @@ ImportResult import_node(Database& db, std::string_view node) {
   NodeConfig config{};
   result.problem = read_node_record(node, config);
   if (!result.ok()) return result;
-  const std::string stored =
-      std::string(field_text(config.activity_log_path)) + "\\ACTIVITY." + std::string(node);
-  const HostPath path = resolve_dos_path(stored);
-  const std::string log_name =
-      path.ok() ? path.path
-                : std::string(strip_trailing_blanks(field_text(config.activity_log_path))) +
-                      "\\ACTIVITY." + std::string(node);
-  UniqueFd log(open_dos_path(path, O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  int error = errno;
-  if (log.is_open() && (fstat(log.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    log.close();
-  }
-  if (!log.is_open()) {
-    result.problem = log_name + ": cannot open the activity log: " + open_error_text(path, error);
+  // Regular files only: a FIFO would hold the import (and the nodes after
+  // it) until something writes to it, and a device has no end.
+  OpenedLog log = open_activity_log(config, node, LogFiles::regular);
+  const std::string& log_name = log.name;
+  if (!log.ok()) {
+    result.problem = log_name + ": cannot open the activity log: " + log.problem();
     return result;
   }
-  const FileStat now = file_stat(st);
+  const FileStat now = file_stat(log.st);
 
   // Nothing new (the log as it was when last read): a look without the
   // write lock, and the log is not read.
   for (const LogRow& row : logs_of(db, node)) {
     if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
-        row.stat.change_ns == now.change_ns && log_matches(log.get(), row.mark)) {
+        row.stat.change_ns == now.change_ns && log_matches(log.fd.get(), row.mark)) {
       result.unchanged = true;
       if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
       return result;
@@ -325,7 +323,7 @@ ImportResult import_node(Database& db, std::string_view node) {
 
   WriteTransaction tx(db);
   const std::vector<LogRow> rows = logs_of(db, node);
-  const LogRow* from = continued_log(log.get(), now, rows);
+  const LogRow* from = continued_log(log.fd.get(), now, rows);
   CallerState state;
   if (from && !decode_state(from->state, state))
     throw StoreError(db.path() + ": the stored state of " + log_name + " is damaged");
@@ -334,7 +332,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   // it is not stored again.
   const uint64_t read_from = from ? from->mark.offset : 0;
   const int64_t lines_before = from ? from->lines : 0;
-  KnownTransfers known(db, candidates_of(log.get(), rows, from), static_cast<int64_t>(read_from));
+  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from), static_cast<int64_t>(read_from));
   const std::string when = now_text();
   // The row the new transfers go to, known at the first of them.
   std::optional<int64_t> owner;
@@ -364,7 +362,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   {
     std::jthread reading([&] {
       try {
-        pass.read(log.get(), read_from, lines_before);
+        pass.read(log.fd.get(), read_from, lines_before);
       } catch (...) {
         pass_failure = std::current_exception();
       }
@@ -395,6 +393,8 @@ ImportResult import_node(Database& db, std::string_view node) {
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
+  // Stopped part way: nothing of this node is kept (the transaction rolls back).
+  if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
   known.finish(static_cast<int64_t>(pass.read_to()));
   const int64_t log_row = owner_row();
   calls.set_log(log_row);
@@ -409,7 +409,7 @@ ImportResult import_node(Database& db, std::string_view node) {
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
   else if (pass.stopped_at())
     result.problem = stopped_problem(log_name, pass.stopped_at());
-  const std::optional<LogMark> mark = mark_log(log.get(), pass.read_to());
+  const std::optional<LogMark> mark = mark_log(log.fd.get(), pass.read_to());
   if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
 
   Statement update(
