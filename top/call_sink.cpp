@@ -24,8 +24,8 @@ void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls) {
   for (const CallRow& call : calls) {
     const int64_t day = call_day(call);
     tallies.count(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, {});
-    tallies.count(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day,
-                  call.local, call.sysop, {});
+    tallies.count(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day, call.local,
+                  call.sysop, {});
   }
 }
 

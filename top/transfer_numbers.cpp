@@ -37,7 +37,9 @@ void TransferNumbers::take(TransferRow& row) {
   row.sysop = sysop_[row.caller_ref];
   row.file_ref = files_.number(row.file_name());
   row.protocol_ref =
-      repeat_number(protocols_, r.protocol.view(), strip_trailing_blanks, last_protocol_);
+      row.whole_protocol.size()
+          ? protocols_.number(row.protocol())
+          : repeat_number(protocols_, r.protocol.view(), strip_trailing_blanks, last_protocol_);
   row.security_ref =
       repeat_number(words_, r.security.view(), strip_trailing_blanks, last_security_);
   row.speed_ref = repeat_number(words_, r.connect_speed.view(), trim_blanks, last_speed_);

@@ -127,6 +127,30 @@ TEST(ListCallers, ATransferWithoutACallerIsInNoListOfCallers) {
   }
 }
 
+// The store keeps a protocol as its line names it, not cut to the 15
+// characters of the processor's record; a bulletin cuts it to its column.
+TEST(ListProtocols, ProtocolNamesAreWhole) {
+  Board board;
+  board.add_node("001");
+  const std::string longest(63, 'P');
+  board.write_log("001", sign_on("Bob", "Miller") + download("A.ZIP", 1000, "Zmodem/MobyTurbo") +
+                             download("B.ZIP", 2000, "Zmodem/MobyTurb") +
+                             download("C.ZIP", 3000, longest) +
+                             download("D.ZIP", 4000, "Zmodem/MobyTurbo"));
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  EXPECT_EQ(board.csv({"protocols"}),
+            "rank,protocol,transfers,mean_cps\r\n1,Zmodem/MobyTurbo,2,2500\r\n"
+            "2," +
+                longest + ",1,3000\r\n2,Zmodem/MobyTurb,1,2000\r\n");
+  const RunResult text = board.run({"show", "protocols"});
+  EXPECT_THAT(text.out, ::testing::HasSubstr("\n   1  Zmodem/MobyTurbo  "));
+  ASSERT_EQ(board.run({"bulletin", "001", "--out", "b.bbs", "protocols"}).status, 0);
+  for (const std::string& line : split(file_bytes(board.dir() / "b.bbs"), "\r\n"))
+    EXPECT_LE(std::regex_replace(line, std::regex("@[0-9A-F]{2}@|@CLS@"), "").size(),
+              kBulletinColumns)
+        << line;
+}
+
 class ShowCoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -218,7 +242,9 @@ bool stands_alone(const std::string& line, const std::string& text) {
 // and heading stands apart from the next.
 TEST(BulletinWidth, EveryLineOfEveryListAndPeriodFitsWithLongestNames) {
   Board board;
-  const std::string first(15, 'F'), last(25, 'L'), protocol(15, 'P'), file = "FILENAME.EXT";
+  // A protocol as long as the bulletin's column (show has it whole, and a
+  // longer one is cut: ProtocolNamesAreWhole).
+  const std::string first(15, 'F'), last(25, 'L'), protocol(30, 'P'), file = "FILENAME.EXT";
   board.add_node("001", std::string(15, 'S'), std::string(25, 'T'), std::string(44, 'B'));
   std::string log;
   for (int i = 0; i < 25; ++i) {
