@@ -10,6 +10,7 @@
 #include "common/record/node_config.h"
 #include "common/record/node_records.h"
 #include "top/atom_feed.h"
+#include "top/board_cover.h"
 #include "top/board_output.h"
 #include "top/name_rules.h"
 #include "top/site_display.h"
@@ -125,13 +126,6 @@ Chart protocol_shares(const std::vector<ListBoards>& lists) {
         if (name && count) chart.points.emplace_back(cp437_to_utf8(*name), *count);
       }
   return chart;
-}
-
-std::vector<std::string> stored_nodes(Database& db) {
-  std::vector<std::string> nodes;
-  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
-  while (s.step()) nodes.emplace_back(s.text(0));
-  return nodes;
 }
 
 // Every list of every period, each as `show --format json` writes it.
