@@ -1,5 +1,7 @@
 #include "top/bulletin.h"
 
+#include <algorithm>
+
 #include "common/dos/fixed_text.h"
 #include "common/page_look/line_builder.h"
 #include "common/page_look/page_look.h"
@@ -129,6 +131,13 @@ std::string build_bulletin(const NodeConfig& config, const std::vector<BulletinL
   BulletinWriter writer(config, period, date);
   for (const BulletinList& list : lists) writer.write_list(list);
   return writer.take();
+}
+
+size_t bulletin_pages(const std::vector<BulletinList>& lists) {
+  size_t pages = 0;
+  for (const BulletinList& list : lists)
+    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
+  return pages;
 }
 
 }  // namespace glean
