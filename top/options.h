@@ -25,7 +25,9 @@ enum class Command {
   unhide,
   merge,
   unmerge,
-  names
+  names,
+  uploads,
+  site
 };
 
 struct Options {
@@ -45,6 +47,14 @@ struct Options {
   std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
   std::optional<double> max_age_hours;     // status
+  // uploads --new
+  std::string mark;
+  bool from_start = false;
+  std::string exec_command;
+  int64_t timeout_seconds = 60;
+  // site DIR
+  std::string site_dir;
+  std::string base_url;
 };
 
 struct UsageError {

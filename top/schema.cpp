@@ -219,6 +219,21 @@ ALTER TABLE logs ADD COLUMN lead_hash INTEGER;  -- of its first 256 bytes (up to
 UPDATE logs SET stored_to = read_to;
 )sql",
      restate_rates},
+    // 5 -> 6: what publishing needs. The uploads by date, newest first, for
+    // the list of new uploads (a few percent of the transfers: a partial
+    // index); the marks of `uploads --new`, each the last upload handed on;
+    // the store's own id, random, which makes the ids of its uploads unique
+    // across boards and stable across runs.
+    {R"sql(
+CREATE INDEX uploads_by_date ON transfer_rows (day, time, id) WHERE direction = 'U';
+CREATE TABLE marks (
+  name TEXT PRIMARY KEY,
+  upload_id INTEGER NOT NULL    -- the transfer id of the last upload handed on
+);
+CREATE TABLE store_facts (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO store_facts (name, value) VALUES ('id', lower(hex(randomblob(16))));
+)sql",
+     nullptr},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 

@@ -6,7 +6,7 @@
 
 namespace glean {
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreName = "glean.db";
 

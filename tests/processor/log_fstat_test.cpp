@@ -8,7 +8,7 @@ namespace glean::faults {
 namespace {
 
 const std::string kPreload = std::string("LD_PRELOAD=") + LOG_FSTAT_FAILURE_PATH;
-// Under AddressSanitizer its runtime would have to come first.
+// Under AddressSanitizer its runtime need not come first for this module.
 const std::string kAsan = "ASAN_OPTIONS=verify_asan_link_order=0";
 
 class LogFstatTest : public BoardTest {};
