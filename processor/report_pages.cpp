@@ -6,10 +6,10 @@
 
 #include "common/dos/dos_path.h"
 #include "common/dos/fixed_text.h"
-#include "common/window/console.h"
-#include "common/window/console_text.h"
-#include "processor/detail_line.h"
 #include "common/page_look/page_look.h"
+#include "common/window/console.h"
+#include "common/process/console_text.h"
+#include "processor/detail_line.h"
 
 namespace glean {
 namespace {
@@ -52,7 +52,7 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
   plain_detail_ = true;
   for (std::string_view text : {detail_codes_[0], detail_codes_[1], detail_codes_[2], node_id_})
     if (text.find('\n') != std::string_view::npos) plain_detail_ = false;
-  const int mode = adds_pages(config_) ? O_APPEND : O_TRUNC;
+  const bool adding = adds_pages(config_);
   for (size_t i = 0; i < std::size(kFiles); ++i) {
     const ReportFileSettings& file = kFiles[i];
     if (!setting_on(config_.*file.create)) continue;
@@ -67,26 +67,74 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
     const HostPath path = resolve_dos_path(stored);
     // One file under both names: a second stream would interleave its
     // buffers with the first's.
-    if (i == kHello && files_[kBulletin].on && files_[kBulletin].id && path.ok() &&
-        file_id(path.path) == files_[kBulletin].id)
-      continue;
+    if (i == kHello && same_as_bulletin(path)) continue;
     // Not waiting at the open for a reader of a FIFO that may never come: that
     // fails as any other open does. Writes then wait as usual.
-    UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | mode));
-    if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    File& f = files_[i];
+    UniqueFd fd;
+    if (adding) {
+      fd = UniqueFd(open_dos_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_APPEND));
+      if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    } else if (path.ok()) {
+      f.replacement = ReplacementFile(path.path, O_NONBLOCK);
+      fd = f.replacement.writer_fd();
+    }
     if (!fd.is_open()) {
       console.printf(file.failure, one_line(stored).c_str());
       all_opened_ = false;
       continue;
     }
-    files_[i].id = file_id(fd.get());
-    files_[i].writer = DosLineWriter(std::move(fd), path.path);
-    files_[i].on = true;
+    f.target = adding ? path.path : f.replacement.target();
+    f.id = adding ? file_id(fd.get()) : file_id(f.target);
+    f.writer = DosLineWriter(std::move(fd), path.path);
+    f.on = true;
   }
   write_page_header();
 }
 
+bool ReportPages::same_as_bulletin(const HostPath& path) const {
+  const File& bulletin = files_[kBulletin];
+  if (!bulletin.on || !path.ok()) return false;
+  if (bulletin.id) return file_id(path.path) == bulletin.id;
+  // Neither exists yet: the same name.
+  return followed_links(path.path) == bulletin.target;
+}
+
+void ReportPages::begin() {
+  if (holding_) release_held();
+}
+
+void ReportPages::release_held() {
+  holding_ = false;
+  for (File& f : files_)
+    if (f.on) f.writer.write(held_);
+  held_ = std::string();
+}
+
+void ReportPages::abandon() {
+  holding_ = false;
+  held_ = std::string();
+  for (File& f : files_) {
+    f.writer = DosLineWriter();
+    f.replacement.discard();
+    f.on = false;
+  }
+}
+
+int ReportPages::close(size_t file) {
+  File& f = files_[file];
+  if (!f.writer.close()) {
+    f.replacement.discard();
+    return f.writer.error();
+  }
+  return f.on && f.replacement.is_open() ? f.replacement.commit() : 0;
+}
+
 void ReportPages::write_text(std::string_view line) {
+  if (holding_) {
+    held_ += line;
+    return;
+  }
   for (File& f : files_)
     if (f.on) f.writer.write(line);
 }
@@ -119,6 +167,7 @@ void ReportPages::write_detail_line(TransferRecord& r) {
   detail_colour_ = detail_codes_[colour_turn_];
   if (++colour_turn_ == 3) colour_turn_ = 0;
 
+  if (holding_) release_held();
   if (any_on()) {
     if (plain_detail_)
       put_detail_line(r);
@@ -160,6 +209,7 @@ void ReportPages::put_detail_text(const TransferRecord& r) {
 }
 
 void ReportPages::finish_pages() {
+  if (holding_) release_held();
   for (; page_lines_ < kPageEnd; ++page_lines_) write_text("\n");
   if (page_lines_ == kPageEnd) write_credit_line();
 }

@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dos/dos_path.h"
 #include "common/dos/dos_text.h"
+#include "common/dos/replacement_file.h"
+#include "common/log_rules/transfer_record.h"
+#include "common/page_look/line_builder.h"
 #include "common/record/node_config.h"
 #include "common/record/run_files.h"
-#include "common/page_look/line_builder.h"
-#include "common/log_rules/transfer_record.h"
 
 namespace glean {
 
@@ -23,14 +25,22 @@ class ReportPages {
   // header strips the SysOp names in it. `report_date` is MM/DD/YY.
   ReportPages(NodeConfig& config, std::string_view report_date);
 
-  // Opens each switched-on file ("a" when `add_overlay` is "A", else "w") and
-  // writes the first page header. A file that cannot be opened gets its
-  // message on the console (no line end) and is left out for the whole run;
-  // so is one that is one of `run_files` (the run's log, import file or
-  // record), which is never opened, with a line that says which it is. A
-  // hello screen that is the bulletin itself gets the pages once, through
-  // the bulletin.
+  // Opens each switched-on file and makes the first page header. With
+  // `add_overlay` "A" the pages are appended to the file; otherwise (overlay)
+  // they go into a new file beside it that takes its place at close(), so the
+  // board shows the old list or the new one, never a part of either. A file
+  // that cannot be opened gets its message on the console (no line end) and
+  // is left out for the whole run; so is one that is one of `run_files` (the
+  // run's log, import file or record), which is never opened, with a line
+  // that says which it is. A hello screen that is the bulletin itself gets
+  // the pages once, through the bulletin.
   void open_report_files(Console& console, const std::vector<RunFile>& run_files);
+  // The run has begun: what was written so far (the first page header) goes
+  // to the files. Until then nothing reaches them, so a run left before it
+  // begins (abandon()) leaves both files as they were.
+  void begin();
+  // Drops the pages of a run that never began: the files stay as they were.
+  void abandon();
   // One transfer's detail line; may strip the names in `report`. Every 18th
   // detail line of a page closes it and starts the next.
   void write_detail_line(TransferRecord& report);
@@ -41,13 +51,21 @@ class ReportPages {
   bool all_opened() const { return all_opened_; }
   DosLineWriter& bulletin() { return files_[0].writer; }
   DosLineWriter& hello() { return files_[1].writer; }
+  // Closes the bulletin (0) or the hello screen (1) and, in overlay mode, puts
+  // its pages in the old file's place, only when every write went through
+  // (else the old file stays whole). 0, or the errno of the first failure.
+  int close(size_t file);
 
  private:
   struct File {
     DosLineWriter writer;
-    bool on = false;  // switched on and open
-    std::optional<FileId> id;
+    ReplacementFile replacement;  // overlay: the new file beside the old one
+    bool on = false;              // switched on and open
+    std::optional<FileId> id;     // of the file the pages are for
+    std::string target;           // its host path, links followed
   };
+  bool same_as_bulletin(const HostPath& path) const;
+  void release_held();
   void write_page_header();
   void build_header();
   void write_credit_line();
@@ -60,6 +78,8 @@ class ReportPages {
   char date_[9] = {};
   File files_[2];
   bool all_opened_ = true;
+  bool holding_ = true;  // the run has not begun: text is kept in held_
+  std::string held_;
   int page_lines_ = 0;
   int colour_turn_ = 0;
   std::string_view detail_colour_;

@@ -12,10 +12,12 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/record/node_config.h"
+#include "common/process/program_entry.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
+#include "common/record/activity_log.h"
 #include "common/record/run_files.h"
-#include "common/window/console_text.h"
+#include "common/process/console_text.h"
 #include "common/window/kit.h"
 #include "common/window/ticks.h"
 #include "processor/arguments.h"
@@ -34,7 +36,7 @@ namespace glean {
 namespace {
 
 constexpr uint64_t kTickEvery = 1024;  // lines between looks at the clock
-constexpr const char* kNoMemory = "Memory allocation error";
+constexpr const char* kNoMemory = kOutOfMemoryText.data();
 
 class ProcessorRun {
  public:
@@ -63,6 +65,7 @@ class ProcessorRun {
   void end_of_run();
   void close_streams();
   void report_output(DosLineWriter& writer);
+  void report_failure(const std::string& name, int error);
 
   Kit& kit_;
   Arguments args_;
@@ -70,10 +73,7 @@ class ProcessorRun {
   ProcessorScreens screens_;
   NodeConfig config_{};
   NodeFile config_file_;
-  UniqueFd log_;
-  std::string log_name_;
-  HostPath log_path_;
-  int log_error_ = 0;
+  OpenedLog log_;
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
@@ -85,6 +85,7 @@ class ProcessorRun {
   alignas(128) ProgressEcho echo_;
   uint64_t records_ = 0;
   bool failed_ = false;
+  bool begun_ = false;  // past the start prompt
 };
 
 int ProcessorRun::run() {
@@ -97,17 +98,21 @@ int ProcessorRun::run() {
     leaving = true;
   } catch (const ProgramExit& exit) {
     code = exit.code;
-    leaving = code == 0;  // the quit confirmation answered yes
+    leaving = code == status_code(ExitStatus::done);  // the quit confirmation answered yes
+    // Left before the run began (at the start prompt, say): the report files
+    // stay as they were. Ended any other way, they get the pages so far.
+    if (leaving && !begun_) pages_.abandon();
   } catch (const std::bad_alloc&) {
-    code = 3;
+    code = status_code(ExitStatus::out_of_memory);
   }
   try {
     close_streams();
   } catch (const std::bad_alloc&) {
-    code = 3;  // the writers' destructors still flush and close them
+    // The writers' destructors still flush and close them.
+    code = status_code(ExitStatus::out_of_memory);
   }
-  if (code == 3) kit_.console.printf("\n%s\n", kNoMemory);
-  if (code == 0 && failed_) code = 1;
+  if (code == status_code(ExitStatus::out_of_memory)) kit_.console.printf("\n%s\n", kNoMemory);
+  if (code == status_code(ExitStatus::done) && failed_) code = status_code(ExitStatus::failed);
   if (leaving) screens_.restore_screen();
   return code;
 }
@@ -131,33 +136,25 @@ void ProcessorRun::start_up() {
   kit_.console.printf("Argc is %d\n", args_.word_count);
   kit_.console.printf("Argv is %s\n", args_.node_id.c_str());
   if (!screens_.show_start_screens(config_, args_.node_id)) throw ProgramExit{ExitStatus::failed};
+  // Past the start prompt: from here on the report files get their pages.
+  pages_.begin();
+  begun_ = true;
 }
 
 void ProcessorRun::open_activity_log() {
-  log_path_ = resolve_dos_path(activity_log_dos_path(config_, args_.node_id));
-  log_name_ = log_path_.ok()
-                  ? log_path_.path
-                  : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) +
-                        "\\ACTIVITY." + args_.node_id;
   // A log that is a FIFO waits here for its writer; a signal ends the wait.
-  log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
-  log_error_ = log_.is_open() ? 0 : errno;
-  if (log_error_ == EINTR)
+  log_ = glean::open_activity_log(config_, args_.node_id, LogFiles::readable);
+  if (log_.error == EINTR)
     if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
-  struct stat st;
-  if (log_.is_open() && (fstat(log_.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    log_error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    log_.close();
-  }
 }
 
 void ProcessorRun::report_log_failure() {
-  if (log_.is_open()) return;
+  if (log_.ok()) return;
   // The run goes on as with an empty log, and ends with status 1.
   failed_ = true;
   kit_.error_box("Cannot get info for file!");
-  kit_.console.err("Cannot open activity log " + one_line(log_name_) + ": " +
-                   open_error_text(log_path_, log_error_) + "\n");
+  kit_.console.err("Cannot open activity log " + one_line(log_.name) + ": " + log_.problem() +
+                   "\n");
 }
 
 // A lock that another process keeps is waited for a bounded time only, and
@@ -184,9 +181,9 @@ void ProcessorRun::open_report_files() {
 }
 
 void ProcessorRun::read_loop() {
-  if (log_.is_open()) {
+  if (log_.ok()) {
     // A signal ends a read of a stalled log (a pipe) at once.
-    DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
+    DosLineReader reader(log_.fd.get(), DosLineReader::kDefaultBlock,
                          [] { return pending_signal() != 0; });
     LogLineReader log(reader);
     LogLine line;
@@ -209,7 +206,7 @@ void ProcessorRun::read_loop() {
       failed_ = true;
       finish_outputs();
       echo_.draw();
-      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) +
+      kit_.console.err("Cannot read " + one_line(log_.name) + ": " + std::strerror(reader.error()) +
                        "\n");
     }
   }
@@ -280,16 +277,19 @@ void ProcessorRun::tell_lost_transfers() {
 void ProcessorRun::end_of_run() { screens_.show_final_window(records_); }
 
 void ProcessorRun::report_output(DosLineWriter& writer) {
-  if (writer.close()) return;
+  report_failure(writer.name(), writer.close() ? 0 : writer.error());
+}
+
+void ProcessorRun::report_failure(const std::string& name, int error) {
+  if (error == 0) return;
   failed_ = true;
-  kit_.console.err("Cannot write " + one_line(writer.name()) + ": " +
-                   std::strerror(writer.error()) + "\n");
+  kit_.console.err("Cannot write " + one_line(name) + ": " + std::strerror(error) + "\n");
 }
 
 // In the order activity log, import file, bulletin, hello screen,
 // configuration file.
 void ProcessorRun::close_streams() {
-  log_.close();
+  log_.fd.close();
   // A run ended early: the transfers handed over get their outputs before
   // the files close.
   finish_outputs();
@@ -300,8 +300,11 @@ void ProcessorRun::close_streams() {
   } else {
     report_output(import_);
   }
-  report_output(pages_.bulletin());
-  report_output(pages_.hello());
+  pages_.begin();  // a run ended before it began: its first page header
+  for (size_t file : {0, 1}) {
+    const std::string name = file == 0 ? pages_.bulletin().name() : pages_.hello().name();
+    report_failure(name, pages_.close(file));
+  }
   config_file_.close();
 }
 
@@ -311,7 +314,7 @@ int run_processor(Kit& kit, int argc, const char* const* argv, const RunOptions&
   const std::optional<Arguments> args = parse_arguments(argc, argv);
   if (!args) {
     kit.console.out_verbatim("\n" + std::string(kUsage) + "\n");
-    return 2;
+    return status_code(ExitStatus::usage);
   }
   std::string date =
       options.report_date.empty() ? report_date(std::time(nullptr)) : options.report_date;

@@ -65,7 +65,15 @@ std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
   return out;
 }
 
-std::string csv_field(const std::string& text) {
+// A cell that a spreadsheet would take for a formula (it begins with one of
+// these) gets a leading "'", the form OWASP gives against CSV injection:
+// the cell is then text, whatever a caller typed.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+std::string csv_field(const std::string& value) {
+  const std::string text =
+      !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos ? "'" + value
+                                                                                     : value;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -87,24 +95,6 @@ std::string csv(const ListInfo& list, const std::vector<ListRow>& rows) {
     out += "\r\n";
   }
   return out;
-}
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string json_cell(const Cell& cell) {
@@ -141,6 +131,24 @@ std::string json(const ListInfo& list, const std::vector<ListRow>& rows, const B
 }
 
 }  // namespace
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
 
 std::optional<OutputFormat> find_format(std::string_view name) {
   if (name == "text") return OutputFormat::text;

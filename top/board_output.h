@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "top/board_cover.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -18,15 +19,9 @@ namespace glean {
 enum class OutputFormat { text, csv, json };
 std::optional<OutputFormat> find_format(std::string_view name);
 
-// What a list covers.
-struct BoardCover {
-  Period period;                   // its days: for all time, the first and last stored
-  bool all_time = false;           // undated transfers too
-  Day as_of = 0;                   // the date taken for today
-  std::vector<std::string> nodes;  // the nodes asked for, or every node stored
-  bool every_node = true;          // no --node
-  std::optional<std::string> board_name;
-};
+// A JSON string of UTF-8 text, quoted, with its quotes, backslashes and
+// control bytes escaped.
+std::string json_string(std::string_view text);
 
 std::string format_board(const ListInfo& list, const std::vector<ListRow>& rows,
                          const BoardCover& cover, OutputFormat format);

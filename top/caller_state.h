@@ -4,6 +4,7 @@
 // transfer), the date of that caller's sign-on and the last date seen. Kept
 // with the point an import read up to, so the next import goes on from there
 // as one pass over the whole log would.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ struct CallerState {
   bool signed_on = false;          // a sign-on line was seen
   std::optional<Day> caller_date;  // the sign-on's date (or the last one before it)
   std::optional<Day> last_date;    // the last date seen in the log
+  // The call of the latest sign-on, whose transfers are still counted in:
+  // its id in the store (none before the first sign-on of the log).
+  std::optional<int64_t> open_call;
+  // The day and time of the latest dated call, for the checks of the
+  // board's clock (-1: none yet).
+  int32_t last_call_day = -1, last_call_time = -1;
   // The date of a transfer now: its caller's, or before any sign-on the last seen.
   std::optional<Day> transfer_date() const { return signed_on ? caller_date : last_date; }
 };

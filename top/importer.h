@@ -18,7 +18,11 @@ namespace glean {
 
 struct ImportResult {
   std::string node;
-  int64_t added = 0;       // transfers stored by this run
+  int64_t added = 0;        // transfers stored by this run
+  int64_t calls_added = 0;  // calls stored by this run
+  // Sign-on lines where the board's clock misbehaved (calls stored as
+  // logged): "FILE: the board's clock: what", or empty.
+  std::string clock_note;
   bool unchanged = false;  // the log had nothing new; it was not read
   bool new_log = false;    // not a log read before (first, rotated, replaced)
   std::string problem;     // empty when it worked: else "FILE: reason"

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "top/name_rules.h"
 #include "top/period.h"
 #include "top/sysop_set.h"
 
@@ -19,6 +20,8 @@ struct BoardQuery {
   std::vector<PersonName> sysops;  // left out unless with_sysop
   bool with_sysop = false;
   bool with_local = false;
+  NameRules names;  // hidden (unless with_hidden) and merged callers
+  bool with_hidden = false;
 };
 
 // A cell: none (an empty CSV field, null in JSON), a number, or text as the

@@ -1,9 +1,13 @@
 #include "top/lists.h"
 
 #include "top/transfer_lists.h"
+#include "top/uploads.h"
 
 namespace glean {
 
+// Each row: name, help text, empty-list text, columns (CSV name, text
+// heading, kind), the rule of a tallied list, the rows' query, the bulletin's
+// title and its columns ({heading, width, first column, columns joined, gap}).
 const std::vector<ListInfo>& list_infos() {
   using enum CellKind;
   static const std::vector<ListInfo> kLists = {
@@ -14,7 +18,10 @@ const std::vector<ListInfo>& list_infos() {
         {"first_name", "First name", text},
         {"last_name", "Last name", text},
         {"transfers", "Downloads", number}},
-       TransferRule{1, Direction::downloads, TallyItem::caller, true, false},
+       TransferRule{.tally = 1,
+                    .direction = Direction::downloads,
+                    .item = TallyItem::caller,
+                    .named_caller = true},
        transfer_list_rows,
        "The Top Leechers",
        {{"Rank", 4, 0, 1, 0}, {"Leech Name", 41, 1, 2, 2}, {"Downloads", 9, 3}}},
@@ -25,7 +32,10 @@ const std::vector<ListInfo>& list_infos() {
         {"first_name", "First name", text},
         {"last_name", "Last name", text},
         {"transfers", "Uploads", number}},
-       TransferRule{2, Direction::uploads, TallyItem::caller, true, false},
+       TransferRule{.tally = 2,
+                    .direction = Direction::uploads,
+                    .item = TallyItem::caller,
+                    .named_caller = true},
        transfer_list_rows,
        "The Top Uploaders",
        {{"Rank", 4, 0, 1, 0}, {"Uploader Name", 41, 1, 2, 2}, {"Uploads", 9, 3}}},
@@ -33,7 +43,7 @@ const std::vector<ListInfo>& list_infos() {
        "most downloaded",
        "no downloads",
        {{"rank", "Rank", number}, {"file", "File", text}, {"transfers", "Downloads", number}},
-       TransferRule{3, Direction::downloads, TallyItem::file, false, false},
+       TransferRule{.tally = 3, .direction = Direction::downloads, .item = TallyItem::file},
        transfer_list_rows,
        "The Most Downloaded Files",
        {{"Rank", 4, 0, 1, 0}, {"File Name", 40, 1, 1, 2}, {"Downloads", 9, 2}}},
@@ -44,18 +54,36 @@ const std::vector<ListInfo>& list_infos() {
         {"protocol", "Protocol", text},
         {"transfers", "Transfers", number},
         {"mean_cps", "Mean CPS", number}},
-       TransferRule{4, Direction::any, TallyItem::protocol, false, true},
+       TransferRule{
+           .tally = 4, .direction = Direction::any, .item = TallyItem::protocol, .rates = true},
        transfer_list_rows,
        "The Top Protocols",
-       {{"Rank", 4, 0, 1, 0}, {"Protocol", 15, 1, 1, 2}, {"Transfers", 9, 2}, {"Mean CPS", 9, 3}}},
+       {{"Rank", 4, 0, 1, 0}, {"Protocol", 30, 1, 1, 2}, {"Transfers", 9, 2}, {"Mean CPS", 9, 3}}},
       {"nodes",
        "transfers per node",
        "no transfers",
        {{"rank", "Rank", number}, {"node", "Node", text}, {"transfers", "Transfers", number}},
-       TransferRule{5, Direction::any, TallyItem::node, false, false},
+       TransferRule{.tally = 5, .direction = Direction::any, .item = TallyItem::node},
        transfer_list_rows,
        "The Busiest Nodes",
        {{"Rank", 4, 0, 1, 0}, {"Node", 40, 1, 1, 2}, {"Transfers", 9, 2}}},
+      {"new-uploads",
+       "the uploads of the period, newest first",
+       "no uploads",
+       {{"date", "Date", text},
+        {"time", "Time", text},
+        {"node", "Node", text},
+        {"first_name", "First name", text},
+        {"last_name", "Last name", text},
+        {"file", "File", text}},
+       std::nullopt,
+       new_upload_rows,
+       "The Newest Uploads",
+       {{"Date", 10, 0, 1, 0},
+        {"Time", 5, 1},
+        {"Node", 4, 2},
+        {"File Name", 12, 5},
+        {"Uploader", 8, 3, 2, 1, true}}},
   };
   return kLists;
 }

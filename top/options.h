@@ -13,12 +13,28 @@
 
 namespace glean {
 
-enum class Command { help, version, import, show, bulletin, check_config };
+enum class Command {
+  help,
+  version,
+  import,
+  show,
+  bulletin,
+  check_config,
+  status,
+  hide,
+  unhide,
+  merge,
+  unmerge,
+  names,
+  uploads,
+  site
+};
 
 struct Options {
   Command command = Command::help;
   std::optional<Command> help_for;  // "COMMAND --help"
-  std::vector<std::string> nodes;   // import: the nodes; show: --node
+  std::vector<std::string> nodes;   // import: the nodes (none: every record here); --node
+  bool node_filter = false;         // show, bulletin: --node given
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
@@ -27,8 +43,18 @@ struct Options {
   std::optional<Day> since, until, as_of;
   int64_t top = 10;
   OutputFormat format = OutputFormat::text;
-  bool with_sysop = false, with_local = false;
+  bool with_sysop = false, with_local = false, with_hidden = false;
+  std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
+  std::optional<double> max_age_hours;     // status
+  // uploads --new
+  std::string mark;
+  bool from_start = false;
+  std::string exec_command;
+  int64_t timeout_seconds = 60;
+  // site DIR
+  std::string site_dir;
+  std::string base_url;
 };
 
 struct UsageError {
@@ -36,6 +62,7 @@ struct UsageError {
 };
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
+
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);

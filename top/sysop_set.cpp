@@ -6,31 +6,29 @@
 #include "top/tallies.h"
 
 namespace glean {
-namespace {
-
-std::string folded(std::string_view text) {
+std::string fold_name(std::string_view text) {
   std::string out(strip_trailing_blanks(text));
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
-}  // namespace
-
 bool same_person(const PersonName& a, std::string_view first, std::string_view last) {
-  return folded(a.first) == folded(first) && folded(a.last) == folded(last);
+  return fold_name(a.first) == fold_name(first) && fold_name(a.last) == fold_name(last);
 }
 
 SysopSet make_sysop_set(const std::vector<PersonName>& names) {
   SysopSet set;
-  for (const PersonName& name : names) set.emplace_back(folded(name.first), folded(name.last));
+  for (const PersonName& name : names)
+    set.emplace_back(fold_name(name.first), fold_name(name.last));
   std::sort(set.begin(), set.end());
   set.erase(std::unique(set.begin(), set.end()), set.end());
   return set;
 }
 
 bool in_sysop_set(const SysopSet& set, std::string_view first, std::string_view last) {
-  return std::binary_search(set.begin(), set.end(), std::make_pair(folded(first), folded(last)));
+  return std::binary_search(set.begin(), set.end(),
+                            std::make_pair(fold_name(first), fold_name(last)));
 }
 
 SysopSet stored_sysop_set(Database& db) {

@@ -18,6 +18,8 @@ struct PersonName {
   std::string first, last;
 };
 bool same_person(const PersonName& a, std::string_view first, std::string_view last);
+// A name as names are compared: A-Z in upper case, trailing blanks removed.
+std::string fold_name(std::string_view text);
 
 // Sorted, without doubles, each name in upper case without trailing blanks:
 // two sets are the same when they compare equal.

@@ -189,6 +189,18 @@ void rebuild_tallies(Database& db) {
     Statement count(db, insert.c_str());
     count.bind(1, int64_t{rule.tally}).run();
   }
+  // The calls: by caller and by hour of the day.
+  for (const char* list_and_item :
+       {"6, k.caller_id", "7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END"}) {
+    const std::string insert =
+        std::string(
+            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+            "cps_count) SELECT ") +
+        list_and_item +
+        ", k.day, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
+        "k.log_id JOIN callers c ON c.id = k.caller_id GROUP BY 1, 2, 3, 4, 5, 6";
+    db.exec(insert.c_str());
+  }
 }
 
 }  // namespace glean

@@ -17,6 +17,13 @@
 
 namespace glean {
 
+// The calls' tallies, beside the lists' (lists.h): each call once, in
+// `transfers`, by caller and by hour of the day (item 0-23, kNoHour for a
+// call without a time). Numbers kept by every store made.
+constexpr int kCallsByCallerTally = 6;
+constexpr int kCallsByHourTally = 7;
+constexpr int64_t kNoHour = 24;
+
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 
 class TallyBook {
@@ -56,7 +63,8 @@ class TallyBook {
   DayTable* current_ = nullptr;  // the table of day_
 };
 
-// Counts every tally again from the transfers (after the SysOp marks changed).
+// Counts every tally again from the transfers and calls (after the SysOp
+// marks changed).
 void rebuild_tallies(Database& db);
 
 }  // namespace glean

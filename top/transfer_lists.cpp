@@ -43,12 +43,27 @@ std::vector<ListRow> transfer_list_rows(Database& db, const ListInfo& list,
                     tally_counts_sql(db, rule, query, params) + ") AS g" + item.join;
   // A transfer before any sign-on has a caller without a name.
   if (rule.named_caller) sql += " WHERE (c.first_name <> '' OR c.last_name <> '')";
-  sql += std::string(" ORDER BY g.n DESC, ") + item.ties;
+  // Hidden and merged callers: the counts of every caller, made into the
+  // list's in count_as_named().
+  const bool named = rule.item == TallyItem::caller && !query.names.empty();
+  if (!named) sql += std::string(" ORDER BY g.n DESC, ") + item.ties;
   Statement s(db, sql.c_str());
   params.bind(s);
 
   std::vector<ListRow> rows;
   Ranking ranking(query.top);
+  if (named) {
+    std::vector<CallerCounts> callers;
+    while (s.step())
+      callers.push_back({std::string(s.text(0)), std::string(s.text(1)), {s.integer(2)}});
+    for (CallerCounts& caller :
+         count_as_named(query.names, query.with_hidden, std::move(callers))) {
+      const std::optional<int64_t> rank = ranking.next(caller.counts[0]);
+      if (!rank) break;
+      rows.push_back({*rank, std::move(caller.first), std::move(caller.last), caller.counts[0]});
+    }
+    return rows;
+  }
   while (s.step()) {
     const int64_t transfers = s.integer(item.columns);
     const std::optional<int64_t> rank = ranking.next(transfers);

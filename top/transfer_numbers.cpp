@@ -4,17 +4,17 @@
 
 namespace glean {
 
-uint32_t TransferNumbers::caller_number(const TransferRow& row) {
+uint32_t TransferNumbers::caller_number(const TransferRecord& r) {
   // The record's fields as they are (blanks and all) against the last ones.
-  const TransferRecord& r = row.record;
   if (last_caller_ != UINT32_MAX && r.first_name.view() == last_first_.view() &&
       r.last_name.view() == last_last_.view())
     return last_caller_;
-  key_ = row.first_name();
-  (key_ += '\0') += row.last_name();
+  const std::string_view first = strip_trailing_blanks(r.first_name.view());
+  const std::string_view last = strip_trailing_blanks(r.last_name.view());
+  key_ = first;
+  (key_ += '\0') += last;
   const uint32_t number = callers_.number(key_);
-  if (number == sysop_.size())
-    sysop_.push_back(in_sysop_set(sysops_, row.first_name(), row.last_name()));
+  if (number == sysop_.size()) sysop_.push_back(in_sysop_set(sysops_, first, last));
   last_first_.set(r.first_name.view());
   last_last_.set(r.last_name.view());
   last_caller_ = number;
@@ -33,14 +33,25 @@ uint32_t TransferNumbers::repeat_number(NameNumbers& numbers, std::string_view f
 
 void TransferNumbers::take(TransferRow& row) {
   const TransferRecord& r = row.record;
-  row.caller_ref = caller_number(row);
+  row.caller_ref = caller_number(r);
   row.sysop = sysop_[row.caller_ref];
   row.file_ref = files_.number(row.file_name());
   row.protocol_ref =
-      repeat_number(protocols_, r.protocol.view(), strip_trailing_blanks, last_protocol_);
+      row.whole_protocol.size()
+          ? protocols_.number(row.protocol())
+          : repeat_number(protocols_, r.protocol.view(), strip_trailing_blanks, last_protocol_);
   row.security_ref =
       repeat_number(words_, r.security.view(), strip_trailing_blanks, last_security_);
   row.speed_ref = repeat_number(words_, r.connect_speed.view(), trim_blanks, last_speed_);
+}
+
+void TransferNumbers::take_call(CallRow& call) {
+  const TransferRecord& r = call.record;
+  call.caller_ref = caller_number(r);
+  call.sysop = sysop_[call.caller_ref];
+  call.place_ref = words_.number(call.place.view());
+  call.security_ref = words_.number(call.security());
+  call.speed_ref = words_.number(call.connect_speed());
 }
 
 namespace {

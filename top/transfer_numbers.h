@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "top/call_row.h"
 #include "top/name_numbers.h"
 #include "top/sysop_set.h"
 #include "top/tallies.h"
@@ -21,9 +22,11 @@ class TransferNumbers {
   explicit TransferNumbers(const SysopSet& sysops) : sysops_(sysops) {}
   // Numbers `row`.
   void take(TransferRow& row);
+  // Numbers a call's caller and texts (places with the words).
+  void take_call(CallRow& call);
 
  private:
-  uint32_t caller_number(const TransferRow& row);
+  uint32_t caller_number(const TransferRecord& record);
 
   const SysopSet& sysops_;
   // A record field as it was (blanks and all) and the number of its text,
@@ -39,7 +42,7 @@ class TransferNumbers {
                                 std::string_view (*cut)(std::string_view), LastField& last);
 
   NameNumbers callers_, files_, protocols_;
-  NameNumbers words_;  // securities and connect speeds, as the store keeps them
+  NameNumbers words_;  // securities, connect speeds and places, as the store keeps them
   LastField last_protocol_, last_security_, last_speed_;
   std::vector<bool> sysop_;  // by caller number
   std::string key_;

@@ -8,18 +8,25 @@
 #include <mutex>
 #include <vector>
 
+#include "top/call_row.h"
 #include "top/transfer_row.h"
 
 namespace glean {
 
+// The rows of whole lines of a log, in log order each.
+struct LogBatch {
+  std::vector<TransferRow> transfers;
+  std::vector<CallRow> calls;
+};
+
 class TransferQueue {
  public:
-  static constexpr size_t kBatch = 512;      // transfers a batch
+  static constexpr size_t kBatch = 512;      // transfers (or calls) a batch
   static constexpr size_t kMaxBatches = 16;  // waiting at most
 
   // The pass: hands over a batch, waiting while the queue is full. False
   // when the store gave up (the pass should stop).
-  bool push(std::vector<TransferRow>&& batch) {
+  bool push(LogBatch&& batch) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return cancelled_ || batches_.size() < kMaxBatches; });
     if (cancelled_) return false;
@@ -35,7 +42,7 @@ class TransferQueue {
   }
   // The store: the next batch; false once the pass has finished and every
   // batch was taken.
-  bool pop(std::vector<TransferRow>& batch) {
+  bool pop(LogBatch& batch) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return finished_ || !batches_.empty(); });
     if (batches_.empty()) return false;
@@ -54,7 +61,7 @@ class TransferQueue {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<TransferRow>> batches_;
+  std::deque<LogBatch> batches_;
   bool finished_ = false, cancelled_ = false;
 };
 

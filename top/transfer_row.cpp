@@ -1,20 +1,14 @@
 #include "top/transfer_row.h"
 
 #include "common/dos/fixed_text.h"
+#include "common/log_rules/transfers.h"
 #include "top/lists.h"
+#include "top/stated_rate.h"
 
 namespace glean {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// "HH:MM" at the start of a log line as HH * 100 + MM; -1 when there is none.
-int32_t line_time(std::string_view line) {
-  if (line.size() < 5 || line[2] != ':') return -1;
-  for (size_t i : {0, 1, 3, 4})
-    if (!is_digit(line[i])) return -1;
-  return ((line[0] - '0') * 10 + (line[1] - '0')) * 100 + (line[3] - '0') * 10 + (line[4] - '0');
-}
 
 // Transfers are inserted in batches: one statement run for many rows costs
 // less than a run per row.
@@ -44,24 +38,45 @@ bool rate_value(std::string_view rate, int64_t& value) {
 
 }  // namespace
 
+int32_t line_time(std::string_view line) {
+  if (line.size() < 5 || line[2] != ':') return -1;
+  for (size_t i : {0, 1, 3, 4})
+    if (!is_digit(line[i])) return -1;
+  return ((line[0] - '0') * 10 + (line[1] - '0')) * 100 + (line[3] - '0') * 10 + (line[4] - '0');
+}
+
 std::optional<int64_t> rate_number(std::string_view rate) {
   int64_t value;
   if (!rate_value(rate, value)) return std::nullopt;
   return value;
 }
 
+bool rate_columns(std::string_view rate, int64_t& cps, bool& text_is_cps) {
+  const bool number = rate_value(rate, cps);
+  // The digits of cps again: no leading zero (or the single "0").
+  text_is_cps = number && (rate.size() == 1 || rate[0] != '0');
+  return number;
+}
+
+std::string_view line_rate(std::string_view line, std::string_view protocol) {
+  return protocol == "local" ? std::string_view() : stated_rate(line);
+}
+
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
   row.record = state.record;
+  if (row.record.protocol.size() == decltype(row.record.protocol)::kMax)
+    row.whole_protocol.set(line_protocol(line, row.direction() == "U"));
   row.date = state.transfer_date();
   row.time = line_time(line);
-  const std::string_view rate = row.rate();
+  // The rate the line states, in place of the one the log rules' record
+  // carries (a connect speed for an upload, the one before for a download
+  // line without its own, "9999" for a local transfer).
+  row.record.cps.set(line_rate(line, row.protocol()));
   int64_t cps;
-  if (rate_value(rate, cps))
+  if (rate_columns(row.rate(), cps, row.rate_is_cps))
     row.cps = cps;
   else
     row.cps.reset();
-  // The digits of cps again: no leading zero (or the single "0").
-  row.rate_is_cps = row.cps && (rate.size() == 1 || rate[0] != '0');
   row.local = row.connect_speed() == "local" || row.protocol() == "local";
 }
 
@@ -106,10 +121,11 @@ int64_t TransferSink::name_id(Statement& find, Statement& insert, std::vector<in
   return id;
 }
 
-int64_t TransferSink::caller_id(const TransferRow& row) {
-  int64_t& id = slot_of(callers_, row.caller_ref, kUnknown);
+int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::string_view last,
+                                bool sysop) {
+  int64_t& id = slot_of(callers_, ref, kUnknown);
   if (id != kUnknown) return id;
-  find_caller_.bind(1, row.first_name()).bind(2, row.last_name());
+  find_caller_.bind(1, first).bind(2, last);
   if (find_caller_.step()) {
     // Its SysOp mark is the pass's: the store marked every caller anew for
     // this run's SysOps (sync_sysop_set).
@@ -117,8 +133,8 @@ int64_t TransferSink::caller_id(const TransferRow& row) {
     find_caller_.reset();
   } else {
     find_caller_.reset();
-    add_caller_.bind(1, row.first_name()).bind(2, row.last_name());
-    add_caller_.bind(3, int64_t{row.sysop});
+    add_caller_.bind(1, first).bind(2, last);
+    add_caller_.bind(3, int64_t{sysop});
     add_caller_.run();
     id = db_.last_insert_id();
   }
@@ -126,6 +142,8 @@ int64_t TransferSink::caller_id(const TransferRow& row) {
 }
 
 int64_t TransferSink::store_id(int tally, int64_t ref) const {
+  if (tally == kCallsByCallerTally) return callers_[static_cast<size_t>(ref)];
+  if (tally == kCallsByHourTally) return ref;
   const TransferRule* rule = find_tally_rule(tally);
   switch (rule ? rule->item : TallyItem::node) {
     case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
@@ -162,7 +180,7 @@ void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, con
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
-  b.caller = caller_id(row);
+  b.caller = caller_id(row.caller_ref, row.first_name(), row.last_name(), row.sysop);
   b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name());
   b.protocol = name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol());
   b.security = name_id(find_word_, add_word_, words_, row.security_ref, row.security());

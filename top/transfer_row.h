@@ -31,6 +31,9 @@ struct TransferRow {
   std::optional<Day> date;
   int32_t time = -1;  // HH * 100 + MM from "HH:MM"; -1: the line had none
   TransferRecord record;
+  // The protocol as the line names it when the record's field is full (and
+  // may have cut it); empty otherwise.
+  FieldText<64> whole_protocol;
   std::optional<int64_t> cps;
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
@@ -47,7 +50,10 @@ struct TransferRow {
   std::string_view security() const { return strip_trailing_blanks(record.security.view()); }
   std::string_view direction() const { return record.direction.view(); }
   std::string_view file_name() const { return strip_trailing_blanks(record.file_name.view()); }
-  std::string_view protocol() const { return strip_trailing_blanks(record.protocol.view()); }
+  std::string_view protocol() const {
+    return strip_trailing_blanks(whole_protocol.size() ? whole_protocol.view()
+                                                       : record.protocol.view());
+  }
   std::string_view rate() const { return trim_blanks(record.cps.view()); }
   std::string_view connect_speed() const { return trim_blanks(record.connect_speed.view()); }
 };
@@ -56,8 +62,21 @@ struct TransferRow {
 // holds, from its transfer line `line`.
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line);
 
+// "HH:MM" at the start of a log line as HH * 100 + MM (the digits as they
+// are, 24:10 too); -1 when there is none.
+int32_t line_time(std::string_view line);
+
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
+
+// The rate a transfer line states as the store keeps it: true with the
+// number in `cps` when it is one, and whether the text is its digits (and
+// need not be stored). `rate` as the record's field holds it (cut to its
+// width), blanks trimmed. (Not an optional returned: see rate_value.)
+bool rate_columns(std::string_view rate, int64_t& cps, bool& text_is_cps);
+// The record field's text of the rate that transfer line `line` states
+// (none for a local transfer, whose protocol is "local").
+std::string_view line_rate(std::string_view line, std::string_view protocol);
 
 // Stores the transfers of one node run (numbered before they come); finish()
 // stores what is still waiting and adds the run's tallies, in the same
@@ -69,6 +88,14 @@ class TransferSink {
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
   int64_t added() const { return added_; }
+  // The rows from now on belong to log row `log_id`.
+  void set_log(int64_t log_id) { log_id_ = log_id; }
+  // The store's ids of the run's numbers of a caller and of a word
+  // (security, connect speed, place), made when they are new: for the calls.
+  int64_t caller_id(uint32_t ref, std::string_view first, std::string_view last, bool sysop);
+  int64_t word_id(uint32_t ref, std::string_view text) {
+    return name_id(find_word_, add_word_, words_, ref, text);
+  }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
@@ -80,7 +107,6 @@ class TransferSink {
   };
   void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
   void prepare(const TransferRow& row, Bound& b);
-  int64_t caller_id(const TransferRow& row);
   int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
                   std::string_view name);
   int64_t store_id(int tally, int64_t ref) const;

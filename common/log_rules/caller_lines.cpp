@@ -63,6 +63,18 @@ SignOn parse_sign_on(std::string_view line, TransferRecord& r) {
   return SignOn::named;
 }
 
+std::string_view sign_on_place(std::string_view line) {
+  const size_t open = line.substr(0, kBracketColumns).find('[');
+  if (open == npos || line.size() <= kNameColumn) return {};
+  const size_t first_blank = line.find(' ', kNameColumn);
+  if (first_blank == npos || first_blank >= open) return {};
+  const size_t last_end = line.find(' ', first_blank + 1);
+  std::string_view place = between(line, last_end, open);
+  while (!place.empty() && place.front() == ' ') place.remove_prefix(1);
+  while (!place.empty() && place.back() == ' ') place.remove_suffix(1);
+  return place;
+}
+
 void parse_connection(std::string_view line, TransferRecord& r) {
   r.mnp.set(kMnpOn.in(line) ? "Y" : "N");
   r.emulation.set(kAnsi.in(line) ? "A" : kRip.in(line) ? "R" : "?");

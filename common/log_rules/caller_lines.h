@@ -21,6 +21,12 @@ enum class SignOn {
 // their fields; a marker that is missing gives an empty value.
 SignOn parse_sign_on(std::string_view line, TransferRecord& record);
 
+// The text of a `sign_on` line between the caller's last name and the '['
+// of the security text (the caller's place, as "from Tampa, FL"), without
+// blanks at either end; empty when the line has no such text or no '[' in
+// columns 0-79. The record is not touched: gleanrol keeps no place.
+std::string_view sign_on_place(std::string_view line);
+
 // A `connection` line: sets `mnp` and `emulation` only.
 void parse_connection(std::string_view line, TransferRecord& record);
 

@@ -78,6 +78,20 @@ void download_head(std::string_view line, TransferRecord& r) {
   take_file_name<kPadded>(line, r);
 }
 
+// The protocols the lines name, whole. The character in front of "(CPS"
+// is never part of a download's protocol.
+template <bool kPadded>
+std::string_view download_protocol(std::string_view line) {
+  const size_t mark = find<kPadded>(line, kCpsMark);
+  return between(line, after(find<kPadded>(line, kVia), kVia.size()),
+                 mark == npos || mark == 0 ? npos : mark - 1);
+}
+
+template <bool kPadded>
+std::string_view upload_protocol(std::string_view line) {
+  return between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn));
+}
+
 // True when the line gives the rate (cps); without a ')' it keeps the one
 // the record had.
 template <bool kPadded>
@@ -86,10 +100,7 @@ bool download_rate(std::string_view line, TransferRecord& r) {
     set_local(r);
     return true;
   }
-  // The character in front of "(CPS" is never part of the protocol.
-  const size_t mark = find<kPadded>(line, kCpsMark);
-  r.protocol.set(between(line, after(find<kPadded>(line, kVia), kVia.size()),
-                         mark == npos || mark == 0 ? npos : mark - 1));
+  r.protocol.set(download_protocol<kPadded>(line));
   const size_t close = line.rfind(')');
   if (close == npos) return false;
   // From two after the last '=' (the '=' and one character skipped).
@@ -121,8 +132,7 @@ void upload_rate(std::string_view line, TransferRecord& r) {
     return;
   }
   r.cps.set(r.connect_speed.view());
-  r.protocol.set(
-      between(line, after(find<kPadded>(line, kVia), kVia.size()), find<kPadded>(line, kIn)));
+  r.protocol.set(upload_protocol<kPadded>(line));
 }
 
 template <bool kPadded>
@@ -134,6 +144,9 @@ void upload(std::string_view line, TransferRecord& r) {
 }  // namespace
 
 bool parse_download(std::string_view line, TransferRecord& r) { return download<false>(line, r); }
+std::string_view line_protocol(std::string_view line, bool upload) {
+  return upload ? upload_protocol<false>(line) : download_protocol<false>(line);
+}
 void parse_upload(std::string_view line, TransferRecord& r) { upload<false>(line, r); }
 
 // The padded forms: the searches may read past the line's end.

@@ -19,6 +19,11 @@ bool parse_download(std::string_view line, TransferRecord& record);
 // An `upload` line: sets direction, file name, protocol and rate.
 void parse_upload(std::string_view line, TransferRecord& record);
 
+// The protocol a download or upload line names, whole (the record keeps
+// its first FieldText<16>::kMax characters); for the protocol of a remote
+// transfer (a local one's is "local").
+std::string_view line_protocol(std::string_view line, bool upload);
+
 // The same two, for a padded line (padded_line.h): its texts are looked for
 // whole vectors at a time.
 bool parse_download(PaddedLine line, TransferRecord& record);

@@ -209,6 +209,8 @@ struct QuitCase {
   bool quits;
 };
 
+// A quit before the run began leaves both display files as they were, in
+// overlay mode and in add mode alike.
 TEST_F(ScreensTest, QuitConfirmation) {
   // clang-format off
   const QuitCase cases[] = {
@@ -217,32 +219,44 @@ TEST_F(ScreensTest, QuitConfirmation) {
       {"other keys, then N", {'x', ' ', key::f10, 'N'}, false},
   };
   // clang-format on
-  for (const QuitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "gleanrol.out");
-    ScriptedDisplay keys{true};
-    shown = &keys;
-    keys.press('a');         // ends the first pause
-    keys.press(key::alt_x);  // during the start prompt
-    for (KeyCode k : c.answer) keys.press(k);
-    if (!c.quits) keys.press('b');  // the start prompt's pause goes on
-    EXPECT_EQ(run({"gleanrol", "001"}), 0);
-    ASSERT_GE(keys.waits.size(), 3u);
-    const Screen& q = keys.waits[2];  // the question waits for its answer
-    EXPECT_EQ(screen_dump(q, kQuit.row0, kQuit.row1 + 1), kQuitRows);
-    EXPECT_EQ(q.cursor, (Cursor{11, 53, true})) << "on the Y";
-    EXPECT_EQ(final_screen.cells(), before->cells());
-    if (c.quits) {
-      EXPECT_EQ(import_file(), "") << "no line was read";
-      EXPECT_EQ(bulletin(), expected_pages(record, {}, false)) << "pages left unfinished";
-    } else {
-      EXPECT_EQ(keys.pending(), 0u);
-      EXPECT_NE(import_file(), "");
-      const Screen& after = keys.waits[2 + c.answer.size()];
-      EXPECT_NE(after.at(9, 26).ch, 0xDA) << "the question is gone while the pause goes on";
-      EXPECT_FALSE(after.cursor.visible);
+  const std::string old_bulletin = "@07@@CLS@\r\nthe list of last night\r\n";
+  const std::string old_hello = "@07@@CLS@\r\nhello from last night\r\n";
+  for (const char* mode : {"O", "A"})
+    for (const QuitCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + mode);
+      set_field(record.add_overlay, mode);
+      save_record();
+      std::filesystem::remove(dir / "gleanrol.out");
+      write_bytes(board + "/DISP/BULL99.BBS", old_bulletin);
+      write_bytes(board + "/DISP/HELLO9.BBS", old_hello);
+      ScriptedDisplay keys{true};
+      shown = &keys;
+      keys.press('a');         // ends the first pause
+      keys.press(key::alt_x);  // during the start prompt
+      for (KeyCode k : c.answer) keys.press(k);
+      if (!c.quits) keys.press('b');  // the start prompt's pause goes on
+      EXPECT_EQ(run({"gleanrol", "001"}), 0);
+      ASSERT_GE(keys.waits.size(), 3u);
+      const Screen& q = keys.waits[2];  // the question waits for its answer
+      EXPECT_EQ(screen_dump(q, kQuit.row0, kQuit.row1 + 1), kQuitRows);
+      EXPECT_EQ(q.cursor, (Cursor{11, 53, true})) << "on the Y";
+      EXPECT_EQ(final_screen.cells(), before->cells());
+      if (c.quits) {
+        EXPECT_EQ(import_file(), "") << "no line was read";
+        EXPECT_EQ(bulletin(), old_bulletin);
+        EXPECT_EQ(hello(), old_hello);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(board + "/DISP"), {}), 2)
+            << "no new file left beside them";
+      } else {
+        EXPECT_EQ(keys.pending(), 0u);
+        EXPECT_NE(import_file(), "");
+        const Screen& after = keys.waits[2 + c.answer.size()];
+        EXPECT_NE(after.at(9, 26).ch, 0xDA) << "the question is gone while the pause goes on";
+        EXPECT_FALSE(after.cursor.visible);
+        EXPECT_EQ(bulletin().rfind(old_bulletin, 0) == 0, std::string(mode) == "A")
+            << "appended to in add mode, replaced in overlay mode";
+      }
     }
-  }
 }
 
 TEST_F(ScreensTest, AltXWhileTheQuestionIsUpDoesNothing) {

@@ -332,6 +332,83 @@ TEST_F(LimitsTest, SignalEndsEveryBlockingWait) {
   }
 }
 
+// The files in `dir` whose names begin with a dot: what a run writes beside
+// a display file before it takes the old one's place.
+std::vector<fs::path> hidden_files(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().front() == '.') found.push_back(entry.path());
+  return found;
+}
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions(); }
+
+// In overlay mode the display files keep their old pages, whole, while a run
+// writes the new ones beside them; at the end the new ones take their place
+// with the old files' permissions, and nothing is left beside them.
+TEST_F(LimitsTest, OverlayPagesReplaceTheOldFilesOnlyWhenTheRunEnds) {
+  const ActivityLog a = make_activity_log(1, 40, 2);
+  write_record("GLEANSET.001", record_);
+  ASSERT_EQ(mkfifo(kLog, 0666), 0);
+  const std::string old = "@07@@CLS@\r\nlast night's list\r\n";
+  const fs::path disp = drive_ / "WC30" / "DISP";
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"}) {
+    write_bytes(disp / name, old);
+    fs::permissions(disp / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  const Spawned run = spawn_gleanrol(dir_, "001", dir_ / "console.txt");
+  const int log = open(kLog, O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(log, 0);
+  const size_t half = a.log.size() / 2;
+  ASSERT_EQ(write(log, a.log.data(), half), static_cast<ssize_t>(half));
+  // The run is under way once the new pages have begun beside the old ones.
+  bool begun = false;
+  for (int i = 0; i < 500 && !begun; ++i, usleep(10 * 1000)) {
+    const std::vector<fs::path> beside = hidden_files(disp);
+    begun = beside.size() == 2 && fs::file_size(beside[0]) > 0 && fs::file_size(beside[1]) > 0;
+  }
+  EXPECT_TRUE(begun) << "no new pages beside the old files";
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"})
+    EXPECT_EQ(file_bytes(disp / name), old) << name << " while the run goes on";
+  for (const fs::path& beside : hidden_files(disp))
+    EXPECT_EQ(mode_of(beside), mode_of(disp / "BULL99.BBS"));
+  ASSERT_EQ(write(log, a.log.data() + half, a.log.size() - half),
+            static_cast<ssize_t>(a.log.size() - half));
+  close(log);
+  EXPECT_EQ(run.wait(), 0) << console();
+  const std::string pages = file_bytes(disp / "BULL99.BBS");
+  EXPECT_EQ(detail_lines(pages), a.import_lines.size());
+  EXPECT_EQ(pages.rfind("@07@@CLS@\r\n", 0), 0u);
+  EXPECT_EQ(file_bytes(disp / "HELLO9.BBS"), pages);
+  for (const char* name : {"BULL99.BBS", "HELLO9.BBS"})
+    EXPECT_EQ(mode_of(disp / name),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << name;
+  EXPECT_TRUE(hidden_files(disp).empty());
+}
+
+// A display file whose new pages cannot all be written (its disk fills)
+// keeps its old pages whole, and the run names it and ends with status 1;
+// the other display file gets its new pages.
+TEST_F(LimitsTest, OverlayPagesThatFailKeepTheOldFileWhole) {
+  SmallDisk disk(dir_ / "small", "16k");
+  ASSERT_TRUE(disk.mounted()) << disk.why_not();
+  const std::string old = "@07@@CLS@\r\nlast night's list\r\n";
+  write_bytes((dir_ / "small" / "BULL99.BBS").string(), old);
+  fs::create_symlink(dir_ / "small" / "BULL99.BBS", kBulletin);
+  const ActivityLog a = make_activity_log(1, 60, 10);
+  write_board(a);
+
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(console().find("BULL99.BBS: No space left on device\n"), std::string::npos)
+      << console();
+  EXPECT_EQ(file_bytes(kBulletin), old);
+  EXPECT_TRUE(fs::is_symlink(kBulletin)) << "the link stays a link";
+  EXPECT_TRUE(hidden_files(dir_ / "small").empty());
+  EXPECT_EQ(detail_lines(file_bytes("c/WC30/DISP/HELLO9.BBS")), a.import_lines.size());
+}
+
 // Runs bin/PROGRAM of this build with `args` in the current directory,
 // standard error to err.txt and standard output to `out`, or to a pipe whose
 // reader is gone when `out` is empty. `shell` runs first ("ulimit -f 1").
@@ -395,15 +472,20 @@ TEST_F(LimitsTest, EveryOutputOfTheNewProgramsFailsWithItsNameAndStatus1) {
     std::string shell;
     std::string said;  // what standard error must hold
   };
-  const std::string show = "gleantop: standard output: cannot write\n";
+  const auto show = [](const char* reason) {
+    return "gleantop: standard output: cannot write: " + std::string(reason) + "\n";
+  };
   const std::vector<std::string> show_args{"show", "leechers", "--top", "1000"};
   const std::vector<std::string> full_bulletin{"bulletin", "001", "--top", "1000", "--out", full};
   // clang-format off
   const std::vector<std::string> big_bulletin{"bulletin", "001", "--top", "1000", "--out", bulletin};
   const Case cases[] = {
-      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 64", show},
-      {"gleantop", show_args, "full disk", full, "", show},
-      {"gleantop", show_args, "closed pipe", "", "", show},
+      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 64", show("File too large")},
+      {"gleantop", show_args, "full disk", full, "", show("No space left on device")},
+      {"gleantop", show_args, "closed pipe", "", "", show("Broken pipe")},
+      // Too small even for the store's index beside it.
+      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 1",
+       "gleantop: glean.db: cannot prepare a query: disk I/O error (File too large)\n"},
       {"gleantop", big_bulletin, "ulimit -f", "out.txt", "ulimit -f 64",
        "gleantop: " + bulletin + ": cannot write: File too large\n"},
       {"gleantop", full_bulletin, "full disk", "out.txt", "",

@@ -1,6 +1,7 @@
 // The real gleantop of this build, as processes: sixteen nodes importing at
 // once plus a second import of one of them, and imports killed (SIGKILL) at
-// random moments. Afterwards every transfer is stored exactly once.
+// random moments. Afterwards every transfer and every call is stored exactly
+// once.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,8 @@ TEST(TopConcurrency, SixteenNodesAndASecondImportOfOneLoseNothingAndStoreNothing
   for (pid_t pid : pids) EXPECT_EQ(wait_status(pid), 0);
   EXPECT_EQ(stored_transfers(), 16 * 200 * 5);
   EXPECT_EQ(doubled_transfers(), 0);
+  EXPECT_EQ(stored_calls(), 16 * 200);
+  EXPECT_EQ(doubled_calls(), 0);
   EXPECT_EQ(store_integer("SELECT count(*) FROM logs"), 16);
 }
 
@@ -93,6 +96,7 @@ TEST(TopConcurrency, ImportKilledAtAnyMomentLeavesBeforeOrAfterAndTheNextGoesOn)
     wait_status(pid);
     const int64_t stored = stored_transfers();
     EXPECT_TRUE(stored == 0 || stored == kCalls * kPerCall) << "round " << round << ": " << stored;
+    EXPECT_EQ(stored_calls(), stored ? kCalls : 0) << "round " << round;
     if (stored) remove_store();
   }
   EXPECT_EQ(wait_status(start_import({"001"})), 0);
@@ -103,6 +107,8 @@ TEST(TopConcurrency, ImportKilledAtAnyMomentLeavesBeforeOrAfterAndTheNextGoesOn)
   EXPECT_EQ(wait_status(pid), 0);
   EXPECT_EQ(stored_transfers(), kCalls * kPerCall + 1);
   EXPECT_EQ(doubled_transfers(), 0);
+  EXPECT_EQ(stored_calls(), kCalls);
+  EXPECT_EQ(store_integer("SELECT sum(downloads) FROM call_rows"), kCalls * kPerCall + 1);
 }
 
 }  // namespace

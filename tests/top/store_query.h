@@ -43,4 +43,30 @@ inline std::vector<std::string> stored_rows() {
   return rows;
 }
 
+// Calls as stored, like the transfers above.
+inline int64_t stored_calls() {
+  if (!std::filesystem::exists(kStoreName)) return 0;
+  if (store_integer("SELECT count(*) FROM sqlite_schema WHERE name = 'call_rows'") == 0) return 0;
+  return store_integer("SELECT count(*) FROM call_rows");
+}
+
+inline int64_t doubled_calls() {
+  return store_integer(
+      "SELECT count(*) - (SELECT count(*) FROM (SELECT DISTINCT log_id, byte_offset FROM "
+      "call_rows)) FROM call_rows");
+}
+
+// "node date time first last|place|security|speed downloads uploads" of
+// each call, in log order.
+inline std::vector<std::string> stored_call_rows() {
+  Database db(kStoreName, false, kBusyTimeoutMs);
+  Statement s(db,
+              "SELECT node || ' ' || ifnull(date, '-') || ' ' || time || ' ' || first_name || ' ' "
+              "|| last_name || '|' || place || '|' || security || '|' || connect_speed || ' ' || "
+              "downloads || ' ' || uploads FROM calls ORDER BY log_id, byte_offset");
+  std::vector<std::string> rows;
+  while (s.step()) rows.emplace_back(s.text(0));
+  return rows;
+}
+
 }  // namespace glean::top_test

@@ -55,9 +55,10 @@ class Board {
 
   // GLEANSET.nnn for `node`, as the editor saves it.
   void add_node(std::string_view node, std::string_view sysop_first = "Glean",
-                std::string_view sysop_last = "Roller") {
+                std::string_view sysop_last = "Roller",
+                std::string_view bbs_name = "COPPERPOT BBS") {
     NodeConfig c = default_node_config(node);
-    set_field(c.bbs_name, "COPPERPOT BBS");
+    set_field(c.bbs_name, bbs_name);
     set_field(c.sysop_first_name, sysop_first);
     set_field(c.sysop_last_name, sysop_last);
     set_field(c.activity_log_path, "C:\\WC30");

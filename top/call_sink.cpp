@@ -1,0 +1,138 @@
+#include "top/call_sink.h"
+
+namespace glean {
+namespace {
+
+std::string insert_sql(size_t rows) {
+  std::string sql =
+      "INSERT INTO call_rows (day, time, log_id, byte_offset, line, caller_id, place_id, "
+      "security_id, connect_speed_id, local, downloads, uploads) VALUES ";
+  for (size_t i = 0; i < rows; ++i)
+    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?)";
+  return sql;
+}
+
+void add_count(std::string& text, int64_t n, const char* one, const char* many) {
+  if (n == 0) return;
+  if (!text.empty()) text += ", ";
+  text += std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls) {
+  for (const CallRow& call : calls) {
+    const int64_t day = call_day(call);
+    tallies.count(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, {});
+    tallies.count(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day, call.local,
+                  call.sysop, {});
+  }
+}
+
+std::string ClockNotes::text() const {
+  std::string text;
+  add_count(text, date_back, "sign-on dated before the one before it",
+            "sign-ons dated before the one before them");
+  add_count(text, time_back, "sign-on at an earlier time than the one before it on the same date",
+            "sign-ons at an earlier time than the one before them on the same date");
+  add_count(text, past_day, "sign-on at a time past 23:59 (kept without a time)",
+            "sign-ons at a time past 23:59 (kept without a time)");
+  return text;
+}
+
+CallSink::CallSink(Database& db, int64_t log_id, TransferSink& ids, const CallerState& start)
+    : db_(db),
+      log_id_(log_id),
+      ids_(ids),
+      insert_one_(db, insert_sql(1).c_str()),
+      insert_batch_(db, insert_sql(kBatch).c_str()),
+      resumed_(start.open_call),
+      last_day_(start.last_call_day),
+      last_time_(start.last_call_time) {}
+
+void CallSink::check_clock(const CallRow& call) {
+  if (call.time_past_day) ++clock_.past_day;
+  if (!call.date) return;
+  if (last_day_ >= 0 && *call.date < last_day_)
+    ++clock_.date_back;
+  else if (*call.date == last_day_ && call.time >= 0 && last_time_ >= 0 && call.time < last_time_)
+    ++clock_.time_back;
+  last_day_ = *call.date;
+  last_time_ = call.time;
+}
+
+void CallSink::open(const CallRow& call) {
+  check_clock(call);
+  if (open_) {
+    pending_.push_back(*open_);
+    if (pending_.size() == kBatch) store_pending();
+  }
+  open_ = call;
+}
+
+void CallSink::count(const TransferRow& transfer) {
+  const bool down = transfer.direction() == "D";
+  if (open_) {
+    ++(down ? open_->downloads : open_->uploads);
+  } else if (resumed_) {
+    ++(down ? resumed_downloads_ : resumed_uploads_);
+  }
+}
+
+void CallSink::add(const std::vector<CallRow>& calls, const std::vector<TransferRow>& transfers) {
+  // Both in log order: merged by where their lines start.
+  size_t c = 0;
+  for (const TransferRow& transfer : transfers) {
+    for (; c < calls.size() && calls[c].byte_offset < transfer.byte_offset; ++c) open(calls[c]);
+    count(transfer);
+  }
+  for (; c < calls.size(); ++c) open(calls[c]);
+}
+
+void CallSink::bind(Statement& s, int first, const CallRow& call) {
+  s.bind(first, call_day(call)).bind(first + 1, int64_t{call.time}).bind(first + 2, log_id_);
+  s.bind(first + 3, call.byte_offset).bind(first + 4, call.line);
+  s.bind(first + 5,
+         ids_.caller_id(call.caller_ref, call.first_name(), call.last_name(), call.sysop));
+  s.bind(first + 6, ids_.word_id(call.place_ref, call.place.view()));
+  s.bind(first + 7, ids_.word_id(call.security_ref, call.security()));
+  s.bind(first + 8, ids_.word_id(call.speed_ref, call.connect_speed()));
+  s.bind(first + 9, int64_t{call.local}).bind(first + 10, call.downloads);
+  s.bind(first + 11, call.uploads);
+}
+
+void CallSink::store_pending() {
+  size_t i = 0;
+  for (; i + kBatch <= pending_.size(); i += kBatch) {
+    for (size_t j = 0; j < kBatch; ++j)
+      bind(insert_batch_, static_cast<int>(j) * kColumns + 1, pending_[i + j]);
+    insert_batch_.run();
+  }
+  for (; i < pending_.size(); ++i) {
+    bind(insert_one_, 1, pending_[i]);
+    insert_one_.run();
+  }
+  added_ += static_cast<int64_t>(pending_.size());
+  pending_.clear();
+}
+
+void CallSink::finish(CallerState& state) {
+  store_pending();
+  if (open_) {
+    // Alone, so its id is the one SQLite gives: the next run adds to it.
+    bind(insert_one_, 1, *open_);
+    insert_one_.run();
+    ++added_;
+    state.open_call = db_.last_insert_id();
+  }
+  if (resumed_ && (resumed_downloads_ || resumed_uploads_)) {
+    Statement more(db_,
+                   "UPDATE call_rows SET downloads = downloads + ?1, uploads = uploads + ?2 "
+                   "WHERE id = ?3");
+    more.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_).run();
+  }
+  state.last_call_day = last_day_;
+  state.last_call_time = last_time_;
+}
+
+}  // namespace glean

@@ -1,0 +1,72 @@
+#pragma once
+// Stores the calls of one node run, each with the transfers that follow it
+// on the node up to the next sign-on counted in, and notes where the board's
+// clock misbehaved. A call still open at the end of a run (its caller may
+// still be on) is stored with what it did so far; the next run of the same
+// log adds its further transfers to it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "top/call_row.h"
+#include "top/caller_state.h"
+#include "top/sqlite_db.h"
+#include "top/tallies.h"
+#include "top/transfer_row.h"
+
+namespace glean {
+
+// Sign-on lines of one run that the board's clock got wrong. The calls are
+// stored as logged all the same (a time past 23:59 as none).
+struct ClockNotes {
+  int64_t date_back = 0;  // dated before the call before them
+  int64_t time_back = 0;  // the same date, an earlier time: a date that did not advance
+  int64_t past_day = 0;   // a time past 23:59
+  bool any() const { return date_back || time_back || past_day; }
+  // "2 sign-ons dated before the one before them, ..." for the import's note.
+  std::string text() const;
+};
+
+// Counts a numbered call into `tallies`: by caller and by hour.
+void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls);
+
+class CallSink {
+ public:
+  CallSink(Database& db, int64_t log_id, TransferSink& ids, const CallerState& start);
+  // The numbered calls and transfers of one batch: each transfer counts for
+  // the call before it in the log.
+  void add(const std::vector<CallRow>& calls, const std::vector<TransferRow>& transfers);
+  // Stores the call still open, adds this run's transfers to the call open
+  // before it, and sets the open call and the last call's day and time in
+  // `state`.
+  void finish(CallerState& state);
+  int64_t added() const { return added_; }
+  const ClockNotes& clock() const { return clock_; }
+  // The calls from now on belong to log row `log_id`.
+  void set_log(int64_t log_id) { log_id_ = log_id; }
+
+ private:
+  static constexpr size_t kBatch = 256;  // rows a statement run
+  static constexpr int kColumns = 12;
+  void open(const CallRow& call);
+  void count(const TransferRow& transfer);
+  void store_pending();
+  void bind(Statement& s, int first, const CallRow& call);
+  void check_clock(const CallRow& call);
+
+  Database& db_;
+  int64_t log_id_;
+  TransferSink& ids_;
+  Statement insert_one_, insert_batch_;
+  std::optional<CallRow> open_;  // the latest call of this run
+  // The call open before this run and what this run adds to it.
+  std::optional<int64_t> resumed_;
+  int64_t resumed_downloads_ = 0, resumed_uploads_ = 0;
+  std::vector<CallRow> pending_;  // finished, to be stored
+  int32_t last_day_, last_time_;
+  ClockNotes clock_;
+  int64_t added_ = 0;
+};
+
+}  // namespace glean
