@@ -301,11 +301,11 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, row.id, node);
-  CallSink calls(db, row.id, sink, state);
+  TallyBook tallies;
+  CallSink calls(db, row.id, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
-  TallyBook tallies;
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
@@ -328,7 +328,6 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
-        count_calls(tallies, batch.calls);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out

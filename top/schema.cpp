@@ -151,7 +151,8 @@ CREATE TABLE watch_actions (
 )sql",
     // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
-    // the lists count them through the tallies), the names the lists hide
+    // the lists count them through the tallies and find them through their
+    // days' spans of ids), the names the lists hide
     // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
     R"sql(
@@ -170,6 +171,16 @@ CREATE TABLE call_rows (
   downloads INTEGER NOT NULL,   -- the transfers that follow it up to the next sign-on
   uploads INTEGER NOT NULL
 );
+-- Where each day's calls lie among the ids: the calls of a day are those of
+-- its spans (a span may hold calls of other days too, which are passed
+-- over), so the last callers and a caller's first call are read through a
+-- few ranges of ids instead of the whole table.
+CREATE TABLE call_spans (
+  day INTEGER NOT NULL,
+  first_id INTEGER NOT NULL,
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
 CREATE VIEW calls AS
 SELECT k.log_id AS log_id, k.line AS line, k.byte_offset AS byte_offset, l.node AS node,
        CASE WHEN k.day < 0 THEN NULL ELSE date(2440587.5 + k.day) END AS date,
