@@ -8,7 +8,7 @@
 #include "common/dos/fixed_text.h"
 #include "common/page_look/page_look.h"
 #include "common/window/console.h"
-#include "common/window/console_text.h"
+#include "common/process/console_text.h"
 #include "processor/detail_line.h"
 
 namespace glean {

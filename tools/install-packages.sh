@@ -3,11 +3,12 @@
 # need and a fresh machine may lack: libansilove-dev for gleanview's PNG pages,
 # libtomlplusplus-dev for gleantop's configuration file (glean.toml),
 # libpng-dev to read them back in tests, chromium for the browser tests of its
-# HTML pages, tmux for the end-to-end tests. Does nothing when every package
+# HTML pages, tmux for the end-to-end tests, libxml2-utils (xmllint) to parse
+# gleantop's web site and feed in tests. Does nothing when every package
 # is present, so `make` runs it before every configure and test.
 set -eu
 
-wanted="libansilove-dev libtomlplusplus-dev libpng-dev chromium tmux"
+wanted="libansilove-dev libtomlplusplus-dev libpng-dev chromium tmux libxml2-utils"
 
 missing=""
 for package in $wanted; do

@@ -69,7 +69,15 @@ std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
   return out;
 }
 
-std::string csv_field(const std::string& text) {
+// A cell that a spreadsheet would take for a formula (it begins with one of
+// these) gets a leading "'", the form OWASP gives against CSV injection:
+// the cell is then text, whatever a caller typed.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+std::string csv_field(const std::string& value) {
+  const std::string text =
+      !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos ? "'" + value
+                                                                                     : value;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);

@@ -43,6 +43,8 @@ class CallSink {
   void finish(CallerState& state);
   int64_t added() const { return added_; }
   const ClockNotes& clock() const { return clock_; }
+  // The calls from now on belong to log row `log_id`.
+  void set_log(int64_t log_id) { log_id_ = log_id; }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run

@@ -21,9 +21,14 @@
 #include "common/log_rules/classify.h"
 #include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
+#include "common/process/signals.h"
+#include "common/record/activity_log.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "top/call_sink.h"
 #include "top/caller_state.h"
+#include "top/known_transfers.h"
+#include "top/line_dates.h"
 #include "top/log_fingerprint.h"
 #include "top/sysop_names.h"
 #include "top/sysop_set.h"
@@ -52,13 +57,20 @@ struct LogRow {
   int64_t lines = 0;
   std::string state;
   int64_t stopped_line = 0;
+  // Its transfers lie between these byte offsets (a log put back to an
+  // earlier copy keeps stored_to where it had been read before; a row that a
+  // log went another way from starts where it did).
+  int64_t start_at = 0, parent = 0, stored_to = 0;
 };
 
 std::vector<LogRow> logs_of(Database& db, std::string_view node) {
-  Statement q(db,
-              "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
-              "head_hash, tail_size, tail_hash, state, stopped_line FROM logs WHERE node = ?1 "
-              "ORDER BY read_to DESC, id DESC");
+  Statement q(
+      db,
+      "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
+      "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
+      "stored_to, lead_hash FROM logs "
+      "WHERE node = ?1 "
+      "ORDER BY read_to DESC, id DESC");
   q.bind(1, node);
   std::vector<LogRow> rows;
   while (q.step()) {
@@ -73,6 +85,10 @@ std::vector<LogRow> logs_of(Database& db, std::string_view node) {
     r.mark.tail_hash = static_cast<uint64_t>(q.integer(10));
     r.state = std::string(q.blob(11));
     r.stopped_line = q.integer(12);
+    r.start_at = q.integer(13);
+    r.parent = q.integer(14);
+    r.stored_to = q.integer(15);
+    if (!q.is_null(16)) r.mark.lead_hash = static_cast<uint64_t>(q.integer(16));
     rows.push_back(std::move(r));
   }
   return rows;
@@ -85,6 +101,32 @@ const LogRow* continued_log(int fd, const FileStat& now, const std::vector<LogRo
     if (static_cast<uint64_t>(now.size) >= row.mark.offset && log_matches(fd, row.mark))
       return &row;
   return nullptr;
+}
+
+// The stored rows that begin as `fd` does (and the one it continues): the
+// candidates for the transfers it already has (known_transfers.h).
+std::vector<LogSpan> candidates_of(int fd, const std::vector<LogRow>& rows,
+                                   const LogRow* continued) {
+  std::vector<LogSpan> spans;
+  const std::optional<uint64_t> head = hash_file_range(fd, 0, kHeadBytes);
+  for (const LogRow& row : rows)
+    if (&row == continued || begins_as(fd, row.mark, head))
+      spans.push_back({row.id, row.start_at, row.parent, row.stored_to});
+  return spans;
+}
+
+// A new row of logs (its point, mark and state are set when the run ends);
+// one that parted from `parent` at `start_at`, or a new log (0, 0).
+int64_t add_log_row(Database& db, std::string_view node, const std::string& log_name,
+                    const std::string& when, int64_t start_at, int64_t parent) {
+  Statement add(db,
+                "INSERT INTO logs (node, path, device, inode, file_size, change_ns, read_to, "
+                "lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
+                "first_import, last_import, start_at, parent_id, stored_to) VALUES (?1, ?2, 0, "
+                "0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, 0, ?4, ?4, ?5, ?6, 0)");
+  add.bind(1, node).bind(2, log_name).bind_blob(3, encode_state(CallerState{})).bind(4, when);
+  add.bind(5, start_at).bind(6, parent).run();
+  return db.last_insert_id();
 }
 
 std::string stopped_problem(const std::string& log_name, int64_t line) {
@@ -100,6 +142,8 @@ std::string now_text() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
 }
+
+constexpr int64_t kSignalLookMask = 4095;  // a look at the signals every 4,096 lines
 
 // One pass over the new part of a log, through the log rules.
 class LogPass {
@@ -147,13 +191,15 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     error_ = errno;
     return;
   }
-  DosLineReader reader(fd);
+  DosLineReader reader(fd, DosLineReader::kDefaultBlock, signal_pending);
   LogLineReader log(reader);
   LogLine text;
   uint64_t start = 0;  // of the piece in hand, from offset
   // The log's line number, whichever piece of 499 of a long line is in hand.
   line_number_ = lines_ + 1;
   while (log.next(text)) {
+    // A signal ends the pass between lines; the import is then rolled back.
+    if ((line_number_ & kSignalLookMask) == 0 && signal_pending()) break;
     line_offset_ = offset + start;
     // A last line cut by an end-of-file byte is whole: gleanrol takes it.
     const bool whole = text.ends_line || reader.ended_at_end_of_file_byte();
@@ -193,8 +239,7 @@ void LogPass::line(const LogLine& log_line) {
   text_ = text;
   switch (log_line.kind) {
     case LineKind::other:
-      if (!may_hold_board_date(text)) return;  // most lines: the first look inline
-      if (auto day = find_board_date(text)) state_.last_date = day;
+      if (auto day = board_line_date(text)) state_.last_date = day;
       return;
     case LineKind::sign_on: {
       // The state stays as before a line the rules cannot take.
@@ -204,7 +249,7 @@ void LogPass::line(const LogLine& log_line) {
         return;
       }
       state_.record = next;
-      if (auto day = find_board_date(text)) state_.last_date = day;
+      if (auto day = sign_on_date(text)) state_.last_date = day;
       state_.signed_on = true;
       state_.caller_date = state_.last_date;
       return call();
@@ -231,14 +276,24 @@ void LogPass::transfer() {
   row.byte_offset = static_cast<int64_t>(line_offset_);
 }
 
+// Leaves out of `batch` the transfers the store has already, and the calls
+// that lie within what it has of the log.
+void drop_known(LogBatch& batch, KnownTransfers& known) {
+  std::erase_if(batch.transfers, [&known](const TransferRow& t) { return known.known(t); });
+  const int64_t stored_to = known.stored_to();
+  std::erase_if(batch.calls, [stored_to](const CallRow& c) { return c.byte_offset < stored_to; });
+}
+
 }  // namespace
 
 std::string read_node_record(std::string_view node, NodeConfig& config) {
-  errno = 0;
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  const int error = errno ? errno : EISDIR;  // no errno: a directory of that name
-  return record.name + ": cannot read the node record: " + std::strerror(error);
+  std::string problem =
+      record.name + ": cannot read the node record: " + std::strerror(record.error);
+  if (record.error == ENOENT)
+    problem += " (the records here: " + record_names_text(node_records_here()) + ")";
+  return problem;
 }
 
 ImportResult import_node(Database& db, std::string_view node) {
@@ -247,31 +302,21 @@ ImportResult import_node(Database& db, std::string_view node) {
   NodeConfig config{};
   result.problem = read_node_record(node, config);
   if (!result.ok()) return result;
-  const std::string stored =
-      std::string(field_text(config.activity_log_path)) + "\\ACTIVITY." + std::string(node);
-  const HostPath path = resolve_dos_path(stored);
-  const std::string log_name =
-      path.ok() ? path.path
-                : std::string(strip_trailing_blanks(field_text(config.activity_log_path))) +
-                      "\\ACTIVITY." + std::string(node);
-  UniqueFd log(open_dos_path(path, O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  int error = errno;
-  if (log.is_open() && (fstat(log.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    log.close();
-  }
-  if (!log.is_open()) {
-    result.problem = log_name + ": cannot open the activity log: " + open_error_text(path, error);
+  // Regular files only: a FIFO would hold the import (and the nodes after
+  // it) until something writes to it, and a device has no end.
+  OpenedLog log = open_activity_log(config, node, LogFiles::regular);
+  const std::string& log_name = log.name;
+  if (!log.ok()) {
+    result.problem = log_name + ": cannot open the activity log: " + log.problem();
     return result;
   }
-  const FileStat now = file_stat(st);
+  const FileStat now = file_stat(log.st);
 
   // Nothing new (the log as it was when last read): a look without the
   // write lock, and the log is not read.
   for (const LogRow& row : logs_of(db, node)) {
     if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
-        row.stat.change_ns == now.change_ns && log_matches(log.get(), row.mark)) {
+        row.stat.change_ns == now.change_ns && log_matches(log.fd.get(), row.mark)) {
       result.unchanged = true;
       if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
       return result;
@@ -280,29 +325,39 @@ ImportResult import_node(Database& db, std::string_view node) {
 
   WriteTransaction tx(db);
   const std::vector<LogRow> rows = logs_of(db, node);
-  const LogRow* from = continued_log(log.get(), now, rows);
-  LogRow row = from ? *from : LogRow{};
+  const LogRow* from = continued_log(log.fd.get(), now, rows);
   CallerState state;
   if (from && !decode_state(from->state, state))
     throw StoreError(db.path() + ": the stored state of " + log_name + " is damaged");
+  // A log that continues none is read from its start: an earlier copy of a
+  // stored one (its beginning matches) is that log, and what it shares with
+  // it is not stored again.
+  const uint64_t read_from = from ? from->mark.offset : 0;
+  const int64_t lines_before = from ? from->lines : 0;
+  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from),
+                       static_cast<int64_t>(read_from));
   const std::string when = now_text();
-  if (!from) {
-    result.new_log = true;
-    Statement add(db,
-                  "INSERT INTO logs (node, path, device, inode, file_size, change_ns, read_to, "
-                  "lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
-                  "first_import, last_import) VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, 0, "
-                  "?4, ?4)");
-    add.bind(1, node).bind(2, log_name).bind_blob(3, encode_state(state)).bind(4, when).run();
-    row.id = db.last_insert_id();
-  }
+  // The row the new transfers go to, known at the first of them.
+  std::optional<int64_t> owner;
+  const auto owner_row = [&] {
+    if (owner) return *owner;
+    if (const std::optional<int64_t> in = known.row())
+      owner = in;
+    else if (known.parted_at() >= 0)
+      owner = add_log_row(db, node, log_name, when, known.parted_at(), known.parted_from());
+    else {
+      result.new_log = true;
+      owner = add_log_row(db, node, log_name, when, 0, 0);
+    }
+    return *owner;
+  };
 
   // The SysOps of the records here mark the callers that the boards leave out.
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
-  TransferSink sink(db, row.id, node);
+  TransferSink sink(db, 0, node);
   TallyBook tallies;
-  CallSink calls(db, row.id, sink, tallies, state);
+  CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
@@ -310,7 +365,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   {
     std::jthread reading([&] {
       try {
-        pass.read(log.get(), row.mark.offset, row.lines);
+        pass.read(log.fd.get(), read_from, lines_before);
       } catch (...) {
         pass_failure = std::current_exception();
       }
@@ -319,6 +374,11 @@ ImportResult import_node(Database& db, std::string_view node) {
     try {
       LogBatch batch;
       while (queue.pop(batch)) {
+        drop_known(batch, known);
+        if (batch.transfers.empty() && batch.calls.empty()) continue;
+        const int64_t to = owner_row();
+        sink.set_log(to);
+        calls.set_log(to);
         // Numbered here, not in the pass: the pass, which reads and
         // parses every line, is the busier of the two threads.
         for (TransferRow& transfer : batch.transfers) numbers.take(transfer);
@@ -335,6 +395,11 @@ ImportResult import_node(Database& db, std::string_view node) {
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
+  // Stopped part way: nothing of this node is kept (the transaction rolls back).
+  if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
+  known.finish(static_cast<int64_t>(pass.read_to()));
+  const int64_t log_row = owner_row();
+  calls.set_log(log_row);
   // The calls first: the tallies name their callers by the ids they got.
   calls.finish(state);
   sink.finish(tallies);
@@ -346,23 +411,24 @@ ImportResult import_node(Database& db, std::string_view node) {
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
   else if (pass.stopped_at())
     result.problem = stopped_problem(log_name, pass.stopped_at());
-  const std::optional<LogMark> mark = mark_log(log.get(), pass.read_to());
+  const std::optional<LogMark> mark = mark_log(log.fd.get(), pass.read_to());
   if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
 
   Statement update(
       db,
       "UPDATE logs SET path = ?2, device = ?3, inode = ?4, file_size = ?5, "
       "change_ns = ?6, read_to = ?7, lines = ?8, head_size = ?9, head_hash = ?10, "
-      "tail_size = ?11, tail_hash = ?12, state = ?13, last_import = ?14, stopped_line = ?15 "
-      "WHERE id = ?1");
-  update.bind(1, row.id).bind(2, log_name).bind(3, now.device).bind(4, now.inode);
+      "tail_size = ?11, tail_hash = ?12, state = ?13, last_import = ?14, stopped_line = ?15, "
+      "stored_to = max(stored_to, ?7), lead_hash = ?16 WHERE id = ?1");
+  update.bind(1, log_row).bind(2, log_name).bind(3, now.device).bind(4, now.inode);
   update.bind(5, now.size).bind(6, now.change_ns);
   update.bind(7, static_cast<int64_t>(mark->offset)).bind(8, pass.lines());
   update.bind(9, static_cast<int64_t>(mark->head_size))
       .bind(10, static_cast<int64_t>(mark->head_hash));
   update.bind(11, static_cast<int64_t>(mark->tail_size))
       .bind(12, static_cast<int64_t>(mark->tail_hash));
-  update.bind_blob(13, encode_state(state)).bind(14, when).bind(15, pass.stopped_at()).run();
+  update.bind_blob(13, encode_state(state)).bind(14, when).bind(15, pass.stopped_at());
+  update.bind(16, static_cast<int64_t>(*mark->lead_hash)).run();
   tx.commit();
   result.added = sink.added();
   return result;

@@ -2,6 +2,7 @@
 
 #include "top/call_lists.h"
 #include "top/transfer_lists.h"
+#include "top/uploads.h"
 
 namespace glean {
 
@@ -57,6 +58,23 @@ const std::vector<ListInfo>& list_infos() {
        transfer_list_rows,
        "The Busiest Nodes",
        {{"Rank", 4, 0, 1, 0}, {"Node", 40, 1, 1, 2}, {"Transfers", 9, 2}}},
+      {"new-uploads",
+       "the uploads of the period, newest first",
+       "no uploads",
+       {{"date", "Date", text},
+        {"time", "Time", text},
+        {"node", "Node", text},
+        {"first_name", "First name", text},
+        {"last_name", "Last name", text},
+        {"file", "File", text}},
+       std::nullopt,
+       new_upload_rows,
+       "The Newest Uploads",
+       {{"Date", 10, 0, 1, 0},
+        {"Time", 5, 1},
+        {"Node", 4, 2},
+        {"File Name", 12, 5},
+        {"Uploader", 8, 3, 2, 1, true}}},
       {"callers",
        "calls per caller",
        "no calls",

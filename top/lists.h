@@ -30,6 +30,10 @@ struct BoardColumn {
   size_t width;
   size_t first, count = 1;
   size_t gap = 1;
+  // The last column of a line may run past its width up to the line's end
+  // (a caller's whole name after the short columns), so the heading keeps
+  // room for the period.
+  bool to_line_end = false;
 };
 
 struct ListInfo;

@@ -32,10 +32,22 @@ std::optional<LogMark> mark_log(int fd, uint64_t offset) {
   mark.tail_size = std::min(kTailBytes, offset);
   const auto head = hash_file_range(fd, 0, mark.head_size);
   const auto tail = hash_file_range(fd, offset - mark.tail_size, mark.tail_size);
-  if (!head || !tail) return std::nullopt;
+  const auto lead = hash_file_range(fd, 0, mark.lead_size());
+  if (!head || !tail || !lead) return std::nullopt;
   mark.head_hash = *head;
   mark.tail_hash = *tail;
+  mark.lead_hash = *lead;
   return mark;
+}
+
+bool begins_as(int fd, const LogMark& mark, std::optional<uint64_t> head) {
+  if (mark.head_size == 0) return false;  // nothing read: no beginning to know
+  if (mark.head_size == kHeadBytes && head) return *head == mark.head_hash;
+  const auto own = hash_file_range(fd, 0, mark.head_size);
+  if (own) return *own == mark.head_hash;
+  if (!mark.lead_hash) return false;
+  const auto lead = hash_file_range(fd, 0, mark.lead_size());
+  return lead && *lead == *mark.lead_hash;
 }
 
 bool log_matches(int fd, const LogMark& mark) {

@@ -7,13 +7,21 @@
 #include <string_view>
 #include <thread>
 
+#include "top/restate_rates.h"
+
 namespace glean {
 namespace {
 
-// Each step takes the store from version i to i + 1.
-constexpr const char* kUpgrades[] = {
+// Each step takes the store from version i to i + 1: its SQL, then what
+// it does with the data that SQL cannot.
+struct Upgrade {
+  const char* sql;
+  void (*then)(Database& db);
+};
+
+const Upgrade kUpgrades[] = {
     // 0 -> 1: logs read, their callers, files, protocols, transfers and tallies.
-    R"sql(
+    {R"sql(
 CREATE TABLE logs (
   id INTEGER PRIMARY KEY,
   node TEXT NOT NULL,
@@ -79,12 +87,13 @@ CREATE TABLE tallies (
   PRIMARY KEY (list, item, day, node, local, sysop)
 ) WITHOUT ROWID;
 )sql",
+     nullptr},
     // 1 -> 2: the transfers in fewer bytes (an import writes each page twice,
     // to the WAL and then to the database): the date as a day number, the
     // time as a number, the rate only when it is not the digits of cps, the
     // node through the log, security and connect speed (a few values each)
     // by number. The view `transfers` shows the rows as before.
-    R"sql(
+    {R"sql(
 CREATE TABLE words (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);  -- securities, speeds
 INSERT INTO words (text) SELECT security FROM transfers UNION SELECT connect_speed FROM transfers;
 CREATE TABLE transfer_rows (
@@ -128,10 +137,11 @@ SELECT t.id AS id, t.log_id AS log_id, t.line AS line, t.byte_offset AS byte_off
 FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN words s ON s.id = t.security_id
      JOIN words c ON c.id = t.connect_speed_id;
 )sql",
+     nullptr},
     // 2 -> 3: what each import run did (gleantop status): its node, when, by
     // which command, what it added and its problem; and per node the watch's
     // last action. Kept apart from the transfers: nothing counted reads them.
-    R"sql(
+    {R"sql(
 CREATE TABLE import_runs (
   id INTEGER PRIMARY KEY,
   node TEXT NOT NULL,
@@ -149,13 +159,14 @@ CREATE TABLE watch_actions (
   ok INTEGER NOT NULL
 );
 )sql",
+     nullptr},
     // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
     // the lists count them through the tallies and find them through their
     // days' spans of ids), the names the lists hide
     // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
-    R"sql(
+    {R"sql(
 CREATE TABLE call_rows (
   id INTEGER PRIMARY KEY,
   day INTEGER NOT NULL,         -- days since 1970-01-01; -1 when the log gave none
@@ -205,6 +216,35 @@ CREATE TABLE merged_names (
 CREATE TABLE calls_known (from_day INTEGER NOT NULL);
 INSERT INTO calls_known (from_day) VALUES (-1);
 )sql",
+     nullptr},
+    // 4 -> 5: a log put back to an earlier copy of itself is that log: each
+    // row of logs knows how far its transfers were stored (beyond the point
+    // a shorter copy was last read to), and where a log that went another
+    // way from an earlier row began its own; every transfer's rate is the
+    // one its own line states (restate_rates.h).
+    {R"sql(
+ALTER TABLE logs ADD COLUMN stored_to INTEGER NOT NULL DEFAULT 0; -- its transfers stored up to here
+ALTER TABLE logs ADD COLUMN parent_id INTEGER REFERENCES logs (id); -- the row it parted from
+ALTER TABLE logs ADD COLUMN start_at INTEGER NOT NULL DEFAULT 0;  -- before this: the parent's
+ALTER TABLE logs ADD COLUMN lead_hash INTEGER;  -- of its first 256 bytes (up to read_to)
+UPDATE logs SET stored_to = read_to;
+)sql",
+     restate_rates},
+    // 5 -> 6: what publishing needs. The uploads by date, newest first, for
+    // the list of new uploads (a few percent of the transfers: a partial
+    // index); the marks of `uploads --new`, each the last upload handed on;
+    // the store's own id, random, which makes the ids of its uploads unique
+    // across boards and stable across runs.
+    {R"sql(
+CREATE INDEX uploads_by_date ON transfer_rows (day, time, id) WHERE direction = 'U';
+CREATE TABLE marks (
+  name TEXT PRIMARY KEY,
+  upload_id INTEGER NOT NULL    -- the transfer id of the last upload handed on
+);
+CREATE TABLE store_facts (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO store_facts (name, value) VALUES ('id', lower(hex(randomblob(16))));
+)sql",
+     nullptr},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
@@ -235,23 +275,57 @@ void use_wal(Database& db) {
   }
 }
 
-// A database with tables but no gleantop version belongs to another program.
-// The tables and the version are read in one statement, so one snapshot: a
-// gleantop that makes the store meanwhile (tables and version in one
-// transaction) is never taken for another program.
-void refuse_foreign(Database& db) {
-  Statement tables(db,
-                   "SELECT count(*), (SELECT user_version FROM pragma_user_version) "
-                   "FROM sqlite_schema");
-  if (tables.step() && tables.integer(0) > 0 && tables.integer(1) == 0)
-    throw StoreError(db.path() +
-                     ": an SQLite database of another program (no gleantop schema "
-                     "version); left as it is");
+// The tables every store of every version has, each with a column that only
+// gleantop's has: how a store is known before anything of it is changed.
+constexpr const char* kOwnTables =
+    "WITH own(tab, col) AS (VALUES ('logs', 'head_hash'), ('logs', 'stopped_line'), "
+    "('callers', 'sysop'), ('files', 'name'), ('protocols', 'name'), ('tallies', 'cps_count')) "
+    "SELECT count(*) FROM own, pragma_table_info(own.tab) AS c WHERE c.name = own.col";
+constexpr int64_t kOwnTableColumns = 6;
+
+enum class StoreKind { empty, own, foreign };
+
+struct Recognised {
+  StoreKind kind = StoreKind::foreign;
+  int version = 0;
+  std::string why;  // for a foreign one: what it holds
+};
+
+// What the open file is, from one snapshot (one statement): its objects, its
+// version and whether it has gleantop's tables. A gleantop that makes the
+// store meanwhile (tables and version in one transaction) is never taken for
+// another program. Only reads.
+Recognised recognise(Database& db) {
+  Statement look(db, (std::string("SELECT (SELECT count(*) FROM sqlite_schema), "
+                                  "(SELECT user_version FROM pragma_user_version), (") +
+                      kOwnTables +
+                      "), (SELECT group_concat(name, ', ') FROM (SELECT name FROM "
+                      "sqlite_schema WHERE type = 'table' ORDER BY name LIMIT 4))")
+                         .c_str());
+  Recognised r;
+  if (!look.step()) return r;
+  const int64_t objects = look.integer(0);
+  r.version = static_cast<int>(look.integer(1));
+  if (objects == 0 && r.version == 0) {
+    r.kind = StoreKind::empty;  // a new file, or one that SQLite made empty
+  } else if (look.integer(2) == kOwnTableColumns && r.version > 0) {
+    r.kind = StoreKind::own;
+  } else {
+    r.why = objects == 0 ? "no tables" : "tables " + std::string(look.text(3));
+    if (objects > 4) r.why += ", ...";
+    r.why += "; user_version " + std::to_string(r.version);
+  }
+  return r;
+}
+
+void refuse_foreign(Database& db, const Recognised& r) {
+  if (r.kind == StoreKind::foreign)
+    throw StoreError(db.path() + ": not a gleantop store (" + r.why + "); left as it is");
 }
 
 }  // namespace
 
-const char* schema_upgrade(int from) { return kUpgrades[from]; }
+const char* schema_upgrade(int from) { return kUpgrades[from].sql; }
 
 int schema_version(Database& db) {
   Statement version(db, "PRAGMA user_version");
@@ -259,36 +333,39 @@ int schema_version(Database& db) {
 }
 
 void open_store(Database& db) {
-  // Reading the version is the first look at the file: a file that is not a
-  // database fails here, before anything is written to it.
-  int version = schema_version(db);
-  if (version > kSchemaVersion)
-    throw StoreError(db.path() + ": schema version " + std::to_string(version) +
+  // The first look at the file reads only: a file that is not a database
+  // fails here, and another program's database is refused here, before the
+  // switch to WAL, which would change its file for good.
+  Recognised store = recognise(db);
+  refuse_foreign(db, store);
+  if (store.version > kSchemaVersion)
+    throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
-  // Another program's database is refused before the switch to WAL, which
-  // would change its file for good.
-  if (version == 0) refuse_foreign(db);
   // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
   // does): a large import then writes, and checkpoints, a quarter of the
   // pages, and the b-trees split a quarter as often. The pages a list reads
   // are as many bytes either way.
-  if (version == 0) db.exec("PRAGMA page_size=16384");
+  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=16384");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
   // that protects only against a power cut. The page cache holds a large
   // import's index pages, so a run does not spill them mid-transaction.
   db.exec("PRAGMA synchronous=NORMAL");
   db.exec("PRAGMA cache_size=-40000");
-  if (version == kSchemaVersion) return;
+  if (store.version == kSchemaVersion) return;
   WriteTransaction upgrade(db);
-  // Another process may have upgraded it while this one waited.
-  version = schema_version(db);
-  if (version > kSchemaVersion)
+  // Another process may have made or upgraded it while this one waited.
+  store = recognise(db);
+  refuse_foreign(db, store);
+  if (store.version > kSchemaVersion)
     throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
-  if (version == 0) refuse_foreign(db);
-  for (; version < kSchemaVersion; ++version) db.exec(kUpgrades[version]);
+  for (int version = store.version; version < kSchemaVersion; ++version) {
+    db.exec(kUpgrades[version].sql,
+            "cannot upgrade the store from schema version " + std::to_string(version));
+    if (kUpgrades[version].then) kUpgrades[version].then(db);
+  }
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }

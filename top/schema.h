@@ -6,7 +6,7 @@
 
 namespace glean {
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 6;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreName = "glean.db";
 
@@ -16,7 +16,8 @@ constexpr const char* kStoreName = "glean.db";
 void open_store(Database& db);
 int schema_version(Database& db);
 // The SQL of the step from version `from` to from + 1 (0 <= from <
-// kSchemaVersion): for tests that make a store of an older version.
+// kSchemaVersion), without what the step then does to the rows: for tests
+// that make a store of an older version.
 const char* schema_upgrade(int from);
 
 }  // namespace glean

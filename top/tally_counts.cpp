@@ -25,11 +25,18 @@ std::string common_filters(const BoardQuery& q, std::string_view rows, SqlParams
   return where;
 }
 
+// The rates' sums only where the list reads them (two more sums over every
+// tally of a list of callers are a third of its time).
+std::string rate_sums(const TransferRule& rule, const char* sum, const char* count) {
+  if (!rule.rates) return "0 AS cps_sum, 0 AS cps_count";
+  return std::string(sum) + " AS cps_sum, " + count + " AS cps_count";
+}
+
 std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
   std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
-                    " AS k, sum(transfers) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS "
-                    "cps_count FROM tallies WHERE list = " +
-                    params.add(int64_t{rule.tally});
+                    " AS k, sum(transfers) AS n, " +
+                    rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
+                    " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
   sql += tally_filters(q, params);
   if (!q.with_sysop) sql += " AND sysop = 0";
   return sql + " GROUP BY k";
@@ -39,8 +46,9 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
                            SqlParams& params) {
   const char* item = item_column(rule.item);
   std::string sql = std::string("SELECT ") + (item ? std::string("t.") + item : "l.node") +
-                    " AS k, count(*) AS n, ifnull(sum(t.cps), 0) AS cps_sum, count(t.cps) AS "
-                    "cps_count FROM transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " +
+                    " AS k, count(*) AS n, " +
+                    rate_sums(rule, "ifnull(sum(t.cps), 0)", "count(t.cps)") +
+                    " FROM transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " +
                     rule_condition(rule, "t");
   sql += common_filters(q, "t.", params);
   if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";

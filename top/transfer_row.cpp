@@ -3,6 +3,7 @@
 #include "common/dos/fixed_text.h"
 #include "common/log_rules/transfers.h"
 #include "top/lists.h"
+#include "top/stated_rate.h"
 
 namespace glean {
 namespace {
@@ -50,20 +51,32 @@ std::optional<int64_t> rate_number(std::string_view rate) {
   return value;
 }
 
+bool rate_columns(std::string_view rate, int64_t& cps, bool& text_is_cps) {
+  const bool number = rate_value(rate, cps);
+  // The digits of cps again: no leading zero (or the single "0").
+  text_is_cps = number && (rate.size() == 1 || rate[0] != '0');
+  return number;
+}
+
+std::string_view line_rate(std::string_view line, std::string_view protocol) {
+  return protocol == "local" ? std::string_view() : stated_rate(line);
+}
+
 void fill_transfer_row(TransferRow& row, const CallerState& state, std::string_view line) {
   row.record = state.record;
   if (row.record.protocol.size() == decltype(row.record.protocol)::kMax)
     row.whole_protocol.set(line_protocol(line, row.direction() == "U"));
   row.date = state.transfer_date();
   row.time = line_time(line);
-  const std::string_view rate = row.rate();
+  // The rate the line states, in place of the one the log rules' record
+  // carries (a connect speed for an upload, the one before for a download
+  // line without its own, "9999" for a local transfer).
+  row.record.cps.set(line_rate(line, row.protocol()));
   int64_t cps;
-  if (rate_value(rate, cps))
+  if (rate_columns(row.rate(), cps, row.rate_is_cps))
     row.cps = cps;
   else
     row.cps.reset();
-  // The digits of cps again: no leading zero (or the single "0").
-  row.rate_is_cps = row.cps && (rate.size() == 1 || rate[0] != '0');
   row.local = row.connect_speed() == "local" || row.protocol() == "local";
 }
 

@@ -69,6 +69,15 @@ int32_t line_time(std::string_view line);
 // The numeric value of a rate ("1650", " 9600"); nothing for other text.
 std::optional<int64_t> rate_number(std::string_view rate);
 
+// The rate a transfer line states as the store keeps it: true with the
+// number in `cps` when it is one, and whether the text is its digits (and
+// need not be stored). `rate` as the record's field holds it (cut to its
+// width), blanks trimmed. (Not an optional returned: see rate_value.)
+bool rate_columns(std::string_view rate, int64_t& cps, bool& text_is_cps);
+// The record field's text of the rate that transfer line `line` states
+// (none for a local transfer, whose protocol is "local").
+std::string_view line_rate(std::string_view line, std::string_view protocol);
+
 // Stores the transfers of one node run (numbered before they come); finish()
 // stores what is still waiting and adds the run's tallies, in the same
 // transaction.
@@ -79,6 +88,8 @@ class TransferSink {
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
   int64_t added() const { return added_; }
+  // The rows from now on belong to log row `log_id`.
+  void set_log(int64_t log_id) { log_id_ = log_id; }
   // The store's ids of the run's numbers of a caller and of a word
   // (security, connect speed, place), made when they are new: for the calls.
   int64_t caller_id(uint32_t ref, std::string_view first, std::string_view last, bool sysop);

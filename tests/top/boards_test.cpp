@@ -157,11 +157,11 @@ TEST_F(BoardsTest, EveryListWithItsColumns) {
   EXPECT_EQ(board_.csv({"files"}),
             "rank,file,transfers\r\n1,A.ZIP,3\r\n2,B.ZIP,2\r\n3,C.ZIP,1\r\n");
   EXPECT_EQ(board_.csv({"uploaders"}), "rank,first_name,last_name,transfers\r\n1,Amy,Able,1\r\n");
-  // Mean of the numeric rates, rounded: Zmodem 100 201 400 500 600 and the
-  // upload's 228 (its rate is the one logged).
+  // Mean of the numeric rates, rounded: Zmodem 100 201 400 500 600, and
+  // the upload's 228 (the rate its line states, not the connect speed).
   EXPECT_EQ(board_.csv({"protocols"}),
             "rank,protocol,transfers,mean_cps\r\n1,Zmodem,5,360\r\n2,Xmodem,1,300\r\n"
-            "2,Ymodem,1,14400\r\n");
+            "2,Ymodem,1,228\r\n");
 }
 
 TEST_F(BoardsTest, PeriodsAndNodes) {

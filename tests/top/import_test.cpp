@@ -230,6 +230,64 @@ TEST_F(ImportTest, RotatedLogThatComesBackIsKnownAgain) {
   EXPECT_EQ(doubled_transfers(), 0);
 }
 
+// Calls `from` to `to` (one download each), of callers named with `tag`.
+std::string calls(int from, int to, const std::string& tag = "Caller") {
+  std::string text;
+  for (int i = from; i <= to; ++i) {
+    const std::string number = std::to_string(i);
+    std::string file = "F";
+    file += number;
+    file += ".ZIP";
+    text += sign_on(tag, number);
+    text += download(file);
+  }
+  return text;
+}
+
+int64_t transfers_on_the_nodes_board(const Board& board) {
+  const std::string csv = board.csv({"nodes", "--with-sysop", "--with-local"});
+  const size_t comma = csv.rfind(',');
+  return comma == std::string::npos ? 0 : std::stoll(csv.substr(comma + 1));
+}
+
+// A log put back to an earlier copy of itself (a restored backup, a crash
+// that lost its end) is that log: what it shares with the stored log is not
+// stored again, whether it then grows over what it had lost or with calls
+// of its own.
+TEST_F(ImportTest, EarlierCopyOfAStoredLogAddsOnlyWhatIsNotStored) {
+  const std::string heading = "---------- Node 1 activity for 03-15-96 ----------\r\n";
+  board_.write_log("001", heading + calls(1, 200));
+  ASSERT_EQ(import().out, "node 001: 200 transfers and 200 calls added (a new log)\n");
+  board_.write_log("001", heading + calls(1, 100));
+  EXPECT_EQ(import().out, "node 001: 0 transfers and 0 calls added\n");
+  EXPECT_EQ(transfers_on_the_nodes_board(board_), 200);
+  EXPECT_EQ(import().out, "node 001: nothing new\n");
+  // Grown again by what it had lost, then past it.
+  board_.append_log("001", calls(101, 150));
+  EXPECT_EQ(import().out, "node 001: 0 transfers and 0 calls added\n");
+  board_.append_log("001", calls(151, 203));
+  EXPECT_EQ(import().out, "node 001: 3 transfers and 3 calls added\n");
+  EXPECT_EQ(transfers_on_the_nodes_board(board_), 203);
+  // Put back again, and grown with calls the stored log never had.
+  board_.write_log("001", heading + calls(1, 150));
+  EXPECT_EQ(import().out, "node 001: 0 transfers and 0 calls added\n");
+  board_.append_log("001", calls(1, 5, "Newer"));
+  EXPECT_EQ(import().out, "node 001: 5 transfers and 5 calls added\n");
+  EXPECT_EQ(transfers_on_the_nodes_board(board_), 208);
+  EXPECT_EQ(stored_rows().back(), "Newer 5 F5.ZIP 1996-03-15");
+  // An earlier copy of that one, and of the first: nothing new in either.
+  for (const std::string& copy :
+       {heading + calls(1, 150) + calls(1, 2, "Newer"), heading + calls(1, 20)}) {
+    board_.write_log("001", copy);
+    EXPECT_EQ(import().out, "node 001: 0 transfers and 0 calls added\n");
+  }
+  board_.write_log("001", heading + calls(1, 150) + calls(1, 6, "Newer"));
+  EXPECT_EQ(import().out, "node 001: 1 transfer and 1 call added\n");
+  EXPECT_EQ(transfers_on_the_nodes_board(board_), 209);
+  EXPECT_EQ(doubled_transfers(), 0);
+  EXPECT_EQ(store_integer("SELECT count(*) FROM call_rows"), 209);
+}
+
 TEST_F(ImportTest, TransferDatesComeFromTheSignOnOrTheLastDateBefore) {
   board_.write_log("001",
                    download("EARLY.ZIP") +  // before any date: none

@@ -8,8 +8,8 @@
 #include <regex>
 #include <set>
 
-#include "tests/top/top_test_support.h"
 #include "common/page_look/page_look.h"
+#include "tests/top/top_test_support.h"
 #include "top/bulletin.h"
 
 namespace glean::top_test {
@@ -261,13 +261,15 @@ std::vector<std::string> csv_cells(const std::string& row) {
 
 // Cell `i` of a CSV row as a bulletin's detail line shows it: whole, or cut
 // where its board column cuts the column's text (the cells it joins with a
-// blank between them); empty when the bulletin shows none of it.
+// blank between them) unless it runs to the line's end; empty when the
+// bulletin shows none of it.
 std::string as_shown(const ListInfo& list, const std::vector<std::string>& cells, size_t i) {
   for (const BoardColumn& column : list.board) {
     if (i < column.first || i >= column.first + column.count) continue;
     size_t offset = 0;
     for (size_t j = column.first; j < i; ++j)
       if (!cells[j].empty()) offset += cells[j].size() + 1;
+    if (column.to_line_end) return cells[i];
     if (offset >= column.width) return "";
     return cells[i].substr(0, column.width - offset);
   }

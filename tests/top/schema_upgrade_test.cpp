@@ -61,15 +61,24 @@ TEST(SchemaUpgrade, FromVersion1KeepsEveryColumnOfEveryTransfer) {
         "'local', 1),"
         "(5, 2, 9, 400, '002', '2000-02-29', '99:99', 2, '', 'U', 1, 2, '', NULL, '', 1),"
         "(6, 2, 12, 520, '002', '1996-03-16', '12:07', 1, 'NORMAL', 'D', 1, 1, '0', 0, "
-        "'28800', 0)");
+        "'28800', 0),"
+        "(7, 1, 8, 300, '001', '1980-01-01', '00:01', 1, 'NORMAL', 'D', 1, 1, '1650', 1650, "
+        "'14400', 0)");
   }
-  const std::vector<std::string> before = transfer_literals(kStoreName);
-  ASSERT_EQ(before.size(), 6u);
+  std::vector<std::string> before = transfer_literals(kStoreName);
+  ASSERT_EQ(before.size(), 7u);
   {
     Database db(kStoreName, false, kBusyTimeoutMs);
     open_store(db);
     EXPECT_EQ(schema_version(db), kSchemaVersion);
   }
+  // The logs are gone, so the rates that may not be their lines' own are
+  // dropped: an upload's (the connect speed), a local transfer's 9999 mark,
+  // a download's that repeats the transfer's before it in its log (carried
+  // over). The others stay as they were.
+  before[2] = "3,1,7,260,'001','1980-01-01','00:00',1,'NORMAL','U',2,1,'',NULL,'14400',0";
+  before[3] = "4,2,2,60,'002','2079-12-31','23:59',2,'SYSOP','D',1,2,'',NULL,'local',1";
+  before[6] = "7,1,8,300,'001','1980-01-01','00:01',1,'NORMAL','D',1,1,'',NULL,'14400',0";
   EXPECT_EQ(transfer_literals(kStoreName), before);
 }
 
@@ -139,9 +148,16 @@ TEST(SchemaUpgrade, FromVersion1GivesTheBoardsOfAStoreMadeNow) {
     Database old("old.db", true, kBusyTimeoutMs);
     make_version_1_store(old);
     old.exec("ATTACH 'glean.db' AS now");
-    for (const char* table : {"logs", "callers", "sysops", "files", "protocols", "tallies"})
+    for (const char* table : {"callers", "sysops", "files", "protocols", "tallies"})
       old.exec(("INSERT INTO main." + std::string(table) + " SELECT * FROM now." + table).c_str());
+    old.exec(
+        "INSERT INTO main.logs SELECT id, node, path, device, inode, file_size, change_ns, "
+        "read_to, lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
+        "first_import, last_import FROM now.logs");
     old.exec("INSERT INTO main.transfers SELECT * FROM now.transfers ORDER BY id");
+    // As version 1 stored them: an upload's rate was the caller's connect
+    // speed. The logs are still there: the upgrade reads each line's own.
+    old.exec("UPDATE main.transfers SET rate = connect_speed, cps = 14400 WHERE direction = 'U'");
     old.exec("DETACH now");
   }
   for (const char* name : {"glean.db", "glean.db-wal", "glean.db-shm"})

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "common/record/node_records.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -259,12 +260,6 @@ std::variant<Config, ConfigError> Reader::read() {
 }
 
 }  // namespace
-
-std::string padded_node(std::string_view node) {
-  bool digits = !node.empty() && node.size() < 3;
-  for (char c : node) digits = digits && c >= '0' && c <= '9';
-  return digits ? std::string(3 - node.size(), '0') + std::string(node) : std::string(node);
-}
 
 std::variant<Config, ConfigError> parse_config(std::string_view text, const std::string& name) {
   toml::table root;
