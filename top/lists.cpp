@@ -6,6 +6,9 @@
 
 namespace glean {
 
+// Each row: name, help text, empty-list text, columns (CSV name, text
+// heading, kind), the rule of a tallied list, the rows' query, the bulletin's
+// title and its columns ({heading, width, first column, columns joined, gap}).
 const std::vector<ListInfo>& list_infos() {
   using enum CellKind;
   static const std::vector<ListInfo> kLists = {
@@ -16,7 +19,10 @@ const std::vector<ListInfo>& list_infos() {
         {"first_name", "First name", text},
         {"last_name", "Last name", text},
         {"transfers", "Downloads", number}},
-       TransferRule{1, Direction::downloads, TallyItem::caller, true, false},
+       TransferRule{.tally = 1,
+                    .direction = Direction::downloads,
+                    .item = TallyItem::caller,
+                    .named_caller = true},
        transfer_list_rows,
        "The Top Leechers",
        {{"Rank", 4, 0, 1, 0}, {"Leech Name", 41, 1, 2, 2}, {"Downloads", 9, 3}}},
@@ -27,7 +33,10 @@ const std::vector<ListInfo>& list_infos() {
         {"first_name", "First name", text},
         {"last_name", "Last name", text},
         {"transfers", "Uploads", number}},
-       TransferRule{2, Direction::uploads, TallyItem::caller, true, false},
+       TransferRule{.tally = 2,
+                    .direction = Direction::uploads,
+                    .item = TallyItem::caller,
+                    .named_caller = true},
        transfer_list_rows,
        "The Top Uploaders",
        {{"Rank", 4, 0, 1, 0}, {"Uploader Name", 41, 1, 2, 2}, {"Uploads", 9, 3}}},
@@ -35,7 +44,7 @@ const std::vector<ListInfo>& list_infos() {
        "most downloaded",
        "no downloads",
        {{"rank", "Rank", number}, {"file", "File", text}, {"transfers", "Downloads", number}},
-       TransferRule{3, Direction::downloads, TallyItem::file, false, false},
+       TransferRule{.tally = 3, .direction = Direction::downloads, .item = TallyItem::file},
        transfer_list_rows,
        "The Most Downloaded Files",
        {{"Rank", 4, 0, 1, 0}, {"File Name", 40, 1, 1, 2}, {"Downloads", 9, 2}}},
@@ -46,7 +55,8 @@ const std::vector<ListInfo>& list_infos() {
         {"protocol", "Protocol", text},
         {"transfers", "Transfers", number},
         {"mean_cps", "Mean CPS", number}},
-       TransferRule{4, Direction::any, TallyItem::protocol, false, true},
+       TransferRule{
+           .tally = 4, .direction = Direction::any, .item = TallyItem::protocol, .rates = true},
        transfer_list_rows,
        "The Top Protocols",
        {{"Rank", 4, 0, 1, 0}, {"Protocol", 30, 1, 1, 2}, {"Transfers", 9, 2}, {"Mean CPS", 9, 3}}},
@@ -54,7 +64,7 @@ const std::vector<ListInfo>& list_infos() {
        "transfers per node",
        "no transfers",
        {{"rank", "Rank", number}, {"node", "Node", text}, {"transfers", "Transfers", number}},
-       TransferRule{5, Direction::any, TallyItem::node, false, false},
+       TransferRule{.tally = 5, .direction = Direction::any, .item = TallyItem::node},
        transfer_list_rows,
        "The Busiest Nodes",
        {{"Rank", 4, 0, 1, 0}, {"Node", 40, 1, 1, 2}, {"Transfers", 9, 2}}},

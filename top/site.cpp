@@ -8,6 +8,8 @@
 #include "common/dos/fixed_text.h"
 #include "common/glyphs/glyphs.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
+#include "top/board_cover.h"
 #include "top/atom_feed.h"
 #include "top/board_output.h"
 #include "top/name_rules.h"
@@ -88,13 +90,6 @@ Chart protocol_shares(const std::vector<ListBoards>& lists) {
   return chart;
 }
 
-std::vector<std::string> stored_nodes(Database& db) {
-  std::vector<std::string> nodes;
-  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
-  while (s.step()) nodes.emplace_back(s.text(0));
-  return nodes;
-}
-
 // Every list of every period, each as `show --format json` writes it.
 std::string stats_json(Database& db, const SiteRequest& r, std::string_view board,
                        const std::vector<ListBoards>& lists) {
@@ -129,7 +124,7 @@ struct NodeRecord {
 
 std::vector<NodeRecord> node_records() {
   std::vector<NodeRecord> records;
-  for (const std::string& node : record_nodes()) {
+  for (const std::string& node : node_records_here()) {
     NodeRecord record{node, {}};
     if (read_node_config(node, record.config).ok()) records.push_back(std::move(record));
   }
