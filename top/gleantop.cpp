@@ -16,7 +16,6 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/replacement_file.h"
-#include "common/page_look/page_look.h"
 #include "common/process/console_text.h"
 #include "common/process/exit_status.h"
 #include "common/process/signals.h"
@@ -168,15 +167,6 @@ int show(const Options& o, std::ostream& out) {
   const std::vector<ListRow> rows = list.rows(*db, list, q);
   out << format_board(list, rows, board_cover(*db, q, today), o.format);
   return 0;
-}
-
-// The pages of a bulletin: a page of detail lines per kPageDetailLines rows
-// of each list, and one for a list without rows.
-size_t bulletin_pages(const std::vector<BulletinList>& lists) {
-  size_t pages = 0;
-  for (const BulletinList& list : lists)
-    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
-  return pages;
 }
 
 // The bulletin's bytes into `path`: beside the old copy and renamed into

@@ -343,7 +343,10 @@ void TerminalDisplay::draw_row(const Screen& screen, int row, int cols) {
 
 void TerminalDisplay::draw_notice(int row) {
   char text[96];
-  snprintf(text, sizeof text, " This screen needs 80x25; the terminal is %dx%d. ", COLS, LINES);
+  // How to get the rows too, within 80 columns.
+  snprintf(text, sizeof text,
+           " Screen needs 80x25; the terminal is %dx%d: resize -s 25 80, or set its size ", COLS,
+           LINES);
   wmove(stdscr, row, 0);
   wclrtoeol(stdscr);
   wattr_on(stdscr, A_REVERSE, nullptr);
