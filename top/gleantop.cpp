@@ -16,7 +16,6 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/replacement_file.h"
-#include "common/page_look/page_look.h"
 #include "common/process/console_text.h"
 #include "common/process/exit_status.h"
 #include "common/process/signals.h"
@@ -170,15 +169,6 @@ int show(const Options& o, std::ostream& out) {
   return 0;
 }
 
-// The pages of a bulletin: a page of detail lines per kPageDetailLines rows
-// of each list, and one for a list without rows.
-size_t bulletin_pages(const std::vector<BulletinList>& lists) {
-  size_t pages = 0;
-  for (const BulletinList& list : lists)
-    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
-  return pages;
-}
-
 // The bulletin's bytes into `path`: beside the old copy and renamed into
 // place when whole, or appended to it (--add). Empty, or the problem.
 std::string write_bulletin(const std::string& path, const std::string& text, bool add) {
@@ -261,7 +251,10 @@ int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
   r.with_sysop = o.with_sysop;
   r.with_local = o.with_local;
   if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
-  return hand_on_new_uploads(*db, r, out, err);
+  const int status = hand_on_new_uploads(*db, r, out, err);
+  // A signal ended the command being run: the run stops as a signalled one.
+  stop_if_signalled("mark " + o.mark + " stays before the upload being handed on");
+  return status;
 }
 
 int site(const Options& o, std::ostream& out, std::ostream& err) {
