@@ -138,4 +138,11 @@ std::string build_bulletin(const NodeConfig& config, const std::vector<BulletinL
   return writer.take();
 }
 
+size_t bulletin_pages(const std::vector<BulletinList>& lists) {
+  size_t pages = 0;
+  for (const BulletinList& list : lists)
+    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
+  return pages;
+}
+
 }  // namespace glean

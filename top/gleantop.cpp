@@ -16,13 +16,13 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/replacement_file.h"
-#include "common/page_look/page_look.h"
 #include "common/process/console_text.h"
 #include "common/process/exit_status.h"
 #include "common/process/signals.h"
 #include "common/record/node_config.h"
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
+#include "top/board_cover.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
@@ -147,13 +147,6 @@ BoardQuery board_query(const Options& o, Database& db, Day today) {
   return q;
 }
 
-std::vector<std::string> stored_nodes(Database& db) {
-  std::vector<std::string> nodes;
-  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
-  while (s.step()) nodes.emplace_back(s.text(0));
-  return nodes;
-}
-
 // --node names only nodes the store has read: a node never imported is a
 // mistyped id or a forgotten import, not an empty board.
 void check_known_nodes(Database& db, const Options& o) {
@@ -166,29 +159,6 @@ void check_known_nodes(Database& db, const Options& o) {
                        ")");
 }
 
-// What a list shown covers: all time as the first and last stored day, the
-// nodes and the board's name from the first node's record.
-BoardCover board_cover(const Options& o, Database& db, const BoardQuery& q, Day today) {
-  BoardCover cover;
-  cover.period = q.period;
-  cover.all_time = !q.period.from;
-  if (cover.all_time)
-    if (const std::optional<StoredDays> days = stored_days(db)) {
-      cover.period.from = days->first;
-      cover.period.to = days->last;
-    }
-  cover.as_of = today;
-  cover.every_node = o.nodes.empty();
-  cover.nodes = cover.every_node ? stored_nodes(db) : o.nodes;
-  for (const std::string& node : cover.nodes) {
-    NodeConfig config{};
-    if (!read_node_record(node, config).empty()) continue;
-    cover.board_name = std::string(strip_trailing_blanks(field_text(config.bbs_name)));
-    break;
-  }
-  return cover;
-}
-
 int show(const Options& o, std::ostream& out) {
   const std::unique_ptr<Database> db = open_existing_store();
   check_known_nodes(*db, o);
@@ -196,17 +166,8 @@ int show(const Options& o, std::ostream& out) {
   const ListInfo& list = *o.lists.front();
   const BoardQuery q = board_query(o, *db, today);
   const std::vector<ListRow> rows = list.rows(*db, list, q);
-  out << format_board(list, rows, board_cover(o, *db, q, today), o.format);
+  out << format_board(list, rows, board_cover(*db, q, today), o.format);
   return 0;
-}
-
-// The pages of a bulletin: a page of detail lines per kPageDetailLines rows
-// of each list, and one for a list without rows.
-size_t bulletin_pages(const std::vector<BulletinList>& lists) {
-  size_t pages = 0;
-  for (const BulletinList& list : lists)
-    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
-  return pages;
 }
 
 // The bulletin's bytes into `path`: beside the old copy and renamed into
@@ -291,7 +252,10 @@ int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
   r.with_sysop = o.with_sysop;
   r.with_local = o.with_local;
   if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
-  return hand_on_new_uploads(*db, r, out, err);
+  const int status = hand_on_new_uploads(*db, r, out, err);
+  // A signal ended the command being run: the run stops as a signalled one.
+  stop_if_signalled("mark " + o.mark + " stays before the upload being handed on");
+  return status;
 }
 
 int site(const Options& o, std::ostream& out, std::ostream& err) {

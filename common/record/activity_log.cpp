@@ -36,7 +36,8 @@ OpenedLog open_activity_log(const NodeConfig& config, std::string_view node_id, 
   OpenedLog log;
   log.path = resolve_dos_path(activity_log_dos_path(config, node_id));
   log.name = log.path.ok() ? log.path.path : stored_name(config, node_id);
-  const int nonblocking = files == LogFiles::regular ? O_NONBLOCK : 0;
+  // Not waiting for a FIFO's writer, nor taking a terminal for the controlling one.
+  const int nonblocking = files == LogFiles::regular ? O_NONBLOCK | O_NOCTTY : 0;
   log.fd = UniqueFd(open_dos_path(log.path, O_RDONLY | nonblocking));
   if (!log.fd.is_open()) {
     log.error = errno;
