@@ -23,6 +23,8 @@
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/board_cover.h"
+#include "top/call_lists.h"
+#include "top/call_recovery.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
@@ -165,7 +167,11 @@ int show(const Options& o, std::ostream& out) {
   const ListInfo& list = *o.lists.front();
   const BoardQuery q = board_query(o, *db, today);
   const std::vector<ListRow> rows = list.rows(*db, list, q);
-  out << format_board(list, rows, board_cover(*db, q, today), o.format);
+  BoardCover cover = board_cover(*db, q, today);
+  if (is_call_list(list))
+    if (const std::optional<Day> known = calls_known_from(*db))
+      if (!q.period.from || *q.period.from < *known) cover.calls_known_from = known;
+  out << format_board(list, rows, cover, o.format);
   return 0;
 }
 
