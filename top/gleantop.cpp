@@ -251,7 +251,10 @@ int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
   r.with_sysop = o.with_sysop;
   r.with_local = o.with_local;
   if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
-  return hand_on_new_uploads(*db, r, out, err);
+  const int status = hand_on_new_uploads(*db, r, out, err);
+  // A signal ended the command being run: the run stops as a signalled one.
+  stop_if_signalled("mark " + o.mark + " stays before the upload being handed on");
+  return status;
 }
 
 int site(const Options& o, std::ostream& out, std::ostream& err) {

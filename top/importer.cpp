@@ -17,14 +17,14 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/unique_fd.h"
-#include "common/record/activity_log.h"
-#include "common/record/node_config.h"
-#include "common/record/node_records.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
 #include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
 #include "common/process/signals.h"
+#include "common/record/activity_log.h"
+#include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "top/call_sink.h"
 #include "top/caller_state.h"
 #include "top/known_transfers.h"
@@ -64,12 +64,13 @@ struct LogRow {
 };
 
 std::vector<LogRow> logs_of(Database& db, std::string_view node) {
-  Statement q(db,
-              "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
-              "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
-              "stored_to, lead_hash FROM logs "
-              "WHERE node = ?1 "
-              "ORDER BY read_to DESC, id DESC");
+  Statement q(
+      db,
+      "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
+      "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
+      "stored_to, lead_hash FROM logs "
+      "WHERE node = ?1 "
+      "ORDER BY read_to DESC, id DESC");
   q.bind(1, node);
   std::vector<LogRow> rows;
   while (q.step()) {
@@ -288,7 +289,8 @@ void drop_known(LogBatch& batch, KnownTransfers& known) {
 std::string read_node_record(std::string_view node, NodeConfig& config) {
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  std::string problem = record.name + ": cannot read the node record: " + std::strerror(record.error);
+  std::string problem =
+      record.name + ": cannot read the node record: " + std::strerror(record.error);
   if (record.error == ENOENT)
     problem += " (the records here: " + record_names_text(node_records_here()) + ")";
   return problem;
@@ -332,7 +334,8 @@ ImportResult import_node(Database& db, std::string_view node) {
   // it is not stored again.
   const uint64_t read_from = from ? from->mark.offset : 0;
   const int64_t lines_before = from ? from->lines : 0;
-  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from), static_cast<int64_t>(read_from));
+  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from),
+                       static_cast<int64_t>(read_from));
   const std::string when = now_text();
   // The row the new transfers go to, known at the first of them.
   std::optional<int64_t> owner;
@@ -353,11 +356,11 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, 0, node);
-  CallSink calls(db, 0, sink, state);
+  TallyBook tallies;
+  CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
-  TallyBook tallies;
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
@@ -385,7 +388,6 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
-        count_calls(tallies, batch.calls);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out

@@ -180,5 +180,25 @@ TEST_F(TopLimitsTest, BulletinsWrittenAtOnceOrKilledLeaveOneWholeBulletin) {
   }
 }
 
+// A signal while `uploads --exec` waits for a hung command ends the command
+// and the run at once, and the upload stays for the next run.
+TEST_F(TopLimitsTest, ASignalEndsAHungUploadCommandAndTheUploadStays) {
+  ASSERT_EQ(shell(kGleantop + " uploads --new --mark chat > /dev/null"), 0);
+  board_.append_log("001", upload("NEW.ZIP"));
+  ASSERT_EQ(shell(kGleantop + " import 001 > /dev/null"), 0);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid =
+        start({"uploads", "--new", "--mark", "chat", "--exec", "sleep 30"}, "err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(pid, sig), 0);
+    const auto [status, ended] = wait_up_to(pid, 3000);
+    EXPECT_TRUE(ended) << "still running 3 s after the signal";
+    EXPECT_EQ(status, 128 + sig) << file_bytes("err.txt");
+  }
+  ASSERT_EQ(shell(kGleantop + " uploads --new --mark chat --format text > out.txt"), 0);
+  EXPECT_NE(file_bytes("out.txt").find("NEW.ZIP"), std::string::npos) << file_bytes("out.txt");
+}
+
 }  // namespace
 }  // namespace glean::top_test

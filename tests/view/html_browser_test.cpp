@@ -1,21 +1,14 @@
 // The HTML page in a real browser (Debian's chromium, headless): a screenshot
 // whose pixels at known cells have the PC colours, and a hostile display file
 // whose <script> and event handlers never run or even become elements.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/headless_chromium.h"
 #include "tests/support/temp_dir.h"
 #include "tests/view/png_pixels.h"
-
-extern char** environ;
 
 namespace glean {
 namespace {
@@ -25,40 +18,10 @@ namespace {
 // a little, which the test cells' wide coloured stretches allow for).
 constexpr double kPadding = 16, kRowHeight = 16, kCharWidth = 9.63;
 
-std::string find_on_path(const std::vector<std::string>& names) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    for (const std::string& name : names)
-      if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-  return {};
-}
-
-// Runs argv with standard output into `out_path` (standard error dropped); its exit status.
-int run(const std::vector<std::string>& argv, const std::string& out_path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class BrowserTest : public testing::Test {
  protected:
   void SetUp() override {
-    chromium_ = find_on_path({"chromium", "chromium-browser"});
+    chromium_ = find_chromium();
     ASSERT_FALSE(chromium_.empty())
         << "these tests need chromium on PATH (Debian package chromium)";
   }
@@ -70,23 +33,12 @@ class BrowserTest : public testing::Test {
     if (ice) argv.push_back("--ice");
     argv.insert(argv.end(), {"--html", dir_ / name});
     const std::string page = dir_ / (name + ".html");
-    EXPECT_EQ(run(argv, page), 0);
+    EXPECT_EQ(run_program(argv, page), 0);
     return page;
   }
 
   std::vector<std::string> chromium(const std::string& profile) const {
-    std::vector<std::string> argv{chromium_,
-                                  "--headless",
-                                  "--disable-gpu",
-                                  "--disable-quic",
-                                  "--no-first-run",
-                                  "--disable-background-networking",
-                                  "--disable-component-update",
-                                  "--disable-sync",
-                                  "--user-data-dir=" + (dir_ / profile)};
-    if (geteuid() == 0)
-      argv.push_back("--no-sandbox");  // chromium refuses to run as root otherwise
-    return argv;
+    return chromium_command(chromium_, dir_ / profile);
   }
 
   view_test::Picture screenshot(const std::string& page) {
@@ -94,7 +46,7 @@ class BrowserTest : public testing::Test {
     const std::string shot = dir_ / "shot.png";
     argv.insert(argv.end(), {"--force-color-profile=srgb", "--hide-scrollbars",
                              "--window-size=900,600", "--screenshot=" + shot, "file://" + page});
-    EXPECT_EQ(run(argv, dir_ / "chromium.out"), 0);
+    EXPECT_EQ(run_program(argv, dir_ / "chromium.out"), 0);
     return view_test::read_png(shot);
   }
 
@@ -102,7 +54,7 @@ class BrowserTest : public testing::Test {
     std::vector<std::string> argv = chromium("dom-profile");
     argv.insert(argv.end(), {"--dump-dom", "file://" + page});
     const std::string out = dir_ / "dom.html";
-    EXPECT_EQ(run(argv, out), 0);
+    EXPECT_EQ(run_program(argv, out), 0);
     return file_bytes(out);
   }
 
