@@ -284,7 +284,7 @@ int site(const Options& o, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int run_command(const Options& o, std::ostream& out, std::ostream& err) {
+int run_chosen_command(const Options& o, std::ostream& out, std::ostream& err) {
   switch (o.command) {
     case Command::version: out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n"; return 0;
     case Command::import: return import_nodes(o, out, err);
@@ -329,7 +329,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
   }
   try {
-    return run_command(o, out, err);
+    return run_chosen_command(o, out, err);
   } catch (const Stopped& s) {
     tell(err, "stopped by " + std::string(signal_name(s.signal)) + ": " + s.what);
     return signal_status(s.signal);
