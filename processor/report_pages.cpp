@@ -127,7 +127,10 @@ int ReportPages::close(size_t file) {
     f.replacement.discard();
     return f.writer.error();
   }
-  return f.on && f.replacement.is_open() ? f.replacement.commit() : 0;
+  // Not synced: the pages are made again from the log by the next run, and a
+  // sync of a large list would cost the run about a third of its time. The
+  // rename alone gives the board's callers the old list or the new one.
+  return f.on && f.replacement.is_open() ? f.replacement.commit(/*sync=*/false) : 0;
 }
 
 void ReportPages::write_text(std::string_view line) {
