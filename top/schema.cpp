@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "top/call_recovery.h"
 #include "top/restate_rates.h"
 
 namespace glean {
@@ -335,9 +336,13 @@ int schema_version(Database& db) {
 void open_store(Database& db) {
   // The first look at the file reads only: a file that is not a database
   // fails here, and another program's database is refused here, before the
-  // switch to WAL, which would change its file for good.
+  // switch to WAL, which would change its file for good. Until the file is
+  // known, closing it must not checkpoint a WAL that another program left
+  // into its database either.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Recognised store = recognise(db);
   refuse_foreign(db, store);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (store.version > kSchemaVersion)
     throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
@@ -366,6 +371,9 @@ void open_store(Database& db) {
             "cannot upgrade the store from schema version " + std::to_string(version));
     if (kUpgrades[version].then) kUpgrades[version].then(db);
   }
+  // The calls of the logs read before calls were kept, on the newest schema
+  // (they are read through the log rows as they are now).
+  if (store.version > 0 && store.version < kFirstVersionWithCalls) recover_stored_calls(db);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }
