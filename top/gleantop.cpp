@@ -23,9 +23,12 @@
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/board_cover.h"
+#include "top/call_lists.h"
+#include "top/call_recovery.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
+#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/name_rules.h"
@@ -165,7 +168,11 @@ int show(const Options& o, std::ostream& out) {
   const ListInfo& list = *o.lists.front();
   const BoardQuery q = board_query(o, *db, today);
   const std::vector<ListRow> rows = list.rows(*db, list, q);
-  out << format_board(list, rows, board_cover(*db, q, today), o.format);
+  BoardCover cover = board_cover(*db, q, today);
+  if (is_call_list(list))
+    if (const std::optional<Day> known = calls_known_from(*db))
+      if (!q.period.from || *q.period.from < *known) cover.calls_known_from = known;
+  out << format_board(list, rows, cover, o.format);
   return 0;
 }
 
@@ -251,7 +258,10 @@ int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
   r.with_sysop = o.with_sysop;
   r.with_local = o.with_local;
   if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
-  return hand_on_new_uploads(*db, r, out, err);
+  const int status = hand_on_new_uploads(*db, r, out, err);
+  // A signal ended the command being run: the run stops as a signalled one.
+  stop_if_signalled("mark " + o.mark + " stays before the upload being handed on");
+  return status;
 }
 
 int site(const Options& o, std::ostream& out, std::ostream& err) {
@@ -275,7 +285,7 @@ int site(const Options& o, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int run_command(const Options& o, std::ostream& out, std::ostream& err) {
+int run_chosen_command(const Options& o, std::ostream& out, std::ostream& err) {
   switch (o.command) {
     case Command::version: out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n"; return 0;
     case Command::import: return import_nodes(o, out, err);
@@ -283,6 +293,7 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
     case Command::bulletin: return bulletin(o, out, err);
     case Command::check_config: return check_config(o.config_path, out, err);
     case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+    case Command::watch: return watch_command(err);
     case Command::hide:
     case Command::unhide:
     case Command::merge:
@@ -320,7 +331,7 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
   }
   try {
-    return run_command(o, out, err);
+    return run_chosen_command(o, out, err);
   } catch (const Stopped& s) {
     tell(err, "stopped by " + std::string(signal_name(s.signal)) + ": " + s.what);
     return signal_status(s.signal);

@@ -17,14 +17,14 @@
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
 #include "common/dos/unique_fd.h"
-#include "common/record/activity_log.h"
-#include "common/record/node_config.h"
-#include "common/record/node_records.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
 #include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
 #include "common/process/signals.h"
+#include "common/record/activity_log.h"
+#include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "top/call_sink.h"
 #include "top/caller_state.h"
 #include "top/known_transfers.h"
@@ -64,12 +64,13 @@ struct LogRow {
 };
 
 std::vector<LogRow> logs_of(Database& db, std::string_view node) {
-  Statement q(db,
-              "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
-              "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
-              "stored_to, lead_hash FROM logs "
-              "WHERE node = ?1 "
-              "ORDER BY read_to DESC, id DESC");
+  Statement q(
+      db,
+      "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
+      "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
+      "stored_to, lead_hash FROM logs "
+      "WHERE node = ?1 "
+      "ORDER BY read_to DESC, id DESC");
   q.bind(1, node);
   std::vector<LogRow> rows;
   while (q.step()) {
@@ -288,7 +289,8 @@ void drop_known(LogBatch& batch, KnownTransfers& known) {
 std::string read_node_record(std::string_view node, NodeConfig& config) {
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  std::string problem = record.name + ": cannot read the node record: " + std::strerror(record.error);
+  std::string problem =
+      record.name + ": cannot read the node record: " + std::strerror(record.error);
   if (record.error == ENOENT)
     problem += " (the records here: " + record_names_text(node_records_here()) + ")";
   return problem;
@@ -332,7 +334,8 @@ ImportResult import_node(Database& db, std::string_view node) {
   // it is not stored again.
   const uint64_t read_from = from ? from->mark.offset : 0;
   const int64_t lines_before = from ? from->lines : 0;
-  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from), static_cast<int64_t>(read_from));
+  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from),
+                       static_cast<int64_t>(read_from));
   const std::string when = now_text();
   // The row the new transfers go to, known at the first of them.
   std::optional<int64_t> owner;
@@ -353,11 +356,11 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, 0, node);
-  CallSink calls(db, 0, sink, state);
+  TallyBook tallies;
+  CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
-  TallyBook tallies;
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
@@ -385,7 +388,6 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
-        count_calls(tallies, batch.calls);
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
@@ -430,6 +432,73 @@ ImportResult import_node(Database& db, std::string_view node) {
   tx.commit();
   result.added = sink.added();
   return result;
+}
+
+bool recover_calls(Database& db, int64_t log_id) {
+  Statement q(db,
+              "SELECT node, path, read_to, lines, head_size, head_hash, tail_size, tail_hash, "
+              "state, lead_hash FROM logs WHERE id = ?1");
+  q.bind(1, log_id);
+  if (!q.step()) return false;
+  const std::string node(q.text(0));
+  LogMark mark;
+  mark.offset = static_cast<uint64_t>(q.integer(2));
+  mark.head_size = static_cast<uint64_t>(q.integer(4));
+  mark.head_hash = static_cast<uint64_t>(q.integer(5));
+  mark.tail_size = static_cast<uint64_t>(q.integer(6));
+  mark.tail_hash = static_cast<uint64_t>(q.integer(7));
+  if (!q.is_null(9)) mark.lead_hash = static_cast<uint64_t>(q.integer(9));
+  CallerState stored;
+  if (!decode_state(q.blob(8), stored)) return false;
+  // Regular files only, never waiting for one (a FIFO, a device).
+  const UniqueFd fd(::open(std::string(q.text(1)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) < mark.offset || !log_matches(fd.get(), mark))
+    return false;
+  const int64_t read_to = static_cast<int64_t>(mark.offset);
+
+  // The calls up to the read point, through the pass an import makes; the
+  // transfers are stored already and only counted for their calls.
+  const SysopSet sysops = stored_sysop_set(db);
+  TransferSink ids(db, log_id, node);
+  TallyBook tallies;
+  CallSink calls(db, log_id, ids, tallies, CallerState{});
+  TransferQueue queue;
+  TransferNumbers numbers(sysops);
+  CallerState state;
+  LogPass pass(queue, state);
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(fd.get(), 0, 0);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      LogBatch batch;
+      while (queue.pop(batch)) {
+        std::erase_if(batch.transfers,
+                      [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
+        std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+        for (CallRow& call : batch.calls) numbers.take_call(call);
+        calls.add(batch.calls, batch.transfers);
+      }
+    } catch (...) {
+      queue.cancel();
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
+  if (pass.read_error()) return false;
+  calls.finish(stored);
+  ids.finish(tallies);
+  Statement update(db, "UPDATE logs SET state = ?2 WHERE id = ?1");
+  update.bind(1, log_id).bind_blob(2, encode_state(stored)).run();
+  return true;
 }
 
 }  // namespace glean

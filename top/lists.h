@@ -51,6 +51,8 @@ struct ListInfo {
   ListRows rows;
   std::string_view board_title;  // the bulletin's box: "<title> for <board>"
   std::vector<BoardColumn> board;
+  // Cells of a row past its columns, drawn for people only (list_query.h).
+  size_t drawn_cells = 0;
 };
 
 const std::vector<ListInfo>& list_infos();

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         const int code = glean::run_gleantop(args, out, std::cerr);
         out.flush();
         if (output.error()) {
-          std::cerr << "gleantop: standard output: cannot write: "
-                    << std::strerror(output.error()) << "\n";
+          std::cerr << "gleantop: standard output: cannot write: " << std::strerror(output.error())
+                    << "\n";
           return code ? code : glean::status_code(glean::ExitStatus::failed);
         }
         return code;

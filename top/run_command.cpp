@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "common/dos/unique_fd.h"
+#include "common/process/signals.h"
 
 extern char** environ;
 
@@ -62,8 +63,9 @@ class CommandEnvironment {
 }
 
 // Waits for `pid` up to `ms` (forever when negative); true when it ended,
-// with its status.
-bool wait_for(pid_t pid, int ms, int& status) {
+// with its status. A signal that asks this program to stop ends the wait
+// early, when `stoppable` (the command is then ended as a hung one is).
+bool wait_for(pid_t pid, int ms, int& status, bool stoppable = false) {
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   const UniqueFd holder(pidfd >= 0 ? pidfd : -1);
   timespec start{};
@@ -77,6 +79,7 @@ bool wait_for(pid_t pid, int ms, int& status) {
     const long waited =
         (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (ms >= 0 && waited >= ms) return false;
+    if (stoppable && signal_pending()) return false;
     const int slice = ms < 0 ? 1000 : static_cast<int>(ms - waited);
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
@@ -119,15 +122,17 @@ CommandOutcome run_command(const std::string& command, const Environment& env,
   }
   write_end = UniqueFd();
   int status = 0;
-  if (wait_for(pid, timeout_seconds * 1000, status))
+  if (wait_for(pid, timeout_seconds * 1000, status, /*stoppable=*/true))
     return WIFEXITED(status) && WEXITSTATUS(status) == 0
                ? CommandOutcome{true, {}}
                : CommandOutcome{false, status_text(status)};
+  const bool stopped = signal_pending();
   kill(-pid, SIGTERM);
   if (!wait_for(pid, kGraceMs, status)) {
     kill(-pid, SIGKILL);
     wait_for(pid, -1, status);
   }
+  if (stopped) return {false, "was ended: gleantop was asked to stop"};
   return {false, "timed out after " + std::to_string(timeout_seconds) + " s (ended)"};
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "top/call_recovery.h"
 #include "top/restate_rates.h"
 
 namespace glean {
@@ -162,7 +163,8 @@ CREATE TABLE watch_actions (
      nullptr},
     // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
-    // the lists count them through the tallies), the names the lists hide
+    // the lists count them through the tallies and find them through their
+    // days' spans of ids), the names the lists hide
     // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
     {R"sql(
@@ -181,6 +183,16 @@ CREATE TABLE call_rows (
   downloads INTEGER NOT NULL,   -- the transfers that follow it up to the next sign-on
   uploads INTEGER NOT NULL
 );
+-- Where each day's calls lie among the ids: the calls of a day are those of
+-- its spans (a span may hold calls of other days too, which are passed
+-- over), so the last callers and a caller's first call are read through a
+-- few ranges of ids instead of the whole table.
+CREATE TABLE call_spans (
+  day INTEGER NOT NULL,
+  first_id INTEGER NOT NULL,
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
 CREATE VIEW calls AS
 SELECT k.log_id AS log_id, k.line AS line, k.byte_offset AS byte_offset, l.node AS node,
        CASE WHEN k.day < 0 THEN NULL ELSE date(2440587.5 + k.day) END AS date,
@@ -285,12 +297,12 @@ struct Recognised {
 // store meanwhile (tables and version in one transaction) is never taken for
 // another program. Only reads.
 Recognised recognise(Database& db) {
-  Statement look(db,
-                 (std::string("SELECT (SELECT count(*) FROM sqlite_schema), "
-                              "(SELECT user_version FROM pragma_user_version), (") +
-                  kOwnTables + "), (SELECT group_concat(name, ', ') FROM (SELECT name FROM "
-                               "sqlite_schema WHERE type = 'table' ORDER BY name LIMIT 4))")
-                     .c_str());
+  Statement look(db, (std::string("SELECT (SELECT count(*) FROM sqlite_schema), "
+                                  "(SELECT user_version FROM pragma_user_version), (") +
+                      kOwnTables +
+                      "), (SELECT group_concat(name, ', ') FROM (SELECT name FROM "
+                      "sqlite_schema WHERE type = 'table' ORDER BY name LIMIT 4))")
+                         .c_str());
   Recognised r;
   if (!look.step()) return r;
   const int64_t objects = look.integer(0);
@@ -324,9 +336,13 @@ int schema_version(Database& db) {
 void open_store(Database& db) {
   // The first look at the file reads only: a file that is not a database
   // fails here, and another program's database is refused here, before the
-  // switch to WAL, which would change its file for good.
+  // switch to WAL, which would change its file for good. Until the file is
+  // known, closing it must not checkpoint a WAL that another program left
+  // into its database either.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Recognised store = recognise(db);
   refuse_foreign(db, store);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (store.version > kSchemaVersion)
     throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
@@ -355,6 +371,9 @@ void open_store(Database& db) {
             "cannot upgrade the store from schema version " + std::to_string(version));
     if (kUpgrades[version].then) kUpgrades[version].then(db);
   }
+  // The calls of the logs read before calls were kept, on the newest schema
+  // (they are read through the log rows as they are now).
+  if (store.version > 0 && store.version < kFirstVersionWithCalls) recover_stored_calls(db);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }

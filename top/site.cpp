@@ -9,8 +9,8 @@
 #include "common/glyphs/glyphs.h"
 #include "common/record/node_config.h"
 #include "common/record/node_records.h"
-#include "top/board_cover.h"
 #include "top/atom_feed.h"
+#include "top/board_cover.h"
 #include "top/board_output.h"
 #include "top/name_rules.h"
 #include "top/site_display.h"
@@ -68,6 +68,44 @@ Chart transfers_per_day(Database& db, const SiteRequest& r) {
   while (s.step()) counts[static_cast<size_t>(s.integer(0) - first)] = s.integer(1);
   for (int i = 0; i < kChartDays; ++i)
     chart.points.emplace_back(iso_date(first + i), counts[static_cast<size_t>(i)]);
+  return chart;
+}
+
+// A chart of a calls' list: its first column as the labels, its column
+// "calls" as the values, over the last `days` days (all time when 0).
+struct CallChart {
+  std::string_view list, id, title, label_heading;
+  int days;
+};
+constexpr CallChart kCallCharts[] = {
+    {"days", "calls-per-day", "Calls per day, the last 30 days", "Day", kChartDays},
+    {"hours", "calls-per-hour", "Calls per hour of the day", "Hour", 0},
+};
+
+std::optional<Chart> call_chart(Database& db, const SiteRequest& r, const CallChart& c) {
+  const ListInfo* list = find_list(c.list);
+  if (!list || list->columns.empty()) return std::nullopt;
+  size_t value = list->columns.size();
+  for (size_t i = 0; i < list->columns.size(); ++i)
+    if (list->columns[i].name == "calls") value = i;
+  if (value == list->columns.size()) return std::nullopt;
+  BoardQuery q;
+  q.period = c.days ? date_range(r.today - (c.days - 1), r.today) : *named_period("all", r.today);
+  q.top = 1000;
+  q.sysops = r.sysops;
+  q.with_sysop = r.with_sysop;
+  q.with_local = r.with_local;
+  q.names = stored_name_rules(db);
+  Chart chart{
+      std::string(c.id), std::string(c.title), std::string(c.label_heading), "Calls", {}, false};
+  for (const ListRow& row : list->rows(db, *list, q)) {
+    if (row.size() <= value) continue;
+    std::string label;
+    if (const auto* text = std::get_if<std::string>(&row[0])) label = cp437_to_utf8(*text);
+    if (const auto* n = std::get_if<int64_t>(&row[0])) label = std::to_string(*n);
+    const auto* count = std::get_if<int64_t>(&row[value]);
+    chart.points.emplace_back(label, count ? *count : 0);
+  }
   return chart;
 }
 
@@ -145,6 +183,10 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
   for (const std::string_view key : kIndexPeriods) site.index_periods.emplace_back(key);
   site.lists = every_list(db, r);
   site.charts.push_back(transfers_per_day(db, r));
+  // The calls per day and per hour, from the calls' lists when the lists
+  // table has them (the site is whole without them).
+  for (const CallChart& c : kCallCharts)
+    if (std::optional<Chart> chart = call_chart(db, r, c)) site.charts.push_back(std::move(*chart));
   site.charts.push_back(protocol_shares(site.lists));
 
   UploadFilter feed_filter;

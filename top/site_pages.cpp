@@ -33,6 +33,10 @@ constexpr std::string_view kStyle =
     "th,td{text-align:left;padding:.2rem .45rem;border-bottom:1px solid var(--line);"
     "vertical-align:top}\n"
     "th{font-weight:600}.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}\n"
+    // Cells keep their words whole: a table wider than a phone scrolls in
+    // its own box, not the page.
+    "th,td{overflow-wrap:normal}\n"
+    "@media (max-width:30rem){body{padding:.6rem;font-size:15px}th,td{padding:.2rem .25rem}}\n"
     "figure{margin:0 0 1rem}svg{display:block;width:100%;max-width:40rem;height:auto}\n"
     "svg text{fill:currentColor;font-size:11px}.bar{fill:var(--bar)}.axis{stroke:var(--muted)}\n"
     "details{margin:.3rem 0}\n";
@@ -41,8 +45,6 @@ constexpr std::string_view kPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'";
 
 bool numeric(const Column& column) { return column.kind == CellKind::number; }
-
-bool is_new_uploads(const ListInfo& list) { return list.name == "new-uploads"; }
 
 // "The Top Leechers": the list's title on the board, and here.
 std::string title_of(const ListInfo& list) { return html_escape(list.board_title); }
@@ -91,7 +93,9 @@ std::string head(std::string_view title) {
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
          std::string(kPolicy) +
          "\"/>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-         "<meta name=\"generator\" content=\"gleantop\"/>\n<title>" +
+         "<meta name=\"generator\" content=\"gleantop\"/>\n"
+         "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New uploads\" "
+         "href=\"uploads.atom\"/>\n<title>" +
          std::string(title) + "</title>\n<style>\n" + std::string(kStyle) +
          "</style>\n</head>\n<body>\n";
 }
@@ -131,7 +135,7 @@ std::string number_table(const Chart& chart) {
 
 // Columns of bars over the points (days), a label under every fifth.
 std::string column_svg(const Chart& chart) {
-  constexpr int kWidth = 600, kHeight = 180, kBottom = 160, kTop = 12;
+  constexpr int kWidth = 420, kHeight = 180, kBottom = 160, kTop = 12;
   const int64_t high = std::max<int64_t>(
       1,
       std::max_element(chart.points.begin(), chart.points.end(), [](const auto& a, const auto& b) {
@@ -155,8 +159,11 @@ std::string column_svg(const Chart& chart) {
            std::to_string(kBottom - h) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
            std::to_string(h) + "\"><title>" + html_escape(label) + ": " + std::to_string(value) +
            "</title></rect>\n";
-    if (i % 5 == 0 || i + 1 == chart.points.size())
-      out += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(kHeight - 4) + "\">" +
+    // A label under every fifth bar and the last, that one ending at its bar's end.
+    const bool last = i + 1 == chart.points.size();
+    if (i % 5 == 0 || last)
+      out += "<text x=\"" + std::to_string(last ? x + w : x) + "\" y=\"" +
+             std::to_string(kHeight - 4) + (last ? "\" text-anchor=\"end\">" : "\">") +
              html_escape(label.size() > 5 ? label.substr(label.size() - 5) : label) + "</text>\n";
   }
   return "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\"" +
@@ -165,7 +172,7 @@ std::string column_svg(const Chart& chart) {
 
 // One bar per point, its share of the whole in percent beside it.
 std::string share_svg(const Chart& chart) {
-  constexpr int kWidth = 600, kRow = 22;
+  constexpr int kWidth = 420, kRow = 22;
   int64_t total = 0;
   for (const auto& point : chart.points) total += point.second;
   total = std::max<int64_t>(1, total);
@@ -174,14 +181,14 @@ std::string share_svg(const Chart& chart) {
   for (size_t i = 0; i < chart.points.size(); ++i) {
     const auto& [label, value] = chart.points[i];
     const int y = static_cast<int>(i) * kRow;
-    const int w = static_cast<int>(static_cast<double>(value) * 360.0 / static_cast<double>(total));
+    const int w = static_cast<int>(static_cast<double>(value) * 180.0 / static_cast<double>(total));
     const int percent = static_cast<int>((value * 1000 / total + 5) / 10);
     out += "<text x=\"0\" y=\"" + std::to_string(y + 15) + "\">" +
-           html_escape(label.size() > 24 ? label.substr(0, 24) : label) + "</text>";
-    out += "<rect class=\"bar\" x=\"170\" y=\"" + std::to_string(y + 4) + "\" width=\"" +
+           html_escape(label.size() > 18 ? label.substr(0, 18) : label) + "</text>";
+    out += "<rect class=\"bar\" x=\"150\" y=\"" + std::to_string(y + 4) + "\" width=\"" +
            std::to_string(std::max(1, w)) + "\" height=\"14\"><title>" + html_escape(label) + ": " +
            std::to_string(value) + "</title></rect>";
-    out += "<text x=\"" + std::to_string(176 + w) + "\" y=\"" + std::to_string(y + 15) + "\">" +
+    out += "<text x=\"" + std::to_string(156 + w) + "\" y=\"" + std::to_string(y + 15) + "\">" +
            std::to_string(percent) + " %</text>\n";
   }
   return "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(height) + "\"" + out;
@@ -249,18 +256,20 @@ std::string list_file_name(const ListInfo& list) {
 std::string index_page(const SiteContent& site) {
   const std::string board = shown(site.board);
   std::string out = head(board) + page_header(site, board, "index.html") + "<main>\n";
-  for (const ListBoards& list : site.lists)
-    if (is_new_uploads(*list.info) && !list.periods.empty()) {
-      const PeriodBoard& all = list.periods.back();
-      out +=
-          "<section aria-labelledby=\"new-uploads\">\n<h2 id=\"new-uploads\">New uploads</h2>\n" +
-          board_table(*list.info, all,
-                      "<a href=\"" + list_file_name(*list.info) + "\">The newest uploads</a>",
-                      site.index_top) +
-          "</section>\n";
-    }
-  // The last callers and the calls per day and per hour join the index here
-  // once the store keeps calls.
+  // The newest of the lists that are a board's news, over all time, first;
+  // a list the table does not have yet (the calls' last-callers) is left out.
+  for (const ListBoards& list : site.lists) {
+    const std::string_view id = list.info->name;
+    if ((id != "new-uploads" && id != "last-callers") || list.periods.empty()) continue;
+    const std::string heading = id == "new-uploads" ? "New uploads" : "Last callers";
+    out += "<section aria-labelledby=\"" + std::string(id) + "\">\n<h2 id=\"" + std::string(id) +
+           "\">" + heading + "</h2>\n" +
+           board_table(
+               *list.info, list.periods.back(),
+               "<a href=\"" + list_file_name(*list.info) + "\">" + title_of(*list.info) + "</a>",
+               site.index_top) +
+           "</section>\n";
+  }
   if (!site.charts.empty()) {
     out +=
         "<section aria-labelledby=\"charts\">\n<h2 id=\"charts\">Charts</h2>\n<div "

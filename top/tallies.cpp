@@ -59,6 +59,16 @@ void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool s
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
 
+void TallyBook::add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n,
+                    int64_t sum, int64_t count) {
+  DayTable& table = table_of(day);
+  if (2 * (table.used + 1) > table.slots.size()) table.grow();
+  Slot& s = table.slot(pack(list, day, local, sysop), item);
+  s.transfers += n;
+  s.cps_sum += sum;
+  s.cps_count += count;
+}
+
 void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
   DayTable& table = table_of(day);
@@ -189,16 +199,23 @@ void rebuild_tallies(Database& db) {
     Statement count(db, insert.c_str());
     count.bind(1, int64_t{rule.tally}).run();
   }
-  // The calls: by caller and by hour of the day.
-  for (const char* list_and_item :
-       {"6, k.caller_id", "7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END"}) {
+  // The calls: by caller (with their downloads and uploads) and by hour.
+  struct CallPass {
+    const char* list_and_item;
+    const char* sums;
+  };
+  static constexpr CallPass kCalls[] = {
+      {"6, k.caller_id", "sum(k.downloads), sum(k.uploads)"},
+      {"7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END", "0, 0"},
+  };
+  for (const CallPass& pass : kCalls) {
     const std::string insert =
         std::string(
             "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
             "cps_count) SELECT ") +
-        list_and_item +
-        ", k.day, l.node, k.local, c.sysop, count(*), 0, 0 FROM call_rows k JOIN logs l ON l.id = "
-        "k.log_id JOIN callers c ON c.id = k.caller_id GROUP BY 1, 2, 3, 4, 5, 6";
+        pass.list_and_item + ", k.day, l.node, k.local, c.sysop, count(*), " + pass.sums +
+        " FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id "
+        "GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
 }

@@ -18,8 +18,9 @@
 namespace glean {
 
 // The calls' tallies, beside the lists' (lists.h): each call once, in
-// `transfers`, by caller and by hour of the day (item 0-23, kNoHour for a
-// call without a time). Numbers kept by every store made.
+// `transfers`, by caller (with the call's downloads and uploads in cps_sum
+// and cps_count) and by hour of the day (item 0-23, kNoHour for a call
+// without a time). Numbers kept by every store made.
 constexpr int kCallsByCallerTally = 6;
 constexpr int kCallsByHourTally = 7;
 constexpr int64_t kNoHour = 24;
@@ -30,6 +31,10 @@ class TallyBook {
  public:
   void count(int list, int64_t item, int64_t day, bool local, bool sysop,
              std::optional<int64_t> cps);
+  // Adds `n`, `sum` and `count` to the tally's transfers, cps_sum and
+  // cps_count (the calls' tallies: calls, downloads, uploads).
+  void add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n, int64_t sum,
+           int64_t count);
   // A hint that count() of these comes soon: the slot is fetched into the
   // cache meanwhile (a day's table is larger than the cache near the core,
   // and its slots are met in no order). Only for the day in hand.

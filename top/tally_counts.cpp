@@ -3,8 +3,6 @@
 #include "top/lists.h"
 
 namespace glean {
-namespace {
-
 std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
   std::vector<int64_t> ids;
   Statement callers(db, "SELECT id, first_name, last_name FROM callers");
@@ -12,6 +10,8 @@ std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
     if (in_sysop_set(sysops, callers.text(1), callers.text(2))) ids.push_back(callers.integer(0));
   return ids;
 }
+
+namespace {
 
 // The conditions both ways share: local transfers and the period's days.
 std::string common_filters(const BoardQuery& q, std::string_view rows, SqlParams& params) {
@@ -37,8 +37,7 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
                     " AS k, sum(transfers) AS n, " +
                     rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
                     " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
-  sql += common_filters(q, "", params);
-  if (!q.nodes.empty()) sql += " AND node IN (" + params.add_all(q.nodes) + ")";
+  sql += tally_filters(q, params);
   if (!q.with_sysop) sql += " AND sysop = 0";
   return sql + " GROUP BY k";
 }
@@ -64,6 +63,12 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
 }
 
 }  // namespace
+
+std::string tally_filters(const BoardQuery& q, SqlParams& params) {
+  std::string where = common_filters(q, "", params);
+  if (!q.nodes.empty()) where += " AND node IN (" + params.add_all(q.nodes) + ")";
+  return where;
+}
 
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
                              SqlParams& params) {

@@ -23,11 +23,11 @@ enum class LogFiles {
 };
 
 struct OpenedLog {
-  UniqueFd fd;     // open, read only, when the log could be opened
-  HostPath path;   // where it was looked for
-  std::string name;  // as it is named to the sysop: the host path, else the stored path
-  struct stat st {};  // of the open file
-  int error = 0;      // errno of the failure; 0 with `not_regular` or when open
+  UniqueFd fd;               // open, read only, when the log could be opened
+  HostPath path;             // where it was looked for
+  std::string name;          // as it is named to the sysop: the host path, else the stored path
+  struct stat st {};         // of the open file
+  int error = 0;             // errno of the failure; 0 with `not_regular` or when open
   bool not_regular = false;  // refused under LogFiles::regular: st tells what it is
   bool ok() const { return fd.is_open(); }
   // Why it is not open: the system's text, the unmapped drive, or what kind

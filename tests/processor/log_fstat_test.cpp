@@ -16,7 +16,8 @@ class LogFstatTest : public BoardTest {};
 TEST_F(LogFstatTest, GleanrolReportsTheFailedLook) {
   write_record("GLEANSET.001", board_record("001"));
   write_bytes("c/WC30/ACTIVITY.001", make_activity_log(1, 2, 1).log);
-  EXPECT_EQ(spawn_gleanrol(dir_, "001", dir_ / "console.txt", nullptr, {kPreload, kAsan}).wait(), 1);
+  EXPECT_EQ(spawn_gleanrol(dir_, "001", dir_ / "console.txt", nullptr, {kPreload, kAsan}).wait(),
+            1);
   const std::string said = file_bytes(dir_ / "console.txt");
   EXPECT_NE(said.find("Cannot open activity log " + (drive_ / "WC30/ACTIVITY.001").string() +
                       ": Input/output error\n"),
@@ -28,10 +29,12 @@ TEST_F(LogFstatTest, GleantopReportsTheFailedLook) {
   write_record("GLEANSET.001", board_record("001"));
   write_bytes("c/WC30/ACTIVITY.001", make_activity_log(1, 2, 1).log);
   const std::string gleantop = std::string(GLEAN_BINARY_DIR) + "/bin/gleantop";
-  const int status = std::system((kPreload + " " + kAsan + " " + gleantop + " import 001 > out.txt 2> err.txt").c_str());
+  const int status = std::system(
+      (kPreload + " " + kAsan + " " + gleantop + " import 001 > out.txt 2> err.txt").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(file_bytes("err.txt"), "gleantop: node 001: " + (drive_ / "WC30/ACTIVITY.001").string() +
-                                       ": cannot open the activity log: Input/output error\n");
+  EXPECT_EQ(file_bytes("err.txt"),
+            "gleantop: node 001: " + (drive_ / "WC30/ACTIVITY.001").string() +
+                ": cannot open the activity log: Input/output error\n");
 }
 
 }  // namespace

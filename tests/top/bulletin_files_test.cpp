@@ -62,13 +62,13 @@ TEST_F(BulletinFilesTest, RefusesEveryFileOfTheBoard) {
       {"c/WC30/../wc30/activity.002", "the activity log"},
       {"elsewhere/OLD.003", "the activity log"},  // read by the store, no record names it
       {"ELSEWHERE/old.003", "the activity log"},
-      {"C:\\WC30\\DISP\\HELLO9.BBS", "a node's hello file"},     // exists
-      {"c/wc30/disp/bull99.bbs", "a node's bulletin"},            // does not exist yet
-      {"elsewhere/link-to-bulletin", "a node's bulletin"},        // a link to it
+      {"C:\\WC30\\DISP\\HELLO9.BBS", "a node's hello file"},  // exists
+      {"c/wc30/disp/bull99.bbs", "a node's bulletin"},        // does not exist yet
+      {"elsewhere/link-to-bulletin", "a node's bulletin"},    // a link to it
       {"glean.db-wal", "the store"},
       {"GLEAN.DB-SHM", "the store"},
-      {"glean.db-journal", "the store"},                         // not there now
-      {"GLEANROL.OUT", "the import file"},                       // not there now
+      {"glean.db-journal", "the store"},    // not there now
+      {"GLEANROL.OUT", "the import file"},  // not there now
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);

@@ -48,8 +48,9 @@ TEST(NodeIds, AMissingRecordSaysWhichRecordsThereAre) {
   for (auto args : {std::vector<std::string>{"import", "7"}, {"bulletin", "7", "--out", "B.BBS"}}) {
     const RunResult r = board.run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "GLEANSET.007: cannot read the node record: No such file or directory "
-                           "(the records here: GLEANSET.001, GLEANSET.002)"))
+    EXPECT_TRUE(has(r.err,
+                    "GLEANSET.007: cannot read the node record: No such file or directory "
+                    "(the records here: GLEANSET.001, GLEANSET.002)"))
         << r.err;
   }
 }
@@ -152,12 +153,13 @@ TEST(BulletinRun, SaysWhatItWrote) {
   Board board;
   board.add_node("001");
   std::string log = sign_on("John", "Smith");
-  for (int i = 0; i < 20; ++i) log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
+  for (int i = 0; i < 20; ++i)
+    log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   board.write_log("001", log);
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
   const std::string path = board.dir() / "c/WC30/DISP/BULL98.BBS";
-  const RunResult r = board.run(
-      {"bulletin", "001", "--out", "C:\\WC30\\DISP\\BULL98.BBS", "files", "leechers", "--top", "20"});
+  const RunResult r = board.run({"bulletin", "001", "--out", "C:\\WC30\\DISP\\BULL98.BBS", "files",
+                                 "leechers", "--top", "20"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, path + ": 3 pages written (files, leechers)\n");
   const RunResult add =
@@ -170,7 +172,8 @@ TEST(Csv, ACellThatBeginsLikeAFormulaIsText) {
   board.add_node("001");
   const std::string log = sign_on("=HYPERLINK(\"x\")", "+Plus") + download("-DASH0.ZIP") +
                           download("-DASH0.ZIP") + download("-DASH0.ZIP") +
-                          sign_on("@SUM(A1)", "Smith") + download("=1+2.ZIP") + download("=1+2.ZIP");
+                          sign_on("@SUM(A1)", "Smith") + download("=1+2.ZIP") +
+                          download("=1+2.ZIP");
   board.write_log("001", log);
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
   EXPECT_EQ(board.csv({"leechers"}),
@@ -194,7 +197,8 @@ TEST(Messages, BytesFromRecordsAndLogsAreNoControls) {
   write_bytes("GLEANSET.001", std::string_view(reinterpret_cast<const char*>(&c), sizeof c));
   const RunResult r = board.run({"import", "001"});
   EXPECT_EQ(r.status, 1);
-  for (char control : {'\x1b', '\a', '\r'}) EXPECT_EQ(r.err.find(control), std::string::npos) << r.err;
+  for (char control : {'\x1b', '\a', '\r'})
+    EXPECT_EQ(r.err.find(control), std::string::npos) << r.err;
   EXPECT_TRUE(has(r.err, "?]2;PWNED??[2J?")) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }

@@ -116,7 +116,8 @@ TEST_F(TopLimitsTest, ASignalEndsAnImportMidwayAndNothingOfItIsStored) {
   std::string log;
   for (int c = 0; c < 60000; ++c) {
     log += sign_on(std::string("Caller").append(std::to_string(c % 97)), "Node");
-    for (int d = 0; d < 5; ++d) log += download(std::string("F").append(std::to_string(d)).append(".ZIP")) + other();
+    for (int d = 0; d < 5; ++d)
+      log += download(std::string("F").append(std::to_string(d)).append(".ZIP")) + other();
   }
   board_.write_log("001", log);
   const auto begin = std::chrono::steady_clock::now();
@@ -142,7 +143,8 @@ TEST_F(TopLimitsTest, ASignalEndsAnImportMidwayAndNothingOfItIsStored) {
     EXPECT_EQ(stored, status == 0 ? 300000 : 0);
     if (status == 128 + sig) {
       ++stopped;
-      EXPECT_EQ(file_bytes("err.txt").rfind("gleantop: stopped by SIG", 0), 0u) << file_bytes("err.txt");
+      EXPECT_EQ(file_bytes("err.txt").rfind("gleantop: stopped by SIG", 0), 0u)
+          << file_bytes("err.txt");
     }
   }
   EXPECT_GT(stopped, 0) << "no import was caught by its signal";
@@ -173,8 +175,29 @@ TEST_F(TopLimitsTest, BulletinsWrittenAtOnceOrKilledLeaveOneWholeBulletin) {
     kill(pids[round % pids.size()], SIGKILL);
     for (pid_t pid : pids) wait_up_to(pid, 20000);
     const std::string now = file_bytes(path);
-    EXPECT_TRUE(now == whole[0] || now == whole[1]) << "round " << round << ": " << now.size() << " bytes";
+    EXPECT_TRUE(now == whole[0] || now == whole[1])
+        << "round " << round << ": " << now.size() << " bytes";
   }
+}
+
+// A signal while `uploads --exec` waits for a hung command ends the command
+// and the run at once, and the upload stays for the next run.
+TEST_F(TopLimitsTest, ASignalEndsAHungUploadCommandAndTheUploadStays) {
+  ASSERT_EQ(shell(kGleantop + " uploads --new --mark chat > /dev/null"), 0);
+  board_.append_log("001", upload("NEW.ZIP"));
+  ASSERT_EQ(shell(kGleantop + " import 001 > /dev/null"), 0);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid =
+        start({"uploads", "--new", "--mark", "chat", "--exec", "sleep 30"}, "err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(pid, sig), 0);
+    const auto [status, ended] = wait_up_to(pid, 3000);
+    EXPECT_TRUE(ended) << "still running 3 s after the signal";
+    EXPECT_EQ(status, 128 + sig) << file_bytes("err.txt");
+  }
+  ASSERT_EQ(shell(kGleantop + " uploads --new --mark chat --format text > out.txt"), 0);
+  EXPECT_NE(file_bytes("out.txt").find("NEW.ZIP"), std::string::npos) << file_bytes("out.txt");
 }
 
 }  // namespace

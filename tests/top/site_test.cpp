@@ -95,9 +95,11 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   EXPECT_THAT(r.err, testing::HasSubstr("HELLO9.BBS: not on the site"));
   EXPECT_THAT(files(),
               testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
-                                   "list-files.html", "list-leechers.html", "list-new-uploads.html",
-                                   "list-nodes.html", "list-protocols.html", "list-uploaders.html",
-                                   "stats.json", "uploads.atom"));
+                                   "list-callers.html", "list-days.html", "list-files.html",
+                                   "list-hours.html", "list-last-callers.html",
+                                   "list-leechers.html", "list-new-callers.html",
+                                   "list-new-uploads.html", "list-nodes.html", "list-protocols.html",
+                                   "list-uploaders.html", "stats.json", "uploads.atom"));
   const std::string index = page("index.html");
   for (const std::string& file : files())
     if (file != "index.html") {

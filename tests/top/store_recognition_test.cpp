@@ -58,7 +58,7 @@ TEST(StoreRecognition, AnotherProgramsDatabaseIsRefusedUntouched) {
       EXPECT_EQ(r.status, 1) << args[0];
       EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (", 0), 0u) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-      EXPECT_EQ(file_bytes(kStoreName), bytes) << args[0];
+      EXPECT_TRUE(file_bytes(kStoreName) == bytes) << args[0] << ": the file changed";
     }
     EXPECT_FALSE(std::filesystem::exists("BULL.BBS"));
     // Only WAL is kept in the file; any other mode reads back as "delete".
@@ -81,6 +81,30 @@ TEST(StoreRecognition, OwnStoreWithATableOfTheSysopsIsStillTaken) {
   const RunResult r = board.run({"import", "001"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(stored_transfers(), 2);
+}
+
+// Another program's database in WAL mode that has commits still in its WAL
+// (that program was killed): a look at it must not checkpoint them into the
+// database file on its way out.
+TEST(StoreRecognition, AForeignWalIsNotCheckpointedIntoItsDatabase) {
+  Board board;
+  board.add_node("001");
+  {
+    Database db(kStoreName, true, kBusyTimeoutMs);
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("CREATE TABLE notes(x); INSERT INTO notes VALUES ('kept in the WAL')");
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  ASSERT_TRUE(std::filesystem::exists("glean.db-wal"));
+  const std::string bytes = file_bytes(kStoreName), wal = file_bytes("glean.db-wal");
+  ASSERT_FALSE(wal.empty());
+  for (auto args : {std::vector<std::string>{"import", "001"}, {"show"}}) {
+    const RunResult r = board.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (tables notes", 0), 0u) << r.err;
+    EXPECT_TRUE(file_bytes(kStoreName) == bytes) << "the database file changed";
+    EXPECT_TRUE(file_bytes("glean.db-wal") == wal) << "its WAL changed";
+  }
 }
 
 }  // namespace
