@@ -18,6 +18,9 @@ struct BoardCover {
   std::vector<std::string> nodes;         // the nodes asked for, or every node stored
   bool every_node = true;                 // no nodes asked for
   std::optional<std::string> board_name;  // from the first of the nodes with a record
+  // A list of calls over a store made before calls were kept: the first day
+  // from which every call is stored, when the period starts before it.
+  std::optional<Day> calls_known_from;
 };
 
 BoardCover board_cover(Database& db, const BoardQuery& query, Day today);

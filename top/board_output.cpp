@@ -41,6 +41,9 @@ std::string title_line(const ListInfo& list, const BoardCover& cover) {
 std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
                        const BoardCover& cover) {
   std::string out = title_line(list, cover) + "\n";
+  if (cover.calls_known_from)
+    out += "calls are known from " + iso_date(*cover.calls_known_from) +
+           " on (the store kept no calls before; the logs read until then are gone or changed)\n";
   std::vector<std::vector<std::string>> table(1);
   for (const Column& column : list.columns) table[0].emplace_back(column.heading);
   for (const ListRow& row : rows) {
@@ -126,6 +129,8 @@ std::string json(const ListInfo& list, const std::vector<ListRow>& rows, const B
     out += (i ? ", " : "") + json_string(cover.nodes[i]);
   out += "],\n  \"board\": " +
          (cover.board_name ? json_string(cp437_to_utf8(*cover.board_name)) : "null");
+  if (cover.calls_known_from)
+    out += ",\n  \"calls_known_from\": " + json_string(iso_date(*cover.calls_known_from));
   out += ",\n  \"rows\": [";
   for (size_t r = 0; r < rows.size(); ++r) {
     out += r ? ",\n    {" : "\n    {";

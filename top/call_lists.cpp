@@ -300,4 +300,10 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
   return rows;
 }
 
+bool is_call_list(const ListInfo& list) {
+  for (ListRows rows : {callers_rows, last_callers_rows, hours_rows, days_rows, new_callers_rows})
+    if (list.rows == rows) return true;
+  return false;
+}
+
 }  // namespace glean

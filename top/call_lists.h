@@ -19,6 +19,9 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo& list, const BoardQ
 std::vector<ListRow> days_rows(Database& db, const ListInfo& list, const BoardQuery& query);
 std::vector<ListRow> new_callers_rows(Database& db, const ListInfo& list, const BoardQuery& query);
 
+// Whether `list` is one of these.
+bool is_call_list(const ListInfo& list);
+
 // The longest bar of the hours, in blocks (within 79 columns in the text
 // table and the bulletin).
 constexpr int64_t kHourBarWidth = 40;

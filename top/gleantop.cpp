@@ -23,9 +23,12 @@
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/board_cover.h"
+#include "top/call_lists.h"
+#include "top/call_recovery.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
+#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/name_rules.h"
@@ -165,7 +168,11 @@ int show(const Options& o, std::ostream& out) {
   const ListInfo& list = *o.lists.front();
   const BoardQuery q = board_query(o, *db, today);
   const std::vector<ListRow> rows = list.rows(*db, list, q);
-  out << format_board(list, rows, board_cover(*db, q, today), o.format);
+  BoardCover cover = board_cover(*db, q, today);
+  if (is_call_list(list))
+    if (const std::optional<Day> known = calls_known_from(*db))
+      if (!q.period.from || *q.period.from < *known) cover.calls_known_from = known;
+  out << format_board(list, rows, cover, o.format);
   return 0;
 }
 
@@ -286,6 +293,7 @@ int run_chosen_command(const Options& o, std::ostream& out, std::ostream& err) {
     case Command::bulletin: return bulletin(o, out, err);
     case Command::check_config: return check_config(o.config_path, out, err);
     case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+    case Command::watch: return watch_command(err);
     case Command::hide:
     case Command::unhide:
     case Command::merge:

@@ -434,4 +434,71 @@ ImportResult import_node(Database& db, std::string_view node) {
   return result;
 }
 
+bool recover_calls(Database& db, int64_t log_id) {
+  Statement q(db,
+              "SELECT node, path, read_to, lines, head_size, head_hash, tail_size, tail_hash, "
+              "state, lead_hash FROM logs WHERE id = ?1");
+  q.bind(1, log_id);
+  if (!q.step()) return false;
+  const std::string node(q.text(0));
+  LogMark mark;
+  mark.offset = static_cast<uint64_t>(q.integer(2));
+  mark.head_size = static_cast<uint64_t>(q.integer(4));
+  mark.head_hash = static_cast<uint64_t>(q.integer(5));
+  mark.tail_size = static_cast<uint64_t>(q.integer(6));
+  mark.tail_hash = static_cast<uint64_t>(q.integer(7));
+  if (!q.is_null(9)) mark.lead_hash = static_cast<uint64_t>(q.integer(9));
+  CallerState stored;
+  if (!decode_state(q.blob(8), stored)) return false;
+  // Regular files only, never waiting for one (a FIFO, a device).
+  const UniqueFd fd(::open(std::string(q.text(1)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) < mark.offset || !log_matches(fd.get(), mark))
+    return false;
+  const int64_t read_to = static_cast<int64_t>(mark.offset);
+
+  // The calls up to the read point, through the pass an import makes; the
+  // transfers are stored already and only counted for their calls.
+  const SysopSet sysops = stored_sysop_set(db);
+  TransferSink ids(db, log_id, node);
+  TallyBook tallies;
+  CallSink calls(db, log_id, ids, tallies, CallerState{});
+  TransferQueue queue;
+  TransferNumbers numbers(sysops);
+  CallerState state;
+  LogPass pass(queue, state);
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(fd.get(), 0, 0);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      LogBatch batch;
+      while (queue.pop(batch)) {
+        std::erase_if(batch.transfers,
+                      [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
+        std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+        for (CallRow& call : batch.calls) numbers.take_call(call);
+        calls.add(batch.calls, batch.transfers);
+      }
+    } catch (...) {
+      queue.cancel();
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
+  if (pass.read_error()) return false;
+  calls.finish(stored);
+  ids.finish(tallies);
+  Statement update(db, "UPDATE logs SET state = ?2 WHERE id = ?1");
+  update.bind(1, log_id).bind_blob(2, encode_state(stored)).run();
+  return true;
+}
+
 }  // namespace glean

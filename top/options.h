@@ -27,7 +27,8 @@ enum class Command {
   unmerge,
   names,
   uploads,
-  site
+  site,
+  watch
 };
 
 struct Options {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "top/call_recovery.h"
 #include "top/restate_rates.h"
 
 namespace glean {
@@ -370,6 +371,9 @@ void open_store(Database& db) {
             "cannot upgrade the store from schema version " + std::to_string(version));
     if (kUpgrades[version].then) kUpgrades[version].then(db);
   }
+  // The calls of the logs read before calls were kept, on the newest schema
+  // (they are read through the log rows as they are now).
+  if (store.version > 0 && store.version < kFirstVersionWithCalls) recover_stored_calls(db);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }
