@@ -93,7 +93,9 @@ std::string head(std::string_view title) {
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
          std::string(kPolicy) +
          "\"/>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-         "<meta name=\"generator\" content=\"gleantop\"/>\n<title>" +
+         "<meta name=\"generator\" content=\"gleantop\"/>\n"
+         "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New uploads\" "
+         "href=\"uploads.atom\"/>\n<title>" +
          std::string(title) + "</title>\n<style>\n" + std::string(kStyle) +
          "</style>\n</head>\n<body>\n";
 }
