@@ -88,7 +88,8 @@ class Staging {
 // or one numbered to another width) would read as pages of this file.
 void remove_other_pages(const std::string& dir, int pages) {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (!name.starts_with("page-") || !name.ends_with(".png")) continue;
     const std::string_view digits = std::string_view(name).substr(5, name.size() - 9);
