@@ -3,14 +3,18 @@ BUILD ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo install clean packages
+.PHONY: all build test demo install package clean packages test-packages
 
 all: build
 
-# Debian packages a fresh machine may lack (libansilove-dev, chromium); does
-# nothing when they are there.
+# The Debian packages this machine lacks: for building and running
+# (packages), and also for the tests (test-packages). Nothing when they are
+# all there; as a user other than root, the apt-get line to run as root.
 packages:
-	sh tools/install-packages.sh
+	sh tools/install-packages.sh build
+
+test-packages:
+	sh tools/install-packages.sh test
 
 $(BUILD)/build.ninja: | packages
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
@@ -18,16 +22,29 @@ $(BUILD)/build.ninja: | packages
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-test: packages build
+# Configured again: the test-only packages may be new since the last time.
+test: test-packages $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD)
+	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-# Only what the demo runs (the target demo_programs), not the tests.
+# Only what the demo runs (the target demo_programs), not the tests; the demo
+# board is made anew in ./demo.
 demo: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target demo_programs
-	sh examples/run-demo.sh $(BUILD)
+	rm -rf demo
+	sh examples/run-demo.sh demo $(BUILD)/bin
 
-install: build
+# Only what is installed: the programs and the help file (demo_programs).
+install: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target demo_programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package (glean-roll_VERSION_ARCH.deb in $(BUILD)) of what is
+# installed, for /usr; its dependencies from the libraries the programs link.
+package: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target demo_programs
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) demo

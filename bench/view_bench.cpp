@@ -3,7 +3,9 @@
 // they are needed, so the file's size must not matter), turning to the next
 // page, and counting all the pages (done between keys while the first page is
 // shown). Targets: first page well under 100 ms, a page turn far below a
-// frame (16 ms).
+// frame (16 ms). Counting 256 MiB of NULs (as a crash leaves a file) costs
+// about what 256 MiB of bulletin pages cost: a page costs the same whatever
+// bytes it holds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ namespace glean {
 namespace {
 
 constexpr size_t kFileBytes = 50u * 1000 * 1000;
+constexpr size_t kHugeBytes = 256u * 1024 * 1024;
 
 // One page of a bulletin: clear screen, the boxed header, 18 detail lines in
 // three colours, the credit line.
@@ -44,21 +47,44 @@ std::string bulletin_page(int number) {
          "\r\n@07@@CLS@\r\n";
 }
 
-// The file, made once for all benchmarks and removed at the end.
+// A file of bulletin pages of at least `bytes`, or of `bytes` NULs (sparse).
+std::string make_file(size_t bytes, bool nuls) {
+  std::string name = "/tmp/glean-view-bench-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (nuls && ftruncate(fd, static_cast<off_t>(bytes)) != 0) std::abort();
+  close(fd);
+  if (nuls) return name;
+  std::ofstream out(name, std::ios::binary);
+  size_t written = 0;
+  for (int n = 0; written < bytes; ++n) {
+    const std::string page = bulletin_page(n);
+    out << page;
+    written += page.size();
+  }
+  return name;
+}
+
+// The files, made once for all benchmarks and removed at the end.
 const std::string& big_file() {
   static const std::string path = [] {
-    std::string name = "/tmp/glean-view-bench-XXXXXX";
-    const int fd = mkstemp(name.data());
-    close(fd);
-    std::ofstream out(name, std::ios::binary);
-    size_t written = 0;
-    for (int n = 0; written < kFileBytes; ++n) {
-      const std::string page = bulletin_page(n);
-      out << page;
-      written += page.size();
-    }
     std::atexit([] { std::remove(big_file().c_str()); });
-    return name;
+    return make_file(kFileBytes, false);
+  }();
+  return path;
+}
+
+const std::string& huge_text_file() {
+  static const std::string path = [] {
+    std::atexit([] { std::remove(huge_text_file().c_str()); });
+    return make_file(kHugeBytes, false);
+  }();
+  return path;
+}
+
+const std::string& huge_nul_file() {
+  static const std::string path = [] {
+    std::atexit([] { std::remove(huge_nul_file().c_str()); });
+    return make_file(kHugeBytes, true);
   }();
   return path;
 }
@@ -121,6 +147,28 @@ void BM_CountAllPagesOfA50MBFile(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_CountAllPagesOfA50MBFile)->Unit(benchmark::kMillisecond);
+
+void count_all_pages(benchmark::State& state, const std::string& file) {
+  size_t pages = 0;
+  for (auto _ : state) {
+    TextSource source = TextSource::open_file(file);
+    PageIndex index(source);
+    while (index.find_next()) {
+    }
+    pages = index.known();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_CountAllPagesOf256MiBOfBulletinPages(benchmark::State& state) {
+  count_all_pages(state, huge_text_file());
+}
+BENCHMARK(BM_CountAllPagesOf256MiBOfBulletinPages)->Unit(benchmark::kMillisecond);
+
+void BM_CountAllPagesOf256MiBOfNuls(benchmark::State& state) {
+  count_all_pages(state, huge_nul_file());
+}
+BENCHMARK(BM_CountAllPagesOf256MiBOfNuls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace glean

@@ -92,6 +92,15 @@ bool refuse(Editor& ed, std::string_view message) {
   return false;
 }
 
+// A path check's message, then, in a box of its own, what Linux made of the
+// path where that tells the sysop what to set (a drive that is not mapped).
+bool refuse_path(Editor& ed, std::string_view message, std::string_view text, bool missing) {
+  show_refusal(ed, message);
+  if (const std::string detail = host_path_problem(text, missing, kScreenCols - 4); !detail.empty())
+    show_refusal(ed, detail);
+  return false;
+}
+
 bool refuse_if_blank(Editor& ed, std::string_view text, std::string_view message) {
   return is_blank(text) ? refuse(ed, message) : true;
 }
@@ -194,7 +203,8 @@ bool check_last_name(Editor& ed, std::string_view text) {
 bool check_log_path(Editor& ed, std::string_view text) {
   if (contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
   if (is_blank(text)) return refuse(ed, "Activity Log Drive ant Path Required");
-  if (!path_exists(text)) return refuse(ed, "Drive OR Path entered is Invalid");
+  if (!path_exists(text))
+    return refuse_path(ed, "Drive OR Path entered is Invalid", text, /*missing=*/true);
   return true;
 }
 
@@ -210,7 +220,7 @@ bool check_hello_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_hello)) return true;
   if (!contains(text, ".BBS")) return refuse(ed, " File name must end in '.BBS' ");
   if (refuses_run_file(ed, text, "Hello File")) return false;
-  if (!test_file_name(text)) return refuse(ed, " Could not open Hello File ");
+  if (!test_file_name(text)) return refuse_path(ed, " Could not open Hello File ", text, false);
   return true;
 }
 
@@ -218,7 +228,7 @@ bool check_bulletin_path(Editor& ed, std::string_view text) {
   if (!setting_on(ed.config.create_bulletin)) return true;
   if (!contains(text, ".")) return refuse(ed, "Drive OR Path entered is Invalid");
   if (refuses_run_file(ed, text, "Bulletin File")) return false;
-  if (!test_file_name(text)) return refuse(ed, " Could not open Bulletin File ");
+  if (!test_file_name(text)) return refuse_path(ed, " Could not open Bulletin File ", text, false);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "common/process/program_exit.h"
 #include "common/window/form.h"
 #include "editor/config_form.h"
+#include "editor/help_places.h"
 
 namespace glean {
 namespace {
@@ -70,7 +71,8 @@ void register_keys(Editor& ed) {
                                .text_attr = 0x70,
                                .xref_attr = 0x7F,
                                .bar_attr = 0x74,
-                               .after_open = [&ed] { ed.kit.windows.add_shadow(); }});
+                               .after_open = [&ed] { ed.kit.windows.add_shadow(); },
+                               .fallback_dirs = installed_help_dirs()});
 }
 
 bool is_blank(std::string_view text) {
@@ -98,13 +100,13 @@ bool open_node_file(Editor& ed) {
 
 }  // namespace
 
-int run_gleanset(Kit& kit) {
+int run_gleanset(Kit& kit, std::string_view node_id) {
   Editor ed(kit);
   int status = 0;
   try {
     status = start_editor(ed);
     if (status == 0) {
-      switch (select_node(ed)) {
+      switch (node_id.empty() ? select_node(ed) : open_node(ed, node_id)) {
         case NodeChoice::opened: status = edit_configuration(ed); break;
         case NodeChoice::escaped: break;
         case NodeChoice::unopened: status = 1; break;
@@ -160,6 +162,11 @@ NodeChoice select_node(Editor& ed) {
   if (!open_node_file(ed)) return NodeChoice::unopened;
   win.close();
   return NodeChoice::opened;
+}
+
+NodeChoice open_node(Editor& ed, std::string_view node_id) {
+  std::copy_n(node_id.data(), std::min<size_t>(node_id.size(), 3), ed.node_id);
+  return open_node_file(ed) ? NodeChoice::opened : NodeChoice::unopened;
 }
 
 bool check_node_id(Editor& ed, std::string_view text) {

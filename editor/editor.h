@@ -30,7 +30,9 @@ struct Editor {
 // The whole program on `kit`: start-up, node prompt, form passes, save. Every
 // way out ends here with its exit status; the kit is finished with it. At a
 // normal end (status 0) the screen and cursor found at start-up come back.
-int run_gleanset(Kit& kit);
+// With `node_id` (three characters, as the prompt makes them) that node is
+// opened at once, without the prompt.
+int run_gleanset(Kit& kit, std::string_view node_id = {});
 
 // Start-up up to the node prompt: full screen, saved screen, hot keys, help,
 // background, key line and title box. 0, or the status of the error exit 1
@@ -41,6 +43,8 @@ int start_editor(Editor& ed);
 // that cannot be opened is said on the console.
 enum class NodeChoice { opened, escaped, unopened };
 NodeChoice select_node(Editor& ed);
+// The node given on the command line, opened (or created) as the prompt's.
+NodeChoice open_node(Editor& ed, std::string_view node_id);
 bool check_node_id(Editor& ed, std::string_view text);
 
 // Hot-key routines: Alt-X and F10.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/dos/dos_path.h"
 #include "common/dos/unique_fd.h"
@@ -37,6 +38,18 @@ bool test_file_name(std::string_view stored) {
   if (errno != EEXIST) return false;
   UniqueFd existing(open_dos_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   return existing.is_open() && !is_directory(existing.get());
+}
+
+std::string host_path_problem(std::string_view stored, bool missing, size_t width) {
+  const HostPath path = resolve_dos_path(stored);
+  if (!path.ok()) return open_error_text(path, ENOENT);
+  struct stat st;
+  if (!missing || path.path.empty() || stat(path.path.c_str(), &st) == 0) return {};
+  const std::string why = std::string(": ") + std::strerror(errno);
+  std::string tried = path.path;
+  if (tried.size() + why.size() > width && width > why.size() + 3)
+    tried = "..." + tried.substr(tried.size() - (width - why.size() - 3));
+  return tried + why;
 }
 
 }  // namespace glean

@@ -15,8 +15,9 @@
 #include "common/process/program_entry.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
+#include "common/record/activity_log.h"
 #include "common/record/run_files.h"
-#include "common/window/console_text.h"
+#include "common/process/console_text.h"
 #include "common/window/kit.h"
 #include "common/window/ticks.h"
 #include "processor/arguments.h"
@@ -72,10 +73,7 @@ class ProcessorRun {
   ProcessorScreens screens_;
   NodeConfig config_{};
   NodeFile config_file_;
-  UniqueFd log_;
-  std::string log_name_;
-  HostPath log_path_;
-  int log_error_ = 0;
+  OpenedLog log_;
   DosLineWriter import_;
   int import_open_error_ = 0;
   ReportPages pages_;
@@ -144,30 +142,19 @@ void ProcessorRun::start_up() {
 }
 
 void ProcessorRun::open_activity_log() {
-  log_path_ = resolve_dos_path(activity_log_dos_path(config_, args_.node_id));
-  log_name_ = log_path_.ok()
-                  ? log_path_.path
-                  : std::string(strip_trailing_blanks(field_text(config_.activity_log_path))) +
-                        "\\ACTIVITY." + args_.node_id;
   // A log that is a FIFO waits here for its writer; a signal ends the wait.
-  log_ = UniqueFd(open_dos_path(log_path_, O_RDONLY));
-  log_error_ = log_.is_open() ? 0 : errno;
-  if (log_error_ == EINTR)
+  log_ = glean::open_activity_log(config_, args_.node_id, LogFiles::readable);
+  if (log_.error == EINTR)
     if (const int sig = pending_signal()) throw ProgramExit{signal_status(sig)};
-  struct stat st;
-  if (log_.is_open() && (fstat(log_.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    log_error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    log_.close();
-  }
 }
 
 void ProcessorRun::report_log_failure() {
-  if (log_.is_open()) return;
+  if (log_.ok()) return;
   // The run goes on as with an empty log, and ends with status 1.
   failed_ = true;
   kit_.error_box("Cannot get info for file!");
-  kit_.console.err("Cannot open activity log " + one_line(log_name_) + ": " +
-                   open_error_text(log_path_, log_error_) + "\n");
+  kit_.console.err("Cannot open activity log " + one_line(log_.name) + ": " + log_.problem() +
+                   "\n");
 }
 
 // A lock that another process keeps is waited for a bounded time only, and
@@ -194,9 +181,9 @@ void ProcessorRun::open_report_files() {
 }
 
 void ProcessorRun::read_loop() {
-  if (log_.is_open()) {
+  if (log_.ok()) {
     // A signal ends a read of a stalled log (a pipe) at once.
-    DosLineReader reader(log_.get(), DosLineReader::kDefaultBlock,
+    DosLineReader reader(log_.fd.get(), DosLineReader::kDefaultBlock,
                          [] { return pending_signal() != 0; });
     LogLineReader log(reader);
     LogLine line;
@@ -219,7 +206,7 @@ void ProcessorRun::read_loop() {
       failed_ = true;
       finish_outputs();
       echo_.draw();
-      kit_.console.err("Cannot read " + one_line(log_name_) + ": " + std::strerror(reader.error()) +
+      kit_.console.err("Cannot read " + one_line(log_.name) + ": " + std::strerror(reader.error()) +
                        "\n");
     }
   }
@@ -302,7 +289,7 @@ void ProcessorRun::report_failure(const std::string& name, int error) {
 // In the order activity log, import file, bulletin, hello screen,
 // configuration file.
 void ProcessorRun::close_streams() {
-  log_.close();
+  log_.fd.close();
   // A run ended early: the transfers handed over get their outputs before
   // the files close.
   finish_outputs();

@@ -1,13 +1,31 @@
 #!/bin/sh
-# install-packages.sh: installs the Debian packages the build and its tests
-# need and a fresh machine may lack: libansilove-dev for gleanview's PNG pages,
-# libtomlplusplus-dev for gleantop's configuration file (glean.toml),
-# libpng-dev to read them back in tests, chromium for the browser tests of its
-# HTML pages, tmux for the end-to-end tests. Does nothing when every package
-# is present, so `make` runs it before every configure and test.
+# install-packages.sh build|test: the Debian packages that a build (and with
+# `test`, its tests as well) needs and this machine lacks.
+#
+#   build  what the programs are built and run with: the compiler and CMake,
+#          ncursesw, SQLite, libansilove (gleanview's PNG pages), toml++
+#          (gleantop's glean.toml), libsystemd (gleantop watch's sd_notify)
+#   test   the above, and what only the tests use: GoogleTest, libpng (to
+#          read PNG pages back), chromium (the HTML pages in a browser), tmux
+#          (the programs in a real terminal), libxml2-utils (xmllint, to parse
+#          gleantop's web site and feed), Google Benchmark
+#
+# Nothing missing: does nothing (so `make` can run it before every build).
+# Run as root with apt-get: installs exactly the missing packages. Anyone
+# else gets the apt-get line to run and exit status 1; nothing is installed.
 set -eu
 
-wanted="libansilove-dev libtomlplusplus-dev libpng-dev chromium tmux"
+build_packages="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
+test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils libbenchmark-dev"
+
+case "${1:-}" in
+  build) wanted=$build_packages ;;
+  test) wanted="$build_packages $test_packages" ;;
+  *)
+    echo "usage: install-packages.sh build|test" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for package in $wanted; do
@@ -15,24 +33,21 @@ for package in $wanted; do
   [ "$status" = "install ok installed" ] || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
+missing=${missing# }
 
+line="apt-get install -y --no-install-recommends $missing"
 if ! command -v apt-get >/dev/null 2>&1; then
-  echo "install-packages.sh: missing packages:$missing (no apt-get here: install them by hand)" >&2
+  echo "install-packages.sh: missing Debian packages: $missing (no apt-get here: install them by hand)" >&2
   exit 1
 fi
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    run="sudo"
-  else
-    echo "install-packages.sh: missing packages:$missing (run as root to install them)" >&2
-    exit 1
-  fi
-else
-  run=""
+  echo "install-packages.sh: missing Debian packages: $missing" >&2
+  echo "install-packages.sh: as root, run:  $line" >&2
+  exit 1
 fi
 
-echo "install-packages.sh: installing$missing"
+echo "install-packages.sh: installing $missing"
 export DEBIAN_FRONTEND=noninteractive
-$run apt-get update -q
+apt-get update -q
 # shellcheck disable=SC2086 # one word per package
-$run apt-get install -y -q --no-install-recommends $missing
+apt-get install -y -q --no-install-recommends $missing

@@ -41,22 +41,29 @@ std::string title_line(const ListInfo& list, const BoardCover& cover) {
 std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
                        const BoardCover& cover) {
   std::string out = title_line(list, cover) + "\n";
+  if (cover.calls_known_from)
+    out += "calls are known from " + iso_date(*cover.calls_known_from) +
+           " on (the store kept no calls before; the logs read until then are gone or changed)\n";
   std::vector<std::vector<std::string>> table(1);
   for (const Column& column : list.columns) table[0].emplace_back(column.heading);
   for (const ListRow& row : rows) {
     table.emplace_back();
     for (const Cell& cell : row) table.back().push_back(cell_text(cell));
   }
+  // Cells past the columns (a bar) have no heading and go to the left.
   std::vector<size_t> widths(list.columns.size(), 0);
-  for (const auto& line : table)
-    for (size_t i = 0; i < line.size() && i < widths.size(); ++i)
+  for (const auto& line : table) {
+    if (line.size() > widths.size()) widths.resize(line.size(), 0);
+    for (size_t i = 0; i < line.size(); ++i)
       widths[i] = std::max(widths[i], display_width(line[i]));
+  }
   for (const auto& line : table) {
     std::string text;
-    for (size_t i = 0; i < line.size() && i < widths.size(); ++i) {
+    for (size_t i = 0; i < line.size(); ++i) {
       const std::string pad(widths[i] - display_width(line[i]), ' ');
       if (i) text += "  ";
-      text += list.columns[i].kind == CellKind::number ? pad + line[i] : line[i] + pad;
+      const bool number = i < list.columns.size() && list.columns[i].kind == CellKind::number;
+      text += number ? pad + line[i] : line[i] + pad;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out += text + "\n";
@@ -65,22 +72,35 @@ std::string text_table(const ListInfo& list, const std::vector<ListRow>& rows,
   return out;
 }
 
-std::string csv_field(const std::string& text) {
+// A cell that a spreadsheet would take for a formula (it begins with one of
+// these) gets a leading "'", the form OWASP gives against CSV injection:
+// the cell is then text, whatever a caller typed.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+std::string csv_field(const std::string& value) {
+  const std::string text =
+      !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos ? "'" + value
+                                                                                     : value;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
 }
 
+// CSV and JSON leave out the cells drawn for people (list_query.h).
+bool for_programs(const ListInfo& list, size_t column) { return column < list.columns.size(); }
+
 std::string csv(const ListInfo& list, const std::vector<ListRow>& rows) {
   std::string out;
   for (size_t i = 0; i < list.columns.size(); ++i) {
+    if (!for_programs(list, i)) continue;
     if (i) out += ',';
     out += list.columns[i].name;
   }
   out += "\r\n";
   for (const ListRow& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) {
+      if (!for_programs(list, i)) continue;
       if (i) out += ',';
       out += csv_field(cell_text(row[i]));
     }
@@ -109,10 +129,13 @@ std::string json(const ListInfo& list, const std::vector<ListRow>& rows, const B
     out += (i ? ", " : "") + json_string(cover.nodes[i]);
   out += "],\n  \"board\": " +
          (cover.board_name ? json_string(cp437_to_utf8(*cover.board_name)) : "null");
+  if (cover.calls_known_from)
+    out += ",\n  \"calls_known_from\": " + json_string(iso_date(*cover.calls_known_from));
   out += ",\n  \"rows\": [";
   for (size_t r = 0; r < rows.size(); ++r) {
     out += r ? ",\n    {" : "\n    {";
     for (size_t i = 0; i < rows[r].size() && i < list.columns.size(); ++i) {
+      if (!for_programs(list, i)) continue;
       if (i) out += ", ";
       out += json_string(list.columns[i].name) + ": " + json_cell(rows[r][i]);
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "top/board_cover.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -21,16 +22,6 @@ std::optional<OutputFormat> find_format(std::string_view name);
 // A JSON string of UTF-8 text, quoted, with its quotes, backslashes and
 // control bytes escaped.
 std::string json_string(std::string_view text);
-
-// What a list covers.
-struct BoardCover {
-  Period period;                   // its days: for all time, the first and last stored
-  bool all_time = false;           // undated transfers too
-  Day as_of = 0;                   // the date taken for today
-  std::vector<std::string> nodes;  // the nodes asked for, or every node stored
-  bool every_node = true;          // no --node
-  std::optional<std::string> board_name;
-};
 
 std::string format_board(const ListInfo& list, const std::vector<ListRow>& rows,
                          const BoardCover& cover, OutputFormat format);

@@ -1,5 +1,7 @@
 #include "top/bulletin.h"
 
+#include <algorithm>
+
 #include "common/dos/fixed_text.h"
 #include "common/page_look/line_builder.h"
 #include "common/page_look/page_look.h"
@@ -33,8 +35,9 @@ std::string title_of(const ListInfo& list, std::string_view bbs_name, std::strin
 }
 
 // The text of a bulletin column's cells: texts joined by a blank, cut to
-// the column's width.
-std::string column_text(const BoardColumn& column, const ListRow& row) {
+// the column's width (or to `room`, what is left of the line, for a column
+// that runs to the line's end).
+std::string column_text(const BoardColumn& column, const ListRow& row, size_t room) {
   std::string text;
   for (size_t i = column.first; i < column.first + column.count && i < row.size(); ++i) {
     std::string cell;
@@ -43,7 +46,7 @@ std::string column_text(const BoardColumn& column, const ListRow& row) {
     if (!text.empty() && !cell.empty()) text += ' ';
     text += cell;
   }
-  return text.substr(0, column.width);
+  return text.substr(0, column.to_line_end ? std::max(column.width, room) : column.width);
 }
 
 bool is_number(const ListInfo& list, const BoardColumn& column) {
@@ -108,8 +111,12 @@ class BulletinWriter {
   void detail_line(const ListInfo& list, const ListRow& row) {
     LineBuilder line;
     line.left(detail_colour(config_, colour_turn_++), 4).add(kPageIndent);
-    for (const BoardColumn& column : list.board)
-      add_column(line, list, column, column_text(column, row), /*shown=*/true);
+    const size_t start = line.size();
+    for (const BoardColumn& column : list.board) {
+      const size_t used = line.size() - start + column.gap;
+      const std::string text = column_text(column, row, used < kLineRoom ? kLineRoom - used : 0);
+      add_column(line, list, column, text, /*shown=*/true);
+    }
     line.add(kColourEnd).add('\n');
     out_ += line.view();
     ++page_lines_;
@@ -129,6 +136,13 @@ std::string build_bulletin(const NodeConfig& config, const std::vector<BulletinL
   BulletinWriter writer(config, period, date);
   for (const BulletinList& list : lists) writer.write_list(list);
   return writer.take();
+}
+
+size_t bulletin_pages(const std::vector<BulletinList>& lists) {
+  size_t pages = 0;
+  for (const BulletinList& list : lists)
+    pages += std::max<size_t>(1, (list.rows.size() + kPageDetailLines - 1) / kPageDetailLines);
+  return pages;
 }
 
 }  // namespace glean

@@ -31,4 +31,7 @@ constexpr size_t kBulletinColumns = 79;
 std::string build_bulletin(const NodeConfig& config, const std::vector<BulletinList>& lists,
                            std::string_view period, std::string_view date);
 
+// The pages build_bulletin makes of `lists` (a list without rows has one).
+size_t bulletin_pages(const std::vector<BulletinList>& lists);
+
 }  // namespace glean

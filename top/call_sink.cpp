@@ -5,10 +5,10 @@ namespace {
 
 std::string insert_sql(size_t rows) {
   std::string sql =
-      "INSERT INTO call_rows (day, time, log_id, byte_offset, line, caller_id, place_id, "
+      "INSERT INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, place_id, "
       "security_id, connect_speed_id, local, downloads, uploads) VALUES ";
   for (size_t i = 0; i < rows; ++i)
-    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?)";
+    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?)";
   return sql;
 }
 
@@ -19,15 +19,6 @@ void add_count(std::string& text, int64_t n, const char* one, const char* many) 
 }
 
 }  // namespace
-
-void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls) {
-  for (const CallRow& call : calls) {
-    const int64_t day = call_day(call);
-    tallies.count(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, {});
-    tallies.count(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day, call.local,
-                  call.sysop, {});
-  }
-}
 
 std::string ClockNotes::text() const {
   std::string text;
@@ -40,15 +31,33 @@ std::string ClockNotes::text() const {
   return text;
 }
 
-CallSink::CallSink(Database& db, int64_t log_id, TransferSink& ids, const CallerState& start)
+CallSink::CallSink(Database& db, int64_t log_id, TransferSink& ids, TallyBook& tallies,
+                   const CallerState& start)
     : db_(db),
       log_id_(log_id),
       ids_(ids),
+      tallies_(tallies),
       insert_one_(db, insert_sql(1).c_str()),
       insert_batch_(db, insert_sql(kBatch).c_str()),
       resumed_(start.open_call),
       last_day_(start.last_call_day),
-      last_time_(start.last_call_time) {}
+      last_time_(start.last_call_time) {
+  // Numbered here, in log order, so a day's calls are known as spans of ids.
+  Statement last(db, "SELECT ifnull(max(id), 0) FROM call_rows");
+  if (last.step()) next_id_ = last.integer(0) + 1;
+}
+
+void CallSink::add_to_span(int64_t day, int64_t id) {
+  for (auto it = spans_.rbegin(); it != spans_.rend(); ++it)
+    if (it->day == day) {
+      if (id - it->last <= kSpanGap) {
+        it->last = id;
+        return;
+      }
+      break;
+    }
+  spans_.push_back({day, id, id});
+}
 
 void CallSink::check_clock(const CallRow& call) {
   if (call.time_past_day) ++clock_.past_day;
@@ -64,10 +73,22 @@ void CallSink::check_clock(const CallRow& call) {
 void CallSink::open(const CallRow& call) {
   check_clock(call);
   if (open_) {
-    pending_.push_back(*open_);
+    finished(*open_, open_id_);
     if (pending_.size() == kBatch) store_pending();
   }
   open_ = call;
+  open_id_ = next_id_++;
+  add_to_span(call_day(call), open_id_);
+}
+
+void CallSink::finished(const CallRow& call, int64_t id) {
+  pending_.push_back(call);
+  pending_ids_.push_back(id);
+  const int64_t day = call_day(call);
+  tallies_.add(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, 1, call.downloads,
+               call.uploads);
+  tallies_.add(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day, call.local,
+               call.sysop, 1, 0, 0);
 }
 
 void CallSink::count(const TransferRow& transfer) {
@@ -89,7 +110,8 @@ void CallSink::add(const std::vector<CallRow>& calls, const std::vector<Transfer
   for (; c < calls.size(); ++c) open(calls[c]);
 }
 
-void CallSink::bind(Statement& s, int first, const CallRow& call) {
+void CallSink::bind(Statement& s, int first, int64_t id, const CallRow& call) {
+  s.bind(first++, id);
   s.bind(first, call_day(call)).bind(first + 1, int64_t{call.time}).bind(first + 2, log_id_);
   s.bind(first + 3, call.byte_offset).bind(first + 4, call.line);
   s.bind(first + 5,
@@ -105,31 +127,59 @@ void CallSink::store_pending() {
   size_t i = 0;
   for (; i + kBatch <= pending_.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j)
-      bind(insert_batch_, static_cast<int>(j) * kColumns + 1, pending_[i + j]);
+      bind(insert_batch_, static_cast<int>(j) * kColumns + 1, pending_ids_[i + j], pending_[i + j]);
     insert_batch_.run();
   }
   for (; i < pending_.size(); ++i) {
-    bind(insert_one_, 1, pending_[i]);
+    bind(insert_one_, 1, pending_ids_[i], pending_[i]);
     insert_one_.run();
   }
   added_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
+  pending_ids_.clear();
+}
+
+void CallSink::store_spans() {
+  // A span that follows the day's last stored one within the gap extends
+  // it (the next import of a log, or another node's, on the same day).
+  Statement last(db_,
+                 "SELECT first_id, last_id FROM call_spans WHERE day = ?1 ORDER BY first_id DESC "
+                 "LIMIT 1");
+  Statement extend(db_, "UPDATE call_spans SET last_id = ?3 WHERE day = ?1 AND first_id = ?2");
+  Statement add(db_, "INSERT INTO call_spans (day, first_id, last_id) VALUES (?1, ?2, ?3)");
+  for (const Span& span : spans_) {
+    last.bind(1, span.day);
+    const bool near =
+        last.step() && span.first - last.integer(1) <= kSpanGap && span.first > last.integer(1);
+    const int64_t first = near ? last.integer(0) : 0;
+    last.reset();
+    if (near)
+      extend.bind(1, span.day).bind(2, first).bind(3, span.last).run();
+    else
+      add.bind(1, span.day).bind(2, span.first).bind(3, span.last).run();
+  }
 }
 
 void CallSink::finish(CallerState& state) {
-  store_pending();
   if (open_) {
-    // Alone, so its id is the one SQLite gives: the next run adds to it.
-    bind(insert_one_, 1, *open_);
-    insert_one_.run();
-    ++added_;
-    state.open_call = db_.last_insert_id();
+    finished(*open_, open_id_);
+    state.open_call = open_id_;
   }
+  store_pending();
+  store_spans();
   if (resumed_ && (resumed_downloads_ || resumed_uploads_)) {
     Statement more(db_,
                    "UPDATE call_rows SET downloads = downloads + ?1, uploads = uploads + ?2 "
                    "WHERE id = ?3");
     more.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_).run();
+    // And to its tally by caller, which counted it when it was stored.
+    Statement tally(db_,
+                    "UPDATE tallies SET cps_sum = cps_sum + ?1, cps_count = cps_count + ?2 "
+                    "WHERE (list, item, day, node, local, sysop) = (SELECT ?4, k.caller_id, "
+                    "k.day, l.node, k.local, c.sysop FROM call_rows k JOIN logs l ON l.id = "
+                    "k.log_id JOIN callers c ON c.id = k.caller_id WHERE k.id = ?3)");
+    tally.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_);
+    tally.bind(4, int64_t{kCallsByCallerTally}).run();
   }
   state.last_call_day = last_day_;
   state.last_call_time = last_time_;

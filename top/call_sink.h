@@ -28,12 +28,12 @@ struct ClockNotes {
   std::string text() const;
 };
 
-// Counts a numbered call into `tallies`: by caller and by hour.
-void count_calls(TallyBook& tallies, const std::vector<CallRow>& calls);
-
 class CallSink {
  public:
-  CallSink(Database& db, int64_t log_id, TransferSink& ids, const CallerState& start);
+  // Each finished call is counted into `tallies` (by caller, with what it
+  // did, and by hour).
+  CallSink(Database& db, int64_t log_id, TransferSink& ids, TallyBook& tallies,
+           const CallerState& start);
   // The numbered calls and transfers of one batch: each transfer counts for
   // the call before it in the log.
   void add(const std::vector<CallRow>& calls, const std::vector<TransferRow>& transfers);
@@ -45,25 +45,42 @@ class CallSink {
   const ClockNotes& clock() const { return clock_; }
   // The calls from now on belong to log row `log_id`.
   void set_log(int64_t log_id) { log_id_ = log_id; }
+  // Stores the finished calls now (before their tallies are).
+  void store_finished() { store_pending(); }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
-  static constexpr int kColumns = 12;
+  static constexpr int kColumns = 13;
+  // Ids at most this far apart join one span of a day (the calls between
+  // them are read and passed over): imports of several nodes interleave
+  // their ids, and a day then stays one span.
+  static constexpr int64_t kSpanGap = 4096;
+  struct Span {
+    int64_t day, first, last;
+  };
+  void add_to_span(int64_t day, int64_t id);
+  void store_spans();
   void open(const CallRow& call);
   void count(const TransferRow& transfer);
+  void finished(const CallRow& call, int64_t id);
   void store_pending();
-  void bind(Statement& s, int first, const CallRow& call);
+  void bind(Statement& s, int first, int64_t id, const CallRow& call);
   void check_clock(const CallRow& call);
 
   Database& db_;
   int64_t log_id_;
   TransferSink& ids_;
+  TallyBook& tallies_;
   Statement insert_one_, insert_batch_;
   std::optional<CallRow> open_;  // the latest call of this run
   // The call open before this run and what this run adds to it.
   std::optional<int64_t> resumed_;
   int64_t resumed_downloads_ = 0, resumed_uploads_ = 0;
   std::vector<CallRow> pending_;  // finished, to be stored
+  std::vector<int64_t> pending_ids_;
+  int64_t next_id_ = 1;  // the id of this run's next call (log order)
+  int64_t open_id_ = 0;
+  std::vector<Span> spans_;  // of this run, a day's spans in id order
   int32_t last_day_, last_time_;
   ClockNotes clock_;
   int64_t added_ = 0;

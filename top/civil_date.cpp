@@ -133,4 +133,14 @@ Day local_today() {
   return day_from_civil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
 }
 
+std::string local_time_of_day() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const char text[] = {
+      static_cast<char>('0' + local.tm_hour / 10), static_cast<char>('0' + local.tm_hour % 10), ':',
+      static_cast<char>('0' + local.tm_min / 10), static_cast<char>('0' + local.tm_min % 10)};
+  return std::string(text, sizeof text);
+}
+
 }  // namespace glean

@@ -67,5 +67,7 @@ std::string board_date(Day day);
 
 // Today in local time.
 Day local_today();
+// The local time now as "HH:MM".
+std::string local_time_of_day();
 
 }  // namespace glean

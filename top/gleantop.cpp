@@ -3,27 +3,41 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <variant>
 
 #include "common/dos/dos_path.h"
 #include "common/dos/dos_text.h"
 #include "common/dos/fixed_text.h"
+#include "common/dos/replacement_file.h"
+#include "common/process/console_text.h"
 #include "common/process/exit_status.h"
+#include "common/process/signals.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "common/record/run_files.h"
+#include "top/board_cover.h"
+#include "top/call_lists.h"
+#include "top/call_recovery.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
 #include "top/config/check_config.h"
+#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/name_rules.h"
 #include "top/names_command.h"
+#include "top/new_uploads.h"
 #include "top/options.h"
+#include "top/own_files.h"
 #include "top/schema.h"
+#include "top/site.h"
 #include "top/status/import_runs.h"
 #include "top/status/status_command.h"
 #include "top/sysop_names.h"
@@ -35,67 +49,86 @@ namespace {
 constexpr int kFailed = status_code(ExitStatus::failed);
 constexpr int kUsage = status_code(ExitStatus::usage);
 
+// A line for the sysop's terminal: bytes from records, logs and the store
+// that a terminal could take as controls are shown as '?', as gleanrol shows
+// them, and a value cannot start a line of its own.
+void say(std::ostream& stream, std::string_view text) {
+  stream << safe_console_text(one_line(text), console_encoding_from_environment()) << "\n";
+}
+void tell(std::ostream& err, std::string_view text) { say(err, "gleantop: " + std::string(text)); }
+
+// A signal that ends the program: the store rolled back what it had begun.
+struct Stopped {
+  int signal;
+  std::string what;  // what was left undone
+};
+void stop_if_signalled(std::string what) {
+  if (const int sig = pending_signal()) throw Stopped{sig, std::move(what)};
+}
+
+std::vector<std::string> nodes_to_import(const Options& o) {
+  return o.nodes.empty() ? node_records_here() : o.nodes;
+}
+
 int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> nodes = nodes_to_import(o);
+  if (nodes.empty()) {
+    tell(err, "no node records (GLEANSET.nnn) here: run gleanset in this directory first");
+    return kFailed;
+  }
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
+  db.stop_when(signal_pending);
   open_store(db, [&err] {
-    err << "gleantop: " << kStoreName
-        << ": another gleantop is upgrading the store to this version; waiting for it\n";
+    tell(err, std::string(kStoreName) +
+                  ": another gleantop is upgrading the store to this version; waiting for it");
     err.flush();
   });
   int status = 0;
-  for (const std::string& node : o.nodes) {
+  for (const std::string& node : nodes) {
+    stop_if_signalled("node " + node + " and those after it not imported");
     ImportResult r;
     try {
       r = import_recorded(db, node, "import");
     } catch (const StoreError& e) {
+      // An interrupted statement: the signal is the reason.
+      stop_if_signalled("node " + node + " not imported (rolled back)");
       // That node's run is rolled back; the others are still tried.
-      err << "gleantop: node " << node << ": " << e.what() << "\n";
+      tell(err, "node " + node + ": " + e.what());
       status = kFailed;
       continue;
     }
     if (!r.ok()) {
-      err << "gleantop: node " << node << ": " << r.problem << "\n";
+      tell(err, "node " + node + ": " + r.problem);
       status = kFailed;
     }
     // Once per log and run: the calls are stored as logged all the same.
-    if (!r.clock_note.empty()) err << "gleantop: node " << node << ": " << r.clock_note << "\n";
+    if (!r.clock_note.empty()) tell(err, "node " + node + ": " + r.clock_note);
     if (r.unchanged)
-      out << "node " << node << ": nothing new\n";
+      say(out, "node " + node + ": nothing new");
     else if (r.ok() || r.added > 0 || r.calls_added > 0)
-      out << "node " << node << ": " << r.added << (r.added == 1 ? " transfer" : " transfers")
-          << " and " << r.calls_added << (r.calls_added == 1 ? " call" : " calls") << " added"
-          << (r.new_log ? " (a new log)" : "") << "\n";
+      say(out, "node " + node + ": " + std::to_string(r.added) +
+                   (r.added == 1 ? " transfer" : " transfers") + " and " +
+                   std::to_string(r.calls_added) + (r.calls_added == 1 ? " call" : " calls") +
+                   " added" + (r.new_log ? " (a new log)" : ""));
   }
   return status;
 }
 
-// What the file open as `fd` is, when it is one of the files the boards come
-// from: the store, the node's record or activity log, the import file.
-std::string own_file_named(int fd, const NodeConfig& config, std::string_view node) {
-  const std::optional<FileId> out = file_id(fd);
-  if (!out) return {};
-  const std::string store(kStoreName);
-  const std::pair<std::string, std::string> own[] = {
-      {store, "the store"},
-      {store + "-wal", "the store's log"},
-      {store + "-shm", "the store's index"},
-      {find_in_current_dir(node_config_file_name(node)), "the node record"},
-      {find_in_current_dir(kImportFileName), "the import file"},
-      {resolve_dos_path(activity_log_dos_path(config, node)).path, "the activity log"},
-  };
-  for (const auto& [path, what] : own)
-    if (!path.empty() && file_id(path) == out) return what;
-  return {};
-}
-
 // The store for reading: it must exist (a board is never made of nothing).
-void open_existing_store(Database*& db, std::unique_ptr<Database>& holder) {
+std::unique_ptr<Database> open_existing_store() {
   if (access(kStoreName, F_OK) != 0)
     throw StoreError(std::string(kStoreName) + ": " + std::strerror(errno) +
                      " (run gleantop import first)");
-  holder = std::make_unique<Database>(kStoreName, /*create=*/false, kBusyTimeoutMs);
-  db = holder.get();
+  auto db = std::make_unique<Database>(kStoreName, /*create=*/false, kBusyTimeoutMs);
+  db->stop_when(signal_pending);
   open_store(*db);
+  return db;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
 }
 
 // The period asked for: --since/--until, or a named period.
@@ -120,87 +153,171 @@ BoardQuery board_query(const Options& o, Database& db, Day today) {
   return q;
 }
 
-std::vector<std::string> stored_nodes(Database& db) {
-  std::vector<std::string> nodes;
-  Statement s(db, "SELECT DISTINCT node FROM logs ORDER BY node");
-  while (s.step()) nodes.emplace_back(s.text(0));
-  return nodes;
-}
-
-// What a list shown covers: all time as the first and last stored day, the
-// nodes and the board's name from the first node's record.
-BoardCover board_cover(const Options& o, Database& db, const BoardQuery& q, Day today) {
-  BoardCover cover;
-  cover.period = q.period;
-  cover.all_time = !q.period.from;
-  if (cover.all_time)
-    if (const std::optional<StoredDays> days = stored_days(db)) {
-      cover.period.from = days->first;
-      cover.period.to = days->last;
-    }
-  cover.as_of = today;
-  cover.every_node = o.nodes.empty();
-  cover.nodes = cover.every_node ? stored_nodes(db) : o.nodes;
-  for (const std::string& node : cover.nodes) {
-    NodeConfig config{};
-    if (!read_node_record(node, config).empty()) continue;
-    cover.board_name = std::string(strip_trailing_blanks(field_text(config.bbs_name)));
-    break;
-  }
-  return cover;
+// --node names only nodes the store has read: a node never imported is a
+// mistyped id or a forgotten import, not an empty board.
+void check_known_nodes(Database& db, const Options& o) {
+  if (!o.node_filter) return;
+  const std::vector<std::string> known = stored_nodes(db);
+  for (const std::string& node : o.nodes)
+    if (std::find(known.begin(), known.end(), node) == known.end())
+      throw StoreError(db.path() + ": node " + node + " was never imported (the store has " +
+                       (known.empty() ? std::string("no nodes yet") : "nodes " + joined(known)) +
+                       ")");
 }
 
 int show(const Options& o, std::ostream& out) {
-  std::unique_ptr<Database> holder;
-  Database* db = nullptr;
-  open_existing_store(db, holder);
+  const std::unique_ptr<Database> db = open_existing_store();
+  check_known_nodes(*db, o);
   const Day today = o.as_of.value_or(local_today());
   const ListInfo& list = *o.lists.front();
   const BoardQuery q = board_query(o, *db, today);
   const std::vector<ListRow> rows = list.rows(*db, list, q);
-  out << format_board(list, rows, board_cover(o, *db, q, today), o.format);
+  BoardCover cover = board_cover(*db, q, today);
+  if (is_call_list(list))
+    if (const std::optional<Day> known = calls_known_from(*db))
+      if (!q.period.from || *q.period.from < *known) cover.calls_known_from = known;
+  out << format_board(list, rows, cover, o.format);
   return 0;
 }
 
-int bulletin(const Options& o, std::ostream& err) {
+// The bulletin's bytes into `path`: beside the old copy and renamed into
+// place when whole, or appended to it (--add). Empty, or the problem.
+std::string write_bulletin(const std::string& path, const std::string& text, bool add) {
+  std::optional<ReplacementFile> replacement;
+  UniqueFd fd;
+  if (add) {
+    fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  } else {
+    replacement.emplace(path);
+    fd = replacement->writer_fd();
+  }
+  if (!fd.is_open()) {
+    const int error = replacement && replacement->error() ? replacement->error() : errno;
+    return "cannot open: " + std::string(std::strerror(error));
+  }
+  DosLineWriter writer(std::move(fd), path);
+  writer.stop_when(signal_pending);
+  writer.write(text);
+  if (!writer.close()) return "cannot write: " + std::string(std::strerror(writer.error()));
+  if (replacement)
+    if (const int e = replacement->commit())
+      return "cannot put in place: " + std::string(std::strerror(e));
+  return {};
+}
+
+int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   NodeConfig config{};
   if (const std::string problem = read_node_record(o.bulletin_node, config); !problem.empty()) {
-    err << "gleantop: " << problem << "\n";
+    tell(err, problem);
     return kFailed;
   }
-  std::unique_ptr<Database> holder;
-  Database* db = nullptr;
-  open_existing_store(db, holder);
+  const std::unique_ptr<Database> db = open_existing_store();
+  check_known_nodes(*db, o);
+  // Looked up with the store open, so that its WAL and index exist and are
+  // found whatever the letter case given.
+  const HostPath path = resolve_dos_path(o.out_path);
+  const std::string name = path.ok() ? path.path : o.out_path;
+  if (!path.ok() || path.path.empty()) {
+    tell(err, name + ": cannot open: " + open_error_text(path, ENOENT));
+    return kFailed;
+  }
+  // The file that is written is the one a link names: that one is compared.
+  const std::string target = followed_links(path.path);
+  const std::vector<RunFile> own = board_files(*db);
+  for (const std::string& p : {path.path, target})
+    if (const RunFile* f = run_file_at(p, own)) {
+      tell(err, name + ": not written: it is " + std::string(role_text(f->role)) + " " + f->name);
+      return kFailed;
+    }
   const Day today = o.as_of.value_or(local_today());
   const BoardQuery q = board_query(o, *db, today);
   std::vector<BulletinList> lists;
-  for (const ListInfo* list : o.lists) lists.push_back({list, list->rows(*db, *list, q)});
+  std::vector<std::string> list_names;
+  for (const ListInfo* list : o.lists) {
+    lists.push_back({list, list->rows(*db, *list, q)});
+    list_names.emplace_back(list->name);
+  }
   const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
+  stop_if_signalled(name + " not written");
+  if (const std::string problem = write_bulletin(target, text, o.add); !problem.empty()) {
+    stop_if_signalled(name + " not written");
+    tell(err, name + ": " + problem);
+    return kFailed;
+  }
+  const size_t pages = bulletin_pages(lists);
+  say(out, name + ": " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+               (o.add ? " added (" : " written (") + joined(list_names) + ")");
+  return 0;
+}
 
-  const HostPath path = resolve_dos_path(o.out_path);
-  const std::string name = path.ok() ? path.path : o.out_path;
-  // Opened without truncating: a path that names a file the boards are made
-  // of is found out before anything of it is lost.
-  UniqueFd fd(open_dos_path(path, O_WRONLY | O_CREAT | O_CLOEXEC | (o.add ? O_APPEND : 0)));
-  if (!fd.is_open()) {
-    err << "gleantop: " << name << ": cannot open: " << open_error_text(path, errno) << "\n";
+int new_uploads(const Options& o, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<Database> db = open_existing_store();
+  NewUploadsRequest r;
+  r.mark = o.mark;
+  r.from_start = o.from_start;
+  r.text = o.format == OutputFormat::text;
+  r.command = o.exec_command;
+  r.timeout_seconds = static_cast<int>(std::min<int64_t>(o.timeout_seconds, 1 << 20));
+  r.nodes = o.nodes;
+  r.with_sysop = o.with_sysop;
+  r.with_local = o.with_local;
+  if (!o.with_sysop) r.sysops = make_sysop_set(sysop_names());
+  const int status = hand_on_new_uploads(*db, r, out, err);
+  // A signal ended the command being run: the run stops as a signalled one.
+  stop_if_signalled("mark " + o.mark + " stays before the upload being handed on");
+  return status;
+}
+
+int site(const Options& o, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<Database> db = open_existing_store();
+  SiteRequest r;
+  r.dir = o.site_dir;
+  r.base_url = o.base_url;
+  r.top = o.top;
+  r.today = o.as_of.value_or(local_today());
+  if (!o.as_of) r.as_of_time = local_time_of_day();
+  r.with_sysop = o.with_sysop;
+  r.with_local = o.with_local;
+  if (!o.with_sysop) r.sysops = sysop_names();
+  const SiteResult result = write_site(*db, r);
+  for (const std::string& note : result.notes) tell(err, note);
+  if (!result.ok()) {
+    tell(err, result.problem + " (the site was left as it was)");
     return kFailed;
   }
-  if (const std::string own = own_file_named(fd.get(), config, o.bulletin_node); !own.empty()) {
-    err << "gleantop: " << name << ": not written: it is " << own << "\n";
-    return kFailed;
-  }
-  if (!o.add && ftruncate(fd.get(), 0) != 0 && errno != EINVAL) {
-    err << "gleantop: " << name << ": cannot empty: " << std::strerror(errno) << "\n";
-    return kFailed;
-  }
-  DosLineWriter writer(std::move(fd), name);
-  writer.write(text);
-  if (!writer.close()) {
-    err << "gleantop: " << name << ": cannot write: " << std::strerror(writer.error()) << "\n";
-    return kFailed;
+  say(out, o.site_dir + ": " + std::to_string(result.files) + " files written");
+  return 0;
+}
+
+int run_chosen_command(const Options& o, std::ostream& out, std::ostream& err) {
+  switch (o.command) {
+    case Command::version: out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n"; return 0;
+    case Command::import: return import_nodes(o, out, err);
+    case Command::show: return show(o, out);
+    case Command::bulletin: return bulletin(o, out, err);
+    case Command::check_config: return check_config(o.config_path, out, err);
+    case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
+    case Command::watch: return watch_command(o.once, err);
+    case Command::hide:
+    case Command::unhide:
+    case Command::merge:
+    case Command::unmerge:
+    case Command::names: return names_command(o, out, err);
+    case Command::uploads: return new_uploads(o, out, err);
+    case Command::site: return site(o, out, err);
+    case Command::help: break;
   }
   return 0;
+}
+
+std::string_view signal_name(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+  }
+  return "a signal";
 }
 
 }  // namespace
@@ -208,7 +325,8 @@ int bulletin(const Options& o, std::ostream& err) {
 int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const auto parsed = parse_options(args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    err << "gleantop: " << usage->message << "\n" << usage_text();
+    tell(err, usage->message);
+    err << usage_text();
     return kUsage;
   }
   const Options& o = std::get<Options>(parsed);
@@ -217,25 +335,19 @@ int run_gleantop(const std::vector<std::string>& args, std::ostream& out, std::o
     return 0;
   }
   try {
-    switch (o.command) {
-      case Command::version: out << "gleantop (Glean Roll) " << GLEAN_VERSION << "\n"; return 0;
-      case Command::import: return import_nodes(o, out, err);
-      case Command::show: return show(o, out);
-      case Command::bulletin: return bulletin(o, err);
-      case Command::check_config: return check_config(o.config_path, out, err);
-      case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
-      case Command::hide:
-      case Command::unhide:
-      case Command::merge:
-      case Command::unmerge:
-      case Command::names: return names_command(o, out, err);
-      case Command::help: break;
-    }
+    return run_chosen_command(o, out, err);
+  } catch (const Stopped& s) {
+    tell(err, "stopped by " + std::string(signal_name(s.signal)) + ": " + s.what);
+    return signal_status(s.signal);
   } catch (const StoreError& e) {
-    err << "gleantop: " << e.what() << "\n";
+    // A statement or a wait that the signal interrupted.
+    if (const int sig = pending_signal()) {
+      tell(err, "stopped by " + std::string(signal_name(sig)));
+      return signal_status(sig);
+    }
+    tell(err, e.what());
     return kFailed;
   }
-  return 0;
 }
 
 }  // namespace glean

@@ -21,7 +21,10 @@
 #include "common/log_rules/classify.h"
 #include "common/log_rules/log_line_reader.h"
 #include "common/log_rules/transfers.h"
+#include "common/process/signals.h"
+#include "common/record/activity_log.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "top/call_sink.h"
 #include "top/caller_state.h"
 #include "top/known_transfers.h"
@@ -61,12 +64,13 @@ struct LogRow {
 };
 
 std::vector<LogRow> logs_of(Database& db, std::string_view node) {
-  Statement q(db,
-              "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
-              "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
-              "stored_to, lead_hash FROM logs "
-              "WHERE node = ?1 "
-              "ORDER BY read_to DESC, id DESC");
+  Statement q(
+      db,
+      "SELECT id, device, inode, file_size, change_ns, read_to, lines, head_size, "
+      "head_hash, tail_size, tail_hash, state, stopped_line, start_at, ifnull(parent_id, 0), "
+      "stored_to, lead_hash FROM logs "
+      "WHERE node = ?1 "
+      "ORDER BY read_to DESC, id DESC");
   q.bind(1, node);
   std::vector<LogRow> rows;
   while (q.step()) {
@@ -139,6 +143,8 @@ std::string now_text() {
   return text;
 }
 
+constexpr int64_t kSignalLookMask = 4095;  // a look at the signals every 4,096 lines
+
 // One pass over the new part of a log, through the log rules.
 class LogPass {
  public:
@@ -185,13 +191,15 @@ void LogPass::read(int fd, uint64_t offset, int64_t lines) {
     error_ = errno;
     return;
   }
-  DosLineReader reader(fd);
+  DosLineReader reader(fd, DosLineReader::kDefaultBlock, signal_pending);
   LogLineReader log(reader);
   LogLine text;
   uint64_t start = 0;  // of the piece in hand, from offset
   // The log's line number, whichever piece of 499 of a long line is in hand.
   line_number_ = lines_ + 1;
   while (log.next(text)) {
+    // A signal ends the pass between lines; the import is then rolled back.
+    if ((line_number_ & kSignalLookMask) == 0 && signal_pending()) break;
     line_offset_ = offset + start;
     // A last line cut by an end-of-file byte is whole: gleanrol takes it.
     const bool whole = text.ends_line || reader.ended_at_end_of_file_byte();
@@ -279,11 +287,13 @@ void drop_known(LogBatch& batch, KnownTransfers& known) {
 }  // namespace
 
 std::string read_node_record(std::string_view node, NodeConfig& config) {
-  errno = 0;
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  const int error = errno ? errno : EISDIR;  // no errno: a directory of that name
-  return record.name + ": cannot read the node record: " + std::strerror(error);
+  std::string problem =
+      record.name + ": cannot read the node record: " + std::strerror(record.error);
+  if (record.error == ENOENT)
+    problem += " (the records here: " + record_names_text(node_records_here()) + ")";
+  return problem;
 }
 
 ImportResult import_node(Database& db, std::string_view node) {
@@ -292,31 +302,21 @@ ImportResult import_node(Database& db, std::string_view node) {
   NodeConfig config{};
   result.problem = read_node_record(node, config);
   if (!result.ok()) return result;
-  const std::string stored =
-      std::string(field_text(config.activity_log_path)) + "\\ACTIVITY." + std::string(node);
-  const HostPath path = resolve_dos_path(stored);
-  const std::string log_name =
-      path.ok() ? path.path
-                : std::string(strip_trailing_blanks(field_text(config.activity_log_path))) +
-                      "\\ACTIVITY." + std::string(node);
-  UniqueFd log(open_dos_path(path, O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  int error = errno;
-  if (log.is_open() && (fstat(log.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    log.close();
-  }
-  if (!log.is_open()) {
-    result.problem = log_name + ": cannot open the activity log: " + open_error_text(path, error);
+  // Regular files only: a FIFO would hold the import (and the nodes after
+  // it) until something writes to it, and a device has no end.
+  OpenedLog log = open_activity_log(config, node, LogFiles::regular);
+  const std::string& log_name = log.name;
+  if (!log.ok()) {
+    result.problem = log_name + ": cannot open the activity log: " + log.problem();
     return result;
   }
-  const FileStat now = file_stat(st);
+  const FileStat now = file_stat(log.st);
 
   // Nothing new (the log as it was when last read): a look without the
   // write lock, and the log is not read.
   for (const LogRow& row : logs_of(db, node)) {
     if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
-        row.stat.change_ns == now.change_ns && log_matches(log.get(), row.mark)) {
+        row.stat.change_ns == now.change_ns && log_matches(log.fd.get(), row.mark)) {
       result.unchanged = true;
       if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
       return result;
@@ -325,7 +325,7 @@ ImportResult import_node(Database& db, std::string_view node) {
 
   WriteTransaction tx(db);
   const std::vector<LogRow> rows = logs_of(db, node);
-  const LogRow* from = continued_log(log.get(), now, rows);
+  const LogRow* from = continued_log(log.fd.get(), now, rows);
   CallerState state;
   if (from && !decode_state(from->state, state))
     throw StoreError(db.path() + ": the stored state of " + log_name + " is damaged");
@@ -334,7 +334,8 @@ ImportResult import_node(Database& db, std::string_view node) {
   // it is not stored again.
   const uint64_t read_from = from ? from->mark.offset : 0;
   const int64_t lines_before = from ? from->lines : 0;
-  KnownTransfers known(db, candidates_of(log.get(), rows, from), static_cast<int64_t>(read_from));
+  KnownTransfers known(db, candidates_of(log.fd.get(), rows, from),
+                       static_cast<int64_t>(read_from));
   const std::string when = now_text();
   // The row the new transfers go to, known at the first of them.
   std::optional<int64_t> owner;
@@ -355,16 +356,16 @@ ImportResult import_node(Database& db, std::string_view node) {
   const SysopSet sysops = make_sysop_set(sysop_names());
   sync_sysop_set(db, sysops);
   TransferSink sink(db, 0, node);
-  CallSink calls(db, 0, sink, state);
+  TallyBook tallies;
+  CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
-  TallyBook tallies;
   std::exception_ptr pass_failure;
   {
     std::jthread reading([&] {
       try {
-        pass.read(log.get(), read_from, lines_before);
+        pass.read(log.fd.get(), read_from, lines_before);
       } catch (...) {
         pass_failure = std::current_exception();
       }
@@ -387,8 +388,12 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
-        count_calls(tallies, batch.calls);
-        sink.store_day_tallies(tallies);
+        // The tallies kept per day go to the store when they hold many
+        // days (the calls' callers get their ids first).
+        if (tallies.holds_many_days()) {
+          calls.store_finished();
+          sink.store_day_tallies(tallies);
+        }
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
@@ -396,6 +401,8 @@ ImportResult import_node(Database& db, std::string_view node) {
     }
   }
   if (pass_failure) std::rethrow_exception(pass_failure);
+  // Stopped part way: nothing of this node is kept (the transaction rolls back).
+  if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
   known.finish(static_cast<int64_t>(pass.read_to()));
   const int64_t log_row = owner_row();
   calls.set_log(log_row);
@@ -410,7 +417,7 @@ ImportResult import_node(Database& db, std::string_view node) {
         log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
   else if (pass.stopped_at())
     result.problem = stopped_problem(log_name, pass.stopped_at());
-  const std::optional<LogMark> mark = mark_log(log.get(), pass.read_to());
+  const std::optional<LogMark> mark = mark_log(log.fd.get(), pass.read_to());
   if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
 
   Statement update(
@@ -431,6 +438,73 @@ ImportResult import_node(Database& db, std::string_view node) {
   tx.commit();
   result.added = sink.added();
   return result;
+}
+
+bool recover_calls(Database& db, int64_t log_id) {
+  Statement q(db,
+              "SELECT node, path, read_to, lines, head_size, head_hash, tail_size, tail_hash, "
+              "state, lead_hash FROM logs WHERE id = ?1");
+  q.bind(1, log_id);
+  if (!q.step()) return false;
+  const std::string node(q.text(0));
+  LogMark mark;
+  mark.offset = static_cast<uint64_t>(q.integer(2));
+  mark.head_size = static_cast<uint64_t>(q.integer(4));
+  mark.head_hash = static_cast<uint64_t>(q.integer(5));
+  mark.tail_size = static_cast<uint64_t>(q.integer(6));
+  mark.tail_hash = static_cast<uint64_t>(q.integer(7));
+  if (!q.is_null(9)) mark.lead_hash = static_cast<uint64_t>(q.integer(9));
+  CallerState stored;
+  if (!decode_state(q.blob(8), stored)) return false;
+  // Regular files only, never waiting for one (a FIFO, a device).
+  const UniqueFd fd(::open(std::string(q.text(1)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (!fd.is_open() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) < mark.offset || !log_matches(fd.get(), mark))
+    return false;
+  const int64_t read_to = static_cast<int64_t>(mark.offset);
+
+  // The calls up to the read point, through the pass an import makes; the
+  // transfers are stored already and only counted for their calls.
+  const SysopSet sysops = stored_sysop_set(db);
+  TransferSink ids(db, log_id, node);
+  TallyBook tallies;
+  CallSink calls(db, log_id, ids, tallies, CallerState{});
+  TransferQueue queue;
+  TransferNumbers numbers(sysops);
+  CallerState state;
+  LogPass pass(queue, state);
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(fd.get(), 0, 0);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      LogBatch batch;
+      while (queue.pop(batch)) {
+        std::erase_if(batch.transfers,
+                      [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
+        std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+        for (CallRow& call : batch.calls) numbers.take_call(call);
+        calls.add(batch.calls, batch.transfers);
+      }
+    } catch (...) {
+      queue.cancel();
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
+  if (pass.read_error()) return false;
+  calls.finish(stored);
+  ids.finish(tallies);
+  Statement update(db, "UPDATE logs SET state = ?2 WHERE id = ?1");
+  update.bind(1, log_id).bind_blob(2, encode_state(stored)).run();
+  return true;
 }
 
 }  // namespace glean

@@ -37,4 +37,10 @@ std::string read_node_record(std::string_view node, NodeConfig& config);
 // result; failures of the store throw StoreError, with the run rolled back.
 ImportResult import_node(Database& db, std::string_view node);
 
+// For the upgrade of a store that kept no calls: stores the calls of stored
+// log `log_id` up to its read point, when the log is still there and still
+// the same up to it, with the open call in its stored state. False (nothing
+// stored) when it is not.
+bool recover_calls(Database& db, int64_t log_id);
+
 }  // namespace glean

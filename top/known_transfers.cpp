@@ -44,8 +44,7 @@ struct KnownTransfers::Candidate {
   }
 };
 
-KnownTransfers::KnownTransfers(Database& db, const std::vector<LogSpan>& candidates,
-                               int64_t from)
+KnownTransfers::KnownTransfers(Database& db, const std::vector<LogSpan>& candidates, int64_t from)
     : agreed_to_(from) {
   for (const LogSpan& span : candidates) {
     auto c = std::make_unique<Candidate>();

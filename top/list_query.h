@@ -27,6 +27,9 @@ struct BoardQuery {
 // A cell: none (an empty CSV field, null in JSON), a number, or text as the
 // log spells it (CP437).
 using Cell = std::variant<std::monostate, int64_t, std::string>;
+// A row holds a cell per column of its list; cells past them are drawn for
+// people only, in the text table and the bulletin (the hours' bars), not
+// in CSV or JSON, whose readers have the numbers.
 using ListRow = std::vector<Cell>;
 
 // Standard competition ranks (1, 2, 2, 4) of counts met most first, for a

@@ -30,6 +30,10 @@ struct BoardColumn {
   size_t width;
   size_t first, count = 1;
   size_t gap = 1;
+  // The last column of a line may run past its width up to the line's end
+  // (a caller's whole name after the short columns), so the heading keeps
+  // room for the period.
+  bool to_line_end = false;
 };
 
 struct ListInfo;
@@ -47,6 +51,8 @@ struct ListInfo {
   ListRows rows;
   std::string_view board_title;  // the bulletin's box: "<title> for <board>"
   std::vector<BoardColumn> board;
+  // Cells of a row past its columns, drawn for people only (list_query.h).
+  size_t drawn_cells = 0;
 };
 
 const std::vector<ListInfo>& list_infos();

@@ -25,13 +25,17 @@ enum class Command {
   unhide,
   merge,
   unmerge,
-  names
+  names,
+  uploads,
+  site,
+  watch
 };
 
 struct Options {
   Command command = Command::help;
   std::optional<Command> help_for;  // "COMMAND --help"
-  std::vector<std::string> nodes;   // import: the nodes; show: --node
+  std::vector<std::string> nodes;   // import: the nodes (none: every record here); --node
+  bool node_filter = false;         // show, bulletin: --node given
   std::string bulletin_node;
   std::string out_path;
   bool add = false;
@@ -44,6 +48,15 @@ struct Options {
   std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
   std::optional<double> max_age_hours;     // status
+  bool once = false;                       // watch
+  // uploads --new
+  std::string mark;
+  bool from_start = false;
+  std::string exec_command;
+  int64_t timeout_seconds = 60;
+  // site DIR
+  std::string site_dir;
+  std::string base_url;
 };
 
 struct UsageError {
@@ -51,6 +64,7 @@ struct UsageError {
 };
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
+
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);

@@ -26,8 +26,7 @@ struct StoredLog {
 };
 
 std::vector<StoredLog> stored_logs(Database& db) {
-  Statement q(db,
-              "SELECT id, path, read_to, head_size, head_hash, tail_size, tail_hash FROM logs");
+  Statement q(db, "SELECT id, path, read_to, head_size, head_hash, tail_size, tail_hash FROM logs");
   std::vector<StoredLog> logs;
   while (q.step()) {
     StoredLog log;
@@ -78,7 +77,8 @@ class LineWindow {
     start_ = offset;
     size_ = 0;
     while (size_ < static_cast<int64_t>(buffer_.size())) {
-      const ssize_t n = ::pread(fd_, buffer_.data() + size_, buffer_.size() - size_, start_ + size_);
+      const ssize_t n =
+          ::pread(fd_, buffer_.data() + size_, buffer_.size() - size_, start_ + size_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       size_ += n;
@@ -117,9 +117,9 @@ class RateWriter {
 
 // What the step knows of one log as its transfers come by.
 struct LogSource {
-  UniqueFd fd;                         // open: its lines are read again
+  UniqueFd fd;  // open: its lines are read again
   std::unique_ptr<LineWindow> window;
-  std::string before;                  // the rate of its transfer before, as stored
+  std::string before;  // the rate of its transfer before, as stored
   bool first = true;
 };
 

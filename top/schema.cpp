@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "top/call_recovery.h"
 #include "top/restate_rates.h"
 #include "top/tallies.h"
 #include "top/transfer_days.h"
@@ -164,7 +165,8 @@ CREATE TABLE watch_actions (
      nullptr},
     // 3 -> 4: the calls (each sign-on line, in the order they were stored:
     // no index, which would cost an import more than the calls themselves;
-    // the lists count them through the tallies), the names the lists hide
+    // the lists count them through the tallies and find them through their
+    // days' spans of ids), the names the lists hide
     // or merge, and from which day on calls are known (a store of version 3
     // kept no calls).
     {R"sql(
@@ -183,6 +185,16 @@ CREATE TABLE call_rows (
   downloads INTEGER NOT NULL,   -- the transfers that follow it up to the next sign-on
   uploads INTEGER NOT NULL
 );
+-- Where each day's calls lie among the ids: the calls of a day are those of
+-- its spans (a span may hold calls of other days too, which are passed
+-- over), so the last callers and a caller's first call are read through a
+-- few ranges of ids instead of the whole table.
+CREATE TABLE call_spans (
+  day INTEGER NOT NULL,
+  first_id INTEGER NOT NULL,
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
 CREATE VIEW calls AS
 SELECT k.log_id AS log_id, k.line AS line, k.byte_offset AS byte_offset, l.node AS node,
        CASE WHEN k.day < 0 THEN NULL ELSE date(2440587.5 + k.day) END AS date,
@@ -221,7 +233,22 @@ ALTER TABLE logs ADD COLUMN lead_hash INTEGER;  -- of its first 256 bytes (up to
 UPDATE logs SET stored_to = read_to;
 )sql",
      restate_rates},
-    // 5 -> 6: the tallies of callers and files count all days at once (a
+    // 5 -> 6: what publishing needs. The uploads by date, newest first, for
+    // the list of new uploads (a few percent of the transfers: a partial
+    // index); the marks of `uploads --new`, each the last upload handed on;
+    // the store's own id, random, which makes the ids of its uploads unique
+    // across boards and stable across runs.
+    {R"sql(
+CREATE INDEX uploads_by_date ON transfer_rows (day, time, id) WHERE direction = 'U';
+CREATE TABLE marks (
+  name TEXT PRIMARY KEY,
+  upload_id INTEGER NOT NULL    -- the transfer id of the last upload handed on
+);
+CREATE TABLE store_facts (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO store_facts (name, value) VALUES ('id', lower(hex(randomblob(16))));
+)sql",
+     nullptr},
+    // 6 -> 7: the tallies of callers and files count all days at once (a
     // busy board's had about as many rows per day as transfers), and a
     // period of them is counted from its days' transfers, found as runs of
     // ids (tallies.h, transfer_days.h); every list has its rows for all days
@@ -275,18 +302,52 @@ void use_wal(Database& db) {
   }
 }
 
-// A database with tables but no gleantop version belongs to another program.
-// The tables and the version are read in one statement, so one snapshot: a
-// gleantop that makes the store meanwhile (tables and version in one
-// transaction) is never taken for another program.
-void refuse_foreign(Database& db) {
-  Statement tables(db,
-                   "SELECT count(*), (SELECT user_version FROM pragma_user_version) "
-                   "FROM sqlite_schema");
-  if (tables.step() && tables.integer(0) > 0 && tables.integer(1) == 0)
-    throw StoreError(db.path() +
-                     ": an SQLite database of another program (no gleantop schema "
-                     "version); left as it is");
+// The tables every store of every version has, each with a column that only
+// gleantop's has: how a store is known before anything of it is changed.
+constexpr const char* kOwnTables =
+    "WITH own(tab, col) AS (VALUES ('logs', 'head_hash'), ('logs', 'stopped_line'), "
+    "('callers', 'sysop'), ('files', 'name'), ('protocols', 'name'), ('tallies', 'cps_count')) "
+    "SELECT count(*) FROM own, pragma_table_info(own.tab) AS c WHERE c.name = own.col";
+constexpr int64_t kOwnTableColumns = 6;
+
+enum class StoreKind { empty, own, foreign };
+
+struct Recognised {
+  StoreKind kind = StoreKind::foreign;
+  int version = 0;
+  std::string why;  // for a foreign one: what it holds
+};
+
+// What the open file is, from one snapshot (one statement): its objects, its
+// version and whether it has gleantop's tables. A gleantop that makes the
+// store meanwhile (tables and version in one transaction) is never taken for
+// another program. Only reads.
+Recognised recognise(Database& db) {
+  Statement look(db, (std::string("SELECT (SELECT count(*) FROM sqlite_schema), "
+                                  "(SELECT user_version FROM pragma_user_version), (") +
+                      kOwnTables +
+                      "), (SELECT group_concat(name, ', ') FROM (SELECT name FROM "
+                      "sqlite_schema WHERE type = 'table' ORDER BY name LIMIT 4))")
+                         .c_str());
+  Recognised r;
+  if (!look.step()) return r;
+  const int64_t objects = look.integer(0);
+  r.version = static_cast<int>(look.integer(1));
+  if (objects == 0 && r.version == 0) {
+    r.kind = StoreKind::empty;  // a new file, or one that SQLite made empty
+  } else if (look.integer(2) == kOwnTableColumns && r.version > 0) {
+    r.kind = StoreKind::own;
+  } else {
+    r.why = objects == 0 ? "no tables" : "tables " + std::string(look.text(3));
+    if (objects > 4) r.why += ", ...";
+    r.why += "; user_version " + std::to_string(r.version);
+  }
+  return r;
+}
+
+void refuse_foreign(Database& db, const Recognised& r) {
+  if (r.kind == StoreKind::foreign)
+    throw StoreError(db.path() + ": not a gleantop store (" + r.why + "); left as it is");
 }
 
 }  // namespace
@@ -299,39 +360,48 @@ int schema_version(Database& db) {
 }
 
 void open_store(Database& db, const std::function<void()>& waiting) {
-  // Reading the version is the first look at the file: a file that is not a
-  // database fails here, before anything is written to it.
-  int version = schema_version(db);
-  if (version > kSchemaVersion)
-    throw StoreError(db.path() + ": schema version " + std::to_string(version) +
+  // The first look at the file reads only: a file that is not a database
+  // fails here, and another program's database is refused here, before the
+  // switch to WAL, which would change its file for good. Until the file is
+  // known, closing it must not checkpoint a WAL that another program left
+  // into its database either.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  Recognised store = recognise(db);
+  refuse_foreign(db, store);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (store.version > kSchemaVersion)
+    throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
-  // Another program's database is refused before the switch to WAL, which
-  // would change its file for good.
-  if (version == 0) refuse_foreign(db);
   // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
   // does): a large import then writes, and checkpoints, a quarter of the
   // pages, and the b-trees split a quarter as often. The pages a list reads
   // are as many bytes either way.
-  if (version == 0) db.exec("PRAGMA page_size=16384");
+  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=16384");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
-  // that protects only against a power cut. The page cache holds a large
-  // import's index pages, so a run does not spill them mid-transaction.
+  // that protects only against a power cut. A page cache of 8 MB: a large
+  // import spills its pages into the WAL as it goes, so its memory does not
+  // grow with the log (a larger cache bought no time: the pages are written
+  // to the WAL either way).
   db.exec("PRAGMA synchronous=NORMAL");
   db.exec("PRAGMA cache_size=-8000");
-  if (version == kSchemaVersion) return;
+  if (store.version == kSchemaVersion) return;
   WriteTransaction upgrade(db, waiting);
-  // Another process may have upgraded it while this one waited.
-  version = schema_version(db);
-  if (version > kSchemaVersion)
+  // Another process may have made or upgraded it while this one waited.
+  store = recognise(db);
+  refuse_foreign(db, store);
+  if (store.version > kSchemaVersion)
     throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
-  if (version == 0) refuse_foreign(db);
-  for (; version < kSchemaVersion; ++version) {
-    db.exec(kUpgrades[version].sql);
+  for (int version = store.version; version < kSchemaVersion; ++version) {
+    db.exec(kUpgrades[version].sql,
+            "cannot upgrade the store from schema version " + std::to_string(version));
     if (kUpgrades[version].then) kUpgrades[version].then(db);
   }
+  // The calls of the logs read before calls were kept, on the newest schema
+  // (they are read through the log rows as they are now).
+  if (store.version > 0 && store.version < kFirstVersionWithCalls) recover_stored_calls(db);
   db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
   upgrade.commit();
 }

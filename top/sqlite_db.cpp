@@ -1,8 +1,18 @@
 #include "top/sqlite_db.h"
 
+#include <cstring>
+
 namespace glean {
 
-Database::Database(const std::string& path, bool create, int busy_ms) : path_(path) {
+namespace {
+
+constexpr int kBusySleepMs = 10;
+constexpr int kProgressSteps = 10000;  // virtual machine steps between looks at the stop test
+
+}  // namespace
+
+Database::Database(const std::string& path, bool create, int busy_ms)
+    : path_(path), busy_ms_(busy_ms) {
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -17,14 +27,41 @@ Database::Database(const std::string& path, bool create, int busy_ms) : path_(pa
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
-void Database::exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+void Database::stop_when(bool (*stop)()) {
+  stop_ = stop;
+  // SQLite's own busy timeout sleeps without looking at anything: this one
+  // waits as long, in short sleeps, and gives up when told to stop.
+  sqlite3_busy_handler(db_, stop ? &Database::busy : nullptr, this);
+  if (!stop) sqlite3_busy_timeout(db_, busy_ms_);
+  sqlite3_progress_handler(db_, stop ? kProgressSteps : 0, stop ? &Database::progress : nullptr,
+                           this);
+}
+
+int Database::busy(void* self, int tries) {
+  const auto* db = static_cast<const Database*>(self);
+  if (db->stop_()) return 0;
+  if (static_cast<int64_t>(tries) * kBusySleepMs >= db->busy_ms_) return 0;
+  sqlite3_sleep(kBusySleepMs);
+  return 1;
+}
+
+int Database::progress(void* self) { return static_cast<const Database*>(self)->stop_() ? 1 : 0; }
+
+void Database::exec(const char* sql, std::string_view what) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    fail(what.empty() ? std::string_view(sql) : what);
 }
 
 void Database::fail(std::string_view what) const {
   std::string reason = sqlite3_errmsg(db_);
   const int code = sqlite3_extended_errcode(db_);
   if ((code & 0xFF) == SQLITE_BUSY) reason += " (still locked by another process after the wait)";
+  // A file the system would not write or make (a size limit, a full disk):
+  // the system's reason, which SQLite's text leaves out.
+  const int primary = code & 0xFF;
+  if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
+    if (const int error = sqlite3_system_errno(db_))
+      reason += " (" + std::string(std::strerror(error)) + ")";
   throw StoreError(path_ + ": " + std::string(what) + ": " + reason);
 }
 

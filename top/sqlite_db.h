@@ -30,15 +30,26 @@ class Database {
 
   sqlite3* get() const { return db_; }
   const std::string& path() const { return path_; }
-  // Runs SQL without parameters (schema, pragmas, BEGIN/COMMIT).
-  void exec(const char* sql);
+  // Runs SQL without parameters (schema, pragmas, BEGIN/COMMIT). A failure
+  // is told as `what` ("PATH: what: reason"), the SQL itself when none is
+  // given (a pragma, a one-line statement).
+  void exec(const char* sql, std::string_view what = {});
   // A StoreError for the last failure of this connection: "PATH: what: reason".
   [[noreturn]] void fail(std::string_view what) const;
   int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+  // A test for the program's end (a signal is pending). Once it says so, a
+  // statement in progress and a wait for a lock end at once, failing as
+  // interrupted, so that a write transaction rolls back.
+  void stop_when(bool (*stop)());
 
  private:
+  static int busy(void* self, int tries);
+  static int progress(void* self);
+
   sqlite3* db_ = nullptr;
   std::string path_;
+  int busy_ms_ = 0;
+  bool (*stop_)() = nullptr;
 };
 
 class Statement {

@@ -24,28 +24,36 @@ size_t mix(uint64_t key, int64_t item) {
 
 bool tallied_by_day(int list) {
   const TransferRule* rule = find_tally_rule(list);
-  return rule && (rule->item == TallyItem::protocol || rule->item == TallyItem::node);
+  return !rule || rule->item == TallyItem::protocol || rule->item == TallyItem::node;
 }
+
+bool tallied_for_all_days(int list) { return find_tally_rule(list) != nullptr; }
 
 bool tallied_across_nodes(int list) {
   const TransferRule* rule = find_tally_rule(list);
-  return !rule || rule->item != TallyItem::node;
+  return rule && rule->item != TallyItem::node;
 }
 
 namespace {
 
-// tallied_by_day() of the lists 0-15, for the counting of every transfer.
-struct ByDay {
-  bool of[16] = {};
-  ByDay() {
-    for (int list = 0; list < 16; ++list) of[list] = tallied_by_day(list);
+// tallied_by_day() and tallied_for_all_days() of the lists 0-15, for the
+// counting of every transfer.
+struct Kept {
+  bool by_day[16] = {}, all_days[16] = {};
+  Kept() {
+    for (int list = 0; list < 16; ++list) {
+      by_day[list] = tallied_by_day(list);
+      all_days[list] = tallied_for_all_days(list);
+    }
   }
 };
-
-bool by_day(int list) {
-  static const ByDay lists;
-  return list >= 0 && list < 16 && lists.of[list];
+const Kept& kept() {
+  static const Kept lists;
+  return lists;
 }
+
+bool by_day(int list) { return list >= 0 && list < 16 && kept().by_day[list]; }
+bool for_all_days(int list) { return list >= 0 && list < 16 && kept().all_days[list]; }
 
 }  // namespace
 
@@ -82,8 +90,10 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
 }
 
 void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const {
-  const std::vector<Slot>& all = all_days_.slots;
-  __builtin_prefetch(&all[mix(pack(list, kAllDays, local, sysop), item) & (all.size() - 1)]);
+  if (for_all_days(list)) {
+    const std::vector<Slot>& all = all_days_.slots;
+    __builtin_prefetch(&all[mix(pack(list, kAllDays, local, sysop), item) & (all.size() - 1)]);
+  }
   if (!by_day(list) || !current_ || day != day_) return;
   const std::vector<Slot>& slots = current_->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
@@ -91,19 +101,24 @@ void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool s
 
 void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
-  if (by_day(list)) add(table_of(day), list, item, day, local, sysop, cps);
-  add(all_days_, list, item, kAllDays, local, sysop, cps);
+  const int64_t sum = cps ? *cps : 0, count = cps ? 1 : 0;
+  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, 1, sum, count);
+  if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, 1, sum, count);
 }
 
-void TallyBook::add(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
-                    std::optional<int64_t> cps) {
+void TallyBook::add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n,
+                    int64_t sum, int64_t count) {
+  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, n, sum, count);
+  if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, n, sum, count);
+}
+
+void TallyBook::bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                     int64_t n, int64_t sum, int64_t count) {
   if (2 * (table.used + 1) > table.slots.size()) table.grow();
   Slot& s = table.slot(pack(list, day, local, sysop), item);
-  ++s.transfers;
-  if (cps) {
-    s.cps_sum += *cps;
-    ++s.cps_count;
-  }
+  s.transfers += n;
+  s.cps_sum += sum;
+  s.cps_count += count;
 }
 
 namespace {
@@ -157,12 +172,15 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   current_ = nullptr;
 }
 
-void TallyBook::add_days_to_store(Database& db, std::string_view node,
-                                  const std::function<int64_t(int, int64_t)>& store_id) {
+bool TallyBook::holds_many_days() const {
   constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
   size_t slots = 0;
   for (const DayTable& table : tables_) slots += table.slots.size();
-  if (slots <= kDaySlots) return;
+  return slots > kDaySlots;
+}
+
+void TallyBook::add_days_to_store(Database& db, std::string_view node,
+                                  const std::function<int64_t(int, int64_t)>& store_id) {
   store(db, node, store_id, true);
   tables_.clear();
   day_tables_.clear();
@@ -257,7 +275,7 @@ constexpr TallyRows kAllDaysAndNodes{"-2", "''", "2, 5, 6"};
 std::vector<TallyRows> rows_of(int list) {
   std::vector<TallyRows> rows;
   if (tallied_by_day(list)) rows.push_back(kPerDay);
-  rows.push_back(kAllDaysPerNode);
+  if (tallied_for_all_days(list)) rows.push_back(kAllDaysPerNode);
   if (tallied_across_nodes(list)) rows.push_back(kAllDaysAndNodes);
   return rows;
 }
@@ -341,12 +359,25 @@ void rebuild_tallies(Database& db) {
   // summed only where the rule asks (as an import keeps them: the table
   // holds the same whichever way it was filled).
   for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
-  // The calls: by caller and by hour of the day.
-  const std::string calls =
-      "FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id";
-  count_list(db, kCallsByCallerTally, "k.caller_id", "0, 0", calls, "k");
-  count_list(db, kCallsByHourTally, "CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END", "0, 0",
-             calls, "k");
+  // The calls: by caller (with their downloads and uploads) and by hour.
+  struct CallPass {
+    const char* list_and_item;
+    const char* sums;
+  };
+  static constexpr CallPass kCalls[] = {
+      {"6, k.caller_id", "sum(k.downloads), sum(k.uploads)"},
+      {"7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END", "0, 0"},
+  };
+  for (const CallPass& pass : kCalls) {
+    const std::string insert =
+        std::string(
+            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+            "cps_count) SELECT ") +
+        pass.list_and_item + ", k.day, l.node, k.local, c.sysop, count(*), " + pass.sums +
+        " FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id "
+        "GROUP BY 1, 2, 3, 4, 5, 6";
+    db.exec(insert.c_str());
+  }
 }
 
 }  // namespace glean

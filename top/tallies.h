@@ -24,8 +24,9 @@
 namespace glean {
 
 // The calls' tallies, beside the lists' (lists.h): each call once, in
-// `transfers`, by caller and by hour of the day (item 0-23, kNoHour for a
-// call without a time). Numbers kept by every store made.
+// `transfers`, by caller (with the call's downloads and uploads in cps_sum
+// and cps_count) and by hour of the day (item 0-23, kNoHour for a call
+// without a time). Numbers kept by every store made.
 constexpr int kCallsByCallerTally = 6;
 constexpr int kCallsByHourTally = 7;
 constexpr int64_t kNoHour = 24;
@@ -37,8 +38,10 @@ constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
 // not its items times the nodes.
 constexpr const char* kAllNodes = "";
 
-// Whether tally `list` is kept per day as well as for all days.
+// Whether tally `list` is kept per day (the lists of few items, and the
+// calls' tallies), and for all days (every list of transfers).
 bool tallied_by_day(int list);
+bool tallied_for_all_days(int list);
 // Whether its rows for all days are kept for all nodes too (all but the
 // list of nodes).
 bool tallied_across_nodes(int list);
@@ -47,6 +50,10 @@ class TallyBook {
  public:
   void count(int list, int64_t item, int64_t day, bool local, bool sysop,
              std::optional<int64_t> cps);
+  // Adds `n`, `sum` and `count` to the tally's transfers, cps_sum and
+  // cps_count (the calls' tallies: calls, downloads, uploads).
+  void add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n, int64_t sum,
+           int64_t count);
   // A hint that count() of these comes soon: the slot is fetched into the
   // cache meanwhile (a day's table is larger than the cache near the core,
   // and its slots are met in no order). Only for the day in hand.
@@ -55,10 +62,11 @@ class TallyBook {
   // `store_id` numbers it (the counts may use numbers of their own).
   void add_to_store(Database& db, std::string_view node,
                     const std::function<int64_t(int, int64_t)>& store_id);
-  // The same for the counts kept per day when they hold more than a few
-  // days' slots, which are then dropped from memory: the memory of an
-  // import does not grow with the days of its log. (The counts for all
-  // days stay: they are as many as the names.)
+  // Whether the counts kept per day hold more than a few days' slots; if
+  // so, add_days_to_store() adds them to the store and drops them from
+  // memory, so the memory of an import does not grow with the days of its
+  // log. (The counts for all days stay: they are as many as the names.)
+  bool holds_many_days() const;
   void add_days_to_store(Database& db, std::string_view node,
                          const std::function<int64_t(int, int64_t)>& store_id);
 
@@ -82,8 +90,8 @@ class TallyBook {
   void store(Database& db, std::string_view node,
              const std::function<int64_t(int, int64_t)>& store_id, bool days_only);
   static void write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts);
-  static void add(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
-                  std::optional<int64_t> cps);
+  static void bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                   int64_t n, int64_t sum, int64_t count);
 
   DayTable all_days_;  // the counts of the lists tallied for all days at once
   std::unordered_map<int64_t, size_t> day_tables_;  // index in tables_

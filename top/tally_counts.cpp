@@ -4,8 +4,6 @@
 #include "top/tallies.h"
 
 namespace glean {
-namespace {
-
 std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
   std::vector<int64_t> ids;
   Statement callers(db, "SELECT id, first_name, last_name FROM callers");
@@ -13,6 +11,8 @@ std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
     if (in_sysop_set(sysops, callers.text(1), callers.text(2))) ids.push_back(callers.integer(0));
   return ids;
 }
+
+namespace {
 
 // The conditions both ways share: local transfers and the period's days.
 std::string common_filters(const BoardQuery& q, std::string_view rows, SqlParams& params) {
@@ -26,11 +26,18 @@ std::string common_filters(const BoardQuery& q, std::string_view rows, SqlParams
   return where;
 }
 
+// The rates' sums only where the list reads them (two more sums over every
+// tally of a list of callers are a third of its time).
+std::string rate_sums(const TransferRule& rule, const char* sum, const char* count) {
+  if (!rule.rates) return "0 AS cps_sum, 0 AS cps_count";
+  return std::string(sum) + " AS cps_sum, " + count + " AS cps_count";
+}
+
 std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
   std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
-                    " AS k, sum(transfers) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS "
-                    "cps_count FROM tallies WHERE list = " +
-                    params.add(int64_t{rule.tally});
+                    " AS k, sum(transfers) AS n, " +
+                    rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
+                    " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
   sql += common_filters(q, "", params);
   // All time: the rows for all days, for all nodes where the list keeps them.
   if (!q.period.from) sql += " AND day = " + params.add(kAllDays);
@@ -49,8 +56,8 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
                            bool marked_sysops, SqlParams& params) {
   const char* item = item_column(rule.item);
   std::string sql = std::string("SELECT ") + (item ? std::string("t.") + item : "l.node") +
-                    " AS k, count(*) AS n, ifnull(sum(t.cps), 0) AS cps_sum, count(t.cps) AS "
-                    "cps_count FROM ";
+                    " AS k, count(*) AS n, " +
+                    rate_sums(rule, "ifnull(sum(t.cps), 0)", "count(t.cps)") + " FROM ";
   if (q.period.from) {
     const std::string from = params.add(int64_t{*q.period.from});
     const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
@@ -79,6 +86,12 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
 }
 
 }  // namespace
+
+std::string tally_filters(const BoardQuery& q, SqlParams& params) {
+  std::string where = common_filters(q, "", params);
+  if (!q.nodes.empty()) where += " AND node IN (" + params.add_all(q.nodes) + ")";
+  return where;
+}
 
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
                              SqlParams& params) {

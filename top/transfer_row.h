@@ -88,7 +88,7 @@ class TransferSink {
   // Stores `rows`, which stay unchanged until the call returns.
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
-  // Stores the tallies kept per day when they hold many days (mid-run).
+  // Stores the tallies kept per day (mid-run, when they hold many days).
   void store_day_tallies(TallyBook& tallies);
   int64_t added() const { return added_; }
   // The rows from now on belong to log row `log_id`.

@@ -4,6 +4,7 @@
 #include "common/display/utf8.h"
 #include "common/glyphs/glyphs.h"
 #include "common/window/terminal_colours.h"
+#include "view/export_format.h"
 
 namespace glean {
 namespace {
@@ -59,7 +60,7 @@ void AnsiWriter::write_text(std::string_view text, Output& out) const {
 
 void AnsiWriter::write(TextSource& source, Output& out) const {
   const bool utf8 = options_.form == AnsiForm::utf8;
-  for (;;) {
+  while (!export_stopped(out)) {
     const std::string_view text = source.view(kLongestCode);
     // Most of a file: runs that go out as they are, and single glyph bytes.
     if (const size_t run = plain_run(text, utf8); run > 0) {

@@ -36,7 +36,8 @@ std::string sgr_sequence(uint8_t attr, AnsiOptions options);
 class AnsiWriter {
  public:
   explicit AnsiWriter(AnsiOptions options);
-  // Writes the whole file from the source's offset to `out`.
+  // Writes the whole file from the source's offset to `out`; stops early at
+  // the first failed write and at a pending signal (export_stopped()).
   void write(TextSource& source, Output& out) const;
 
  private:

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "view/export_format.h"
+
 namespace glean {
 
-enum class ViewMode { view, ansi, utf8, html, png, help, version };
+enum class ViewMode { view, export_file, help, version };
 
 struct ViewArguments {
   ViewMode mode = ViewMode::view;
-  bool ice = false;       // a background of 8-F is bright instead of blinking
-  std::string directory;  // --png DIR
+  const ExportFormat* format = nullptr;  // the export (ViewMode::export_file)
+  bool ice = false;                      // a background of 8-F is bright instead of blinking
+  std::string directory;                 // the DIR of a format that writes files
   std::vector<std::string> files;
 };
 
@@ -23,6 +26,6 @@ struct ParsedArguments {
 ParsedArguments parse_view_arguments(const std::vector<std::string>& args);
 
 // The --help text.
-extern const char* const kViewUsage;
+std::string view_usage();
 
 }  // namespace glean

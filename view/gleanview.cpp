@@ -1,15 +1,13 @@
 #include "view/gleanview.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "common/display/html_writer.h"
-#include "common/display/page_reader.h"
 #include "common/display/utf8.h"
 #include "common/process/exit_status.h"
 #include "common/process/program_exit.h"
 #include "common/window/kit.h"
-#include "view/ansi_writer.h"
-#include "view/png_writer.h"
+#include "view/file_names.h"
 #include "view/viewer.h"
 
 #ifndef GLEAN_VERSION
@@ -23,58 +21,39 @@ constexpr int kDone = status_code(ExitStatus::done);
 constexpr int kFailed = status_code(ExitStatus::failed);
 constexpr int kUsage = status_code(ExitStatus::usage);
 
-constexpr std::string_view kStandardOutput = "standard output";
+constexpr std::string_view kWriteInstead = "--ansi, --utf8, --html or --png write the file instead";
 
-std::string failure(std::string_view what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
+// Why the viewer cannot draw on the terminal the program was started at:
+// TERM and what it is set to, and what to do.
+std::string terminal_problem(bool known_terminal) {
+  const char* term = std::getenv("TERM");
+  const std::string fix = ": set TERM to the terminal's type (TERM=xterm-256color, say) to view; " +
+                          std::string(kWriteInstead);
+  if (term == nullptr || *term == '\0')
+    return "TERM is not set, so the screen cannot be drawn" + fix;
+  const std::string named = "TERM=" + terminal_safe(term);
+  if (std::strcmp(term, "dumb") == 0)
+    return named + ": a terminal without a screen to draw on" + fix;
+  if (!known_terminal) return named + ": no description of this terminal (terminfo)" + fix;
+  return {};
 }
 
-// The name a page shows as its title: the file's last path component.
-std::string_view base_name(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
-
-int write_text_export(const ViewArguments& args, TextSource& source, int out_fd,
-                      std::string& error) {
-  const std::string& file = args.files.front();
-  Output out(out_fd);
-  if (args.mode == ViewMode::html) {
-    const HtmlWriter writer(args.ice);
-    PageReader reader(source);
-    auto page = std::make_unique<Page>();
-    writer.begin(out, base_name(file));
-    for (int number = 1; reader.next(*page) && out.error() == 0; ++number)
-      writer.page(out, *page, number);
-    writer.end(out);
-  } else {
-    const AnsiForm form = args.mode == ViewMode::utf8 ? AnsiForm::utf8 : AnsiForm::cp437;
-    AnsiWriter(AnsiOptions{form, args.ice}).write(source, out);
-  }
-  if (source.error()) {
-    error = failure(file, source.error());
-    return kFailed;
-  }
-  if (!out.flush()) {
-    error = failure(kStandardOutput, out.error());
-    return kFailed;
-  }
-  return kDone;
+int refuse_viewing(ViewEnvironment& env, bool known_terminal) {
+  const std::string why = env.at_terminal() ? terminal_problem(known_terminal) : std::string();
+  std::fprintf(env.err, "gleanview: %s\n",
+               why.empty() ? ("viewing needs a terminal; " + std::string(kWriteInstead)).c_str()
+                           : why.c_str());
+  return kFailed;
 }
 
 int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
-  if (!env.has_terminal()) {
-    std::fputs(
-        "gleanview: viewing needs a terminal; --ansi, --utf8, --html or --png write the file "
-        "instead\n",
-        env.err);
-    return kFailed;
-  }
+  if (!env.has_terminal()) return refuse_viewing(env, true);
   const std::unique_ptr<Display> display = env.make_display();
+  // A TERM with no terminal description leaves only the headless display.
+  if (!display->is_terminal()) return refuse_viewing(env, false);
   display->set_bright_backgrounds(args.ice);
   Kit kit(*display, env.out, env.err);
-  int code = 0;
+  int code = kDone;
   try {
     code = run_viewer(kit, args.files);
   } catch (const ProgramExit& exit) {
@@ -86,18 +65,17 @@ int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
 
 }  // namespace
 
-int run_export(const ViewArguments& args, int out_fd, std::string& error) {
+ExportResult run_export(const ViewArguments& args, int out_fd) {
   const std::string& file = args.files.front();
-  TextSource source = TextSource::open_file(file);
-  if (source.error()) {
-    error = failure(file, source.error());
-    return kFailed;
+  NamedFile named = open_named_file(file);
+  if (!named.problem.empty()) return {0, Failure{file, named.problem, 0, {}}};
+  ExportTarget target{file, out_fd, {}, args.ice};
+  if (args.format->to_directory) {
+    const HostPath dir = resolve_dos_path(args.directory);
+    if (!dir.ok()) return {0, Failure{args.directory, open_error_text(dir, 0), 0, {}}};
+    target.directory = dir.path;
   }
-  if (args.mode != ViewMode::png) return write_text_export(args, source, out_fd, error);
-  PageReader reader(source);
-  const PngResult result = write_png_pages(reader, source, file, args.directory, args.ice);
-  error = result.error;
-  return error.empty() ? kDone : kFailed;
+  return args.format->write(named.source, target);
 }
 
 int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
@@ -109,20 +87,19 @@ int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   }
   const ViewArguments& a = *parsed.arguments;
   switch (a.mode) {
-    case ViewMode::help: std::fputs(kViewUsage, env.out); return kDone;
+    case ViewMode::help: std::fputs(view_usage().c_str(), env.out); return kDone;
     case ViewMode::version:
       std::fputs("gleanview (Glean Roll) " GLEAN_VERSION "\n", env.out);
       return kDone;
     case ViewMode::view: return run_viewer_mode(a, env);
-    case ViewMode::ansi:
-    case ViewMode::utf8:
-    case ViewMode::html:
-    case ViewMode::png: break;
+    case ViewMode::export_file: break;
   }
-  std::string error;
-  const int code = run_export(a, env.out_fd, error);
-  if (code != 0) std::fprintf(env.err, "gleanview: %s\n", terminal_safe(error).c_str());
-  return code;
+  const ExportResult result = run_export(a, env.out_fd);
+  // A signal ends the run as a shell reports a kill by it, whatever else failed.
+  if (const int sig = result.signal ? result.signal : pending_signal()) return signal_status(sig);
+  if (!result.failure) return kDone;
+  std::fprintf(env.err, "gleanview: %s\n", terminal_safe(result.failure->message()).c_str());
+  return kFailed;
 }
 
 }  // namespace glean

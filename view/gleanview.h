@@ -1,5 +1,7 @@
 #pragma once
 // gleanview: the program's entry, for main and for tests run in-process.
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -17,14 +19,18 @@ struct ViewEnvironment {
   FILE* err = stderr;                  // messages
   std::function<bool()> has_terminal;  // may the viewer run?
   std::function<std::unique_ptr<Display>()> make_display;
+  // Whether standard input and output are a terminal: when the viewer cannot
+  // start on one, the message names TERM.
+  std::function<bool()> at_terminal = [] { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); };
 };
 
-// Runs gleanview with its arguments (without the program name); the exit status:
-// 0 done, 1 a file or the output failed (named in a message), 2 a wrong command line.
+// Runs gleanview with its arguments (without the program name); the exit
+// status: done, failed (a file or the output, named in a message), usage (a
+// wrong command line), or 128 + n after signal n.
 int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env);
 
-// The exports, writing to `out_fd` (--png to its directory); `error` names the
-// file and the reason when they fail.
-int run_export(const ViewArguments& args, int out_fd, std::string& error);
+// An export of the display file args.files[0], written to `out_fd` (a format
+// that writes files, to its directory).
+ExportResult run_export(const ViewArguments& args, int out_fd);
 
 }  // namespace glean

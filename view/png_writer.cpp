@@ -21,8 +21,6 @@ namespace {
 
 constexpr uint8_t kBlink = 0x80;
 
-std::string reason(int error) { return std::strerror(error); }
-
 // libansilove's context, cleaned on every way out. The cells are ours: the
 // context must not unmap them.
 class AnsiloveContext {
@@ -79,22 +77,43 @@ class Staging {
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   int error() const { return error_; }
-  std::string page(int number) const { return path_ + "/" + png_page_name(number); }
+  std::string page(int number) const { return path_ + "/" + std::to_string(number) + ".png"; }
 
  private:
   std::string path_;
   int error_ = 0;
 };
 
+// Page files of an earlier run that are not pages of this one (a longer run,
+// or one numbered to another width) would read as pages of this file.
+void remove_other_pages(const std::string& dir, int pages) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("page-") || !name.ends_with(".png")) continue;
+    const std::string_view digits = std::string_view(name).substr(5, name.size() - 9);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    const int number = digits.size() > 9 ? 0 : std::stoi(std::string(digits));
+    if (number < 1 || number > pages || name != png_page_name(number, pages)) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
 }  // namespace
 
-std::string png_page_name(int number) {
+std::string png_page_name(int number, int pages) {
+  int width = 2;
+  for (int n = pages; n >= 100; n /= 10) ++width;
   char name[32];
-  std::snprintf(name, sizeof name, "page-%02d.png", number);
+  std::snprintf(name, sizeof name, "page-%0*d.png", width, number);
   return name;
 }
 
-std::string render_png(const Page& page, bool ice, std::string& error) {
+Result<std::string> render_png(const Page& page, bool ice) {
   // Character and attribute bytes of every cell, as libansilove's binary form
   // takes them. Without ice colours a background of 8-F is the dark one.
   std::vector<uint8_t> cells(page.cells.size() * 2);
@@ -103,11 +122,9 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
     cells[2 * i] = page.cells[i].ch;
     cells[2 * i + 1] = page.cells[i].attr & mask;
   }
-  const AnsiloveLibrary* lib = load_ansilove(error);
-  if (lib == nullptr) {
-    error = "libansilove: " + error;
-    return {};
-  }
+  const Result<const AnsiloveLibrary*> loaded = load_ansilove();
+  if (!loaded) return Failure{"libansilove", loaded.failure().message(), 0, {}};
+  const AnsiloveLibrary* lib = loaded.value();
   AnsiloveContext a(*lib);
   a.ctx_.buffer = cells.data();
   a.ctx_.length = cells.size();
@@ -117,61 +134,41 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
   a.options_.icecolors = ice;
   if (lib->binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
     const char* why = lib->error(&a.ctx_);
-    error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
-    return {};
+    return Failure{"libansilove", why ? why : "the page could not be drawn", 0, {}};
   }
   return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer),
                      static_cast<size_t>(a.ctx_.png.length));
 }
 
-PngResult write_png_pages(PageReader& reader, const TextSource& source, const std::string& file,
-                          const std::string& dir, bool ice) {
-  PngResult result;
+ExportResult write_png_pages(TextSource& source, const ExportTarget& target) {
+  const std::string& dir = target.directory;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    result.error = dir + ": " + ec.message();
-    return result;
-  }
+  if (ec) return {0, Failure{dir, ec.message(), 0, {}}};
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = 0666 & ~mask;
   Staging staging(dir);
-  if (staging.error()) {
-    result.error = dir + ": " + reason(staging.error());
-    return result;
-  }
+  if (staging.error()) return failed(dir, staging.error());
+  PageReader reader(source);
   auto page = std::make_unique<Page>();
   int pages = 0;
-  while (reader.next(*page)) {
+  while (!signal_pending() && reader.next(*page)) {
     const int number = ++pages;
-    std::string error;
-    const std::string png = render_png(*page, ice, error);
-    if (png.empty()) {
-      result.error = file + ": " + error;
-      return result;
-    }
-    if (const int failure = write_page_file(staging.page(number), png, mode)) {
-      result.error = dir + "/" + png_page_name(number) + ": " + reason(failure);
-      return result;
-    }
+    const Result<std::string> png = render_png(*page, target.ice);
+    if (!png) return {0, Failure{std::string(target.file), png.failure().message(), 0, {}}};
+    if (const int error = write_page_file(staging.page(number), png.value(), mode))
+      return failed(dir + "/" + png_page_name(number, number), error);
   }
-  if (source.error()) {
-    result.error = file + ": " + reason(source.error());
-    return result;
-  }
+  if (const int sig = pending_signal()) return {sig, {}};
+  if (source.error()) return failed(target.file, source.error());
   for (int n = 1; n <= pages; ++n) {
-    const std::string final_name = dir + "/" + png_page_name(n);
-    if (std::rename(staging.page(n).c_str(), final_name.c_str()) != 0) {
-      result.error = final_name + ": " + reason(errno);
-      return result;
-    }
-    ++result.pages;
+    const std::string final_name = dir + "/" + png_page_name(n, pages);
+    if (std::rename(staging.page(n).c_str(), final_name.c_str()) != 0)
+      return failed(final_name, errno);
   }
-  // Pages of an earlier, longer run would read as pages of this file.
-  for (int n = result.pages + 1; std::filesystem::remove(dir + "/" + png_page_name(n), ec); ++n) {
-  }
-  return result;
+  remove_other_pages(dir, pages);
+  return {};
 }
 
 }  // namespace glean

@@ -23,24 +23,44 @@ constexpr std::array<bool, 256> kStops = [] {
   return t;
 }();
 
-size_t text_run(std::string_view text) {
-  size_t i = 0;
-  for (;;) {
-    i += plain_run(text.substr(i));
-    if (i == text.size() || kStops[static_cast<unsigned char>(text[i])]) return i;
-    ++i;  // a control byte that is only a glyph
-  }
-}
-
 constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
 
-// Bytes of `word` (as the high bit of each) that are below 0x20, an '@' or, with `high`, 0x80 or
-// above.
+// The bytes of `word` equal to `byte`, as the high bit of each. A borrow marks
+// only bytes above a match: the lowest mark is exact.
+uint64_t bytes_equal(uint64_t word, char byte) {
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Bytes of `word` (as the high bit of each) that are below 0x20, an '@' or,
+// with `high`, 0x7F or above.
 uint64_t special_bytes(uint64_t word, bool high) {
   const uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  const uint64_t at = word ^ (kOnes * '@');
-  const uint64_t at_sign = (at - kOnes) & ~at & kHighs;
-  return below_space | at_sign | (high ? word & kHighs : 0);
+  // A low seven bits of 0x7F carries into the high bit: 0x7F and 0xFF, no carry between bytes.
+  const uint64_t del = ((word & ~kHighs) + kOnes) & kHighs;
+  return below_space | bytes_equal(word, '@') | (high ? (word & kHighs) | del : 0);
+}
+
+// The length of the run of text at the start of `text`: up to the first byte
+// that may start a piece of another kind. Control bytes are glyphs within the
+// run; eight bytes at a time, so that a run of them (a file of NULs) costs no
+// more than one of letters.
+size_t text_run(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (special_bytes(word, false) == 0) continue;  // most text: no control byte, no '@'
+    const uint64_t stops = bytes_equal(word, '@') | bytes_equal(word, '\r') |
+                           bytes_equal(word, '\n') | bytes_equal(word, kDosEndOfFile);
+    if (stops != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + std::countr_zero(stops) / 8;
+      break;
+    }
+  }
+  while (i < text.size() && !kStops[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
 }
 
 // The length of the macro at the start of `text` ("@FIRST@": 7), 0 when there
@@ -90,7 +110,7 @@ size_t plain_run(std::string_view text, bool high) {
   }
   for (; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == '@' || (high && b >= 0x80)) break;
+    if (b < 0x20 || b == '@' || (high && b >= 0x7F)) break;
   }
   return i;
 }

@@ -4,11 +4,11 @@
 // the DOS end-of-file byte. Every writer and the viewer read a display file
 // through this one scanner, so all of them agree on what a byte means.
 #include <cstddef>
-
-#include "common/dos/dos_format.h"
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "common/dos/dos_format.h"
 
 namespace glean {
 
@@ -36,7 +36,7 @@ constexpr size_t kLongestCode = 24;
 // of this system stops there.
 
 // The length of the run at the start of `text` in which no byte is below 0x20
-// or an '@' (nor, with `high`, 0x80 or above): bytes any reader of display
+// or an '@' (nor, with `high`, 0x7F or above): bytes any reader of display
 // text passes over as they are. Eight bytes at a time: this is the hot path of
 // every export.
 size_t plain_run(std::string_view text, bool high = false);

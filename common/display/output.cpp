@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/process/signals.h"
+
 namespace glean {
 namespace {
 
@@ -18,7 +20,10 @@ bool Output::flush() {
   size_t done = 0;
   while (done < used_ && error_ == 0) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
+    // A write a signal cut short is tried again, unless the signal is one
+    // that ends the program: an output that blocks (a pipe nobody reads) must
+    // not keep it from ending.
+    if (n < 0 && errno == EINTR && !signal_pending()) continue;
     if (n < 0) error_ = errno;
     if (n <= 0 && error_ == 0) error_ = EIO;
     if (n > 0) done += static_cast<size_t>(n);

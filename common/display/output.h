@@ -1,7 +1,8 @@
 #pragma once
 // Buffered output to a file descriptor (standard output or a temporary file):
 // whole blocks go to the kernel, and the first failed write is remembered so
-// the program can say why its output is incomplete.
+// the program can say why its output is incomplete. A write blocked when a
+// signal that ends the program arrives fails with EINTR (signals.h).
 #include <algorithm>
 #include <string_view>
 #include <vector>

@@ -101,8 +101,13 @@ bool PageReader::next(Page& page) {
   source_.seek(from.offset);
   begin(page, from);
   for (;;) {
-    const std::string_view text = source_.view(kLongestCode);
-    const Step step = take(page, next_piece(text, source_.final()), text);
+    // A piece is told from no more than the page has room for: a longer run
+    // of text ends the page anyway, and scanning on to the end of the block
+    // would cost every page of a long run (a file of NULs) the rest of it again.
+    const std::string_view held = source_.view(kLongestCode);
+    const size_t room = std::max(kLongestCode, cells_left());
+    const std::string_view text = held.substr(0, room);
+    const Step step = take(page, next_piece(text, source_.final() && held.size() <= room), text);
     if (step == Step::go_on) continue;
     if (step == Step::file_done) {
       ended_ = true;

@@ -59,6 +59,10 @@ class PageReader {
   Step take(Page& page, Piece piece, std::string_view text);
   Step put_text(Page& page, std::string_view text, uint8_t attr, uint32_t& taken);
   Step line_end();
+  // The cells of the page from the current position to its end.
+  size_t cells_left() const {
+    return static_cast<size_t>((kScreenRows - 1 - row_) * kScreenCols + (kScreenCols - col_));
+  }
   void finish(PageStart next) { next_ = next; }
 
   TextSource& source_;

@@ -91,6 +91,11 @@ HostPath resolve_dos_path(std::string_view stored, const EnvLookup& env) {
   return result;
 }
 
+bool is_drive_relative(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         (path.size() == 2 || !is_separator(path[2]));
+}
+
 std::string find_in_current_dir(std::string_view name) {
   std::string found = find_entry("", std::string(name));
   return found.empty() ? std::string(name) : found;

@@ -33,6 +33,12 @@ using EnvLookup = std::function<const char*(const char*)>;
 HostPath resolve_dos_path(std::string_view stored);
 HostPath resolve_dos_path(std::string_view stored, const EnvLookup& env);
 
+// A drive letter with no separator after it ("C:WC30DISPBULL98.BBS", "C:"):
+// on a command line the sign of a shell that took the backslashes of an
+// unquoted DOS path. DOS read it relative to the drive's current directory,
+// which a Linux host has none of.
+bool is_drive_relative(std::string_view path);
+
 // The name of a file in the current directory as it exists there, whatever its
 // letter case (exact match first); `name` itself when there is none.
 std::string find_in_current_dir(std::string_view name);

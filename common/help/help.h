@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/window/keys.h"
 
@@ -20,6 +21,9 @@ struct HelpSetup {
   uint8_t xref_attr = 0;
   uint8_t bar_attr = 0;
   std::function<void()> after_open;  // may be empty
+  // Where the file is looked for next, by its name as given, when the current
+  // directory has none: the directories it is installed in.
+  std::vector<std::string> fallback_dirs;
 };
 
 // Registers the help key as a hot key of the kit's keyboard.

@@ -17,7 +17,11 @@ bool is_regular(const std::string& path) {
 bool HelpFile::open(const std::string& name) {
   file_.reset();
   // DOS finds a file whatever the case of its name.
-  const std::string path = find_in_current_dir(name);
+  return open_path(find_in_current_dir(name));
+}
+
+bool HelpFile::open_path(const std::string& path) {
+  file_.reset();
   if (!is_regular(path)) return false;
   file_.reset(std::fopen(path.c_str(), "rb"));
   return file_ != nullptr;

@@ -25,6 +25,8 @@ class HelpFile {
   // Opens a regular file of that name in the current directory for binary
   // reading: the exact name first, else a name differing only in letter case.
   bool open(const std::string& name);
+  // Opens the regular file at `path` (exact name) for binary reading.
+  bool open_path(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
 
   // The text offset of the first index entry with that number, or with that

@@ -84,6 +84,8 @@ class HelpViewer {
   };
   enum class Outcome { leave, show_page };
 
+  bool open_file(const std::string& name);
+  std::string not_found_text(const std::string& name) const;
   void show_category(uint64_t start);
   Shown show_page(const Place& place);
   void draw_label(bool earlier, bool next);
@@ -116,10 +118,26 @@ void HelpViewer::wait_for_answer() {
 void HelpViewer::run(int16_t category) {
   if (category == 0) return say(kNoCategory);
   const std::string name = upper_case(setup_.file_name);
-  if (!file_.open(name)) return say(std::string(kFileNotFound) + name);
+  if (!open_file(name)) return say(not_found_text(name));
   const std::optional<uint32_t> start = file_.find(category);
   if (!start) return say(std::string(kCategoryNotFound) + std::to_string(category));
   show_category(*start);
+}
+
+bool HelpViewer::open_file(const std::string& name) {
+  if (file_.open(name)) return true;
+  for (const std::string& dir : setup_.fallback_dirs)
+    if (file_.open_path(dir + "/" + setup_.file_name)) return true;
+  return false;
+}
+
+// Every place looked in, once there is more than the current directory.
+std::string HelpViewer::not_found_text(const std::string& name) const {
+  std::string text = std::string(kFileNotFound) + name;
+  if (setup_.fallback_dirs.empty()) return text;
+  text += "\nLooked in the current directory";
+  for (const std::string& dir : setup_.fallback_dirs) text += "\nand in " + dir;
+  return text;
 }
 
 void HelpViewer::show_category(uint64_t start) {

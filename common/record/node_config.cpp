@@ -119,13 +119,19 @@ ReadNodeFile read_node_config(std::string_view node_id, NodeConfig& config) {
   result.name = node_config_file_name(node_id);
   const std::string path = find_in_current_dir(result.name);
   FILE* stream = fopen(path.c_str(), "r");
-  struct stat st;
-  if (stream && (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode))) {
-    // A directory of that name is no record (DOS could not open it).
-    fclose(stream);
-    stream = nullptr;
+  if (!stream) {
+    result.error = errno;
+    return result;
   }
-  if (!stream) return result;
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0)
+    result.error = errno;
+  else if (S_ISDIR(st.st_mode))
+    result.error = EISDIR;  // a directory of that name is no record (DOS could not open it)
+  if (result.error) {
+    fclose(stream);
+    return result;
+  }
   read_record(stream, config);
   result.file = NodeFile(stream, path);
   return result;

@@ -77,6 +77,7 @@ class NodeFile {
 struct ReadNodeFile {
   NodeFile file;     // open, read only, when the record was read
   std::string name;  // the file name looked for: GLEANSET.nnn
+  int error = 0;     // when not ok(): the errno of the open, EISDIR for a directory
   bool ok() const { return file.is_open(); }
 };
 

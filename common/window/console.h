@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/window/console_text.h"
+#include "common/process/console_text.h"
 
 namespace glean {
 

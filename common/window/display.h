@@ -27,6 +27,15 @@ class Display {
   virtual void start() {}
   virtual void stop() {}
 
+  // The rows of the Screen the display shows: kScreenRows, or fewer on a
+  // shorter terminal.
+  virtual int shown_rows() const { return kScreenRows; }
+  // For a program that lays its screen out in shown_rows() rows (the
+  // viewer): a terminal that is only short gets no notice that 80x25 is
+  // needed, and a wait for a key ends with key::none when the terminal's size
+  // changed, so the program can lay it out again.
+  virtual void follow_terminal_rows() {}
+
   // Show the Screen. `streaming` is set for output made while the processor
   // streams its log: the display may then refresh at a limited rate.
   virtual void present(const Screen& screen, bool streaming) = 0;

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/process/signals.h"
 #include "common/glyphs/glyphs.h"
+#include "common/process/signals.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -187,7 +187,8 @@ void TerminalDisplay::set_up_colours() {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     const ColourMode accepted = choose_colour_mode(COLORS, COLOR_PAIRS);
     draw_mode_ = accepted == ColourMode::colour16 ? mode_ : accepted;
-    if (bright_backgrounds_ && draw_mode_ == ColourMode::colour16 && set_up_bright_backgrounds()) return;
+    if (bright_backgrounds_ && draw_mode_ == ColourMode::colour16 && set_up_bright_backgrounds())
+      return;
     for (int pair = 1; pair < pair_count(draw_mode_); ++pair) {
       const PairColours c = pair_colours(pair, draw_mode_);
       init_pair(static_cast<short>(pair), c.fg, c.bg);
@@ -287,6 +288,10 @@ void TerminalDisplay::present(const Screen& screen, bool streaming) {
   draw(screen);
 }
 
+int TerminalDisplay::shown_rows() const {
+  return running_ ? std::clamp(LINES, 1, kScreenRows) : kScreenRows;
+}
+
 void TerminalDisplay::apply_resize() {
   g_resized.store(false);
   winsize ws{};
@@ -300,7 +305,7 @@ void TerminalDisplay::apply_resize() {
 void TerminalDisplay::draw(const Screen& screen) {
   const int rows = std::min(LINES, kScreenRows);
   const int cols = std::min(COLS, kScreenCols);
-  const bool small = LINES < kScreenRows || COLS < kScreenCols;
+  const bool small = (LINES < kScreenRows && !follow_rows_) || COLS < kScreenCols;
   // The notice takes the terminal's last row, or the row below the screen
   // when only the width is short.
   const int notice_row = !small ? -1 : LINES > kScreenRows ? kScreenRows : LINES - 1;
@@ -343,7 +348,10 @@ void TerminalDisplay::draw_row(const Screen& screen, int row, int cols) {
 
 void TerminalDisplay::draw_notice(int row) {
   char text[96];
-  snprintf(text, sizeof text, " This screen needs 80x25; the terminal is %dx%d. ", COLS, LINES);
+  // How to get the rows too, within 80 columns.
+  snprintf(text, sizeof text,
+           " Screen needs 80x25; the terminal is %dx%d: resize -s 25 80, or set its size ", COLS,
+           LINES);
   wmove(stdscr, row, 0);
   wclrtoeol(stdscr);
   wattr_on(stdscr, A_REVERSE, nullptr);
@@ -373,6 +381,7 @@ KeyCode TerminalDisplay::read_key(int64_t timeout_ms) {
     if (g_resized.load(std::memory_order_relaxed)) {
       apply_resize();
       draw(shown_);
+      if (follow_rows_) return key::none;
     }
     // ncurses may hold input it read ahead while matching a key sequence.
     if (read_input()) continue;

@@ -39,6 +39,8 @@ class TerminalDisplay : public Display {
   void set_bright_backgrounds(bool on) override { bright_backgrounds_ = on; }
   void start() override;
   void stop() override;
+  int shown_rows() const override;
+  void follow_terminal_rows() override { follow_rows_ = true; }
   void present(const Screen& screen, bool streaming) override;
   KeyCode read_key(int64_t timeout_ms) override;
   void drain_keys() override;
@@ -79,6 +81,7 @@ class TerminalDisplay : public Display {
   bool running_ = false;
   bool mouse_ = false;
   bool bright_backgrounds_ = false;
+  bool follow_rows_ = false;
   ::screen* term_ = nullptr;
   HeadlessDisplay headless_;  // before start() and after a failed start
   KeyDecoder decoder_;

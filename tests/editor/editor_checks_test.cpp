@@ -37,10 +37,26 @@ struct CheckCase {
   Check check;
   int width;
   const char* text;
-  char create_flag;     // create_hello and create_bulletin before the check
-  const char* message;  // nullptr: accepted
+  char create_flag;  // create_hello and create_bulletin before the check
+  // nullptr: accepted. Else the box's text; a second box, after a line end,
+  // says what Linux made of the path ("{C}" stands for GLEAN_DRIVE_C).
+  const char* message;
   bool cursor_hidden_in_box;
 };
+
+// The boxes a case expects, "{C}" replaced.
+std::vector<std::string> expected_boxes(std::string_view message) {
+  std::vector<std::string> boxes;
+  for (size_t at = 0; at <= message.size();) {
+    const size_t end = std::min(message.find('\n', at), message.size());
+    std::string box(message.substr(at, end - at));
+    if (const size_t drive = box.find("{C}"); drive != std::string::npos)
+      box.replace(drive, 3, std::getenv("GLEAN_DRIVE_C"));
+    boxes.push_back(box);
+    at = end + 1;
+  }
+  return boxes;
+}
 
 constexpr const char* kInvalidPath = "Drive OR Path entered is Invalid";
 constexpr const char* kNotBbs = " File name must end in '.BBS' ";
@@ -62,8 +78,10 @@ const CheckCase kCases[] = {
     {"log path full stop", check_log_path, 43, "C:\\WC30\\ACTIVITY.001", 'Y', kInvalidPath, true},
     {"log path full stop of an existing dir", check_log_path, 43, "C:\\WC30\\OLD.BBS", 'Y', kInvalidPath, true},
     {"log path blank", check_log_path, 43, "", 'Y', "Activity Log Drive ant Path Required", true},
-    {"log path missing", check_log_path, 43, "C:\\WC31", 'Y', kInvalidPath, true},
-    {"log path on an unmapped drive", check_log_path, 43, "Q:\\WC30", 'Y', kInvalidPath, true},
+    {"log path missing", check_log_path, 43, "C:\\WC31", 'Y',
+     "Drive OR Path entered is Invalid\n{C}/WC31: No such file or directory", true},
+    {"log path on an unmapped drive", check_log_path, 43, "Q:\\WC30", 'Y',
+     "Drive OR Path entered is Invalid\ndrive Q: is not mapped (set GLEAN_DRIVE_Q)", true},
 
     {"create hello Y", check_create_hello, 1, "Y", 'N', nullptr, true},
     {"create hello n", check_create_hello, 1, "n", 'Y', nullptr, true},
@@ -93,7 +111,7 @@ const CheckCase kCases[] = {
     {"bulletin path in a missing dir", check_bulletin_path, 43, "C:\\NOWHERE\\B.BBS", 'Y',
      " Could not open Bulletin File ", true},
     {"bulletin path unmapped drive", check_bulletin_path, 43, "E:\\B.BBS", 'Y',
-     " Could not open Bulletin File ", true},
+     " Could not open Bulletin File \ndrive E: is not mapped (set GLEAN_DRIVE_E)", true},
     {"bulletin path not created", check_bulletin_path, 43, "", 'N', nullptr, true},
 
     {"add", check_add_overlay, 1, "A", 'Y', nullptr, false},
@@ -117,13 +135,15 @@ TEST_F(ChecksTest, EveryCheckRoutineAcceptsAndRefuses) {
     kit.show_cursor();
     std::string text = c.text;
     text.resize(c.width, ' ');
-    d.press(' ');  // answers a message box
+    const std::vector<std::string> boxes =
+        c.message ? expected_boxes(c.message) : std::vector<std::string>{};
+    for (size_t i = 0; i < std::max<size_t>(boxes.size(), 1); ++i) d.press(' ');  // answers a box
     const bool accepted = c.check(ed, text);
     if (c.message) {
       EXPECT_FALSE(accepted);
-      EXPECT_EQ(d.error_texts, (std::vector<std::string>{c.message}));
-      ASSERT_EQ(d.waits.size(), 1u);
-      EXPECT_EQ(d.waits[0].cursor.visible, !c.cursor_hidden_in_box);
+      EXPECT_EQ(d.error_texts, boxes);
+      ASSERT_EQ(d.waits.size(), boxes.size());
+      for (const Screen& box : d.waits) EXPECT_EQ(box.cursor.visible, !c.cursor_hidden_in_box);
       EXPECT_TRUE(kit.screen.cursor.visible) << "shown again afterwards";
     } else {
       EXPECT_TRUE(accepted);

@@ -87,14 +87,14 @@ void fill_and_save(ScriptedDisplay& d) {
 
 // The node's own defaults kept; one field, Tab down `row` fields, typed over,
 // left with Tab; the refusal answered, then Esc leaves without saving.
-std::function<void(ScriptedDisplay&)> type_into(int row, std::string_view value) {
-  return [row, text = std::string(value)](ScriptedDisplay& d) {
+std::function<void(ScriptedDisplay&)> type_into(int row, std::string_view value, int boxes = 1) {
+  return [row, boxes, text = std::string(value)](ScriptedDisplay& d) {
     answer_node(d);
     for (int i = 0; i < row; ++i) d.press(key::tab);
     d.press(key::ctrl_y);
     d.press_text(text);
     d.press(key::tab);
-    d.press(' ');
+    for (int i = 0; i < boxes; ++i) d.press(' ');
     d.press(key::esc);
   };
 }
@@ -161,12 +161,13 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     const char* message;
     // clang-format off
   } cases[] = {
+      // The check's own message, then the variable to set.
       {"activity log on a drive that is not mapped", [](EditorFaults&) {}, 3, "D:\\WC30",
-       "Drive OR Path entered is Invalid"},
+       "Drive OR Path entered is Invalid\ndrive D: is not mapped (set GLEAN_DRIVE_D)"},
       {"hello screen on a drive that is not mapped", [](EditorFaults&) {}, 5, "D:\\DISP\\HELLO9.BBS",
-       " Could not open Hello File "},
+       " Could not open Hello File \ndrive D: is not mapped (set GLEAN_DRIVE_D)"},
       {"bulletin on a drive that is not mapped", [](EditorFaults&) {}, 7, "D:\\DISP\\BULL99.BBS",
-       " Could not open Bulletin File "},
+       " Could not open Bulletin File \ndrive D: is not mapped (set GLEAN_DRIVE_D)"},
       {"hello screen in a read-only directory",
        [&](EditorFaults& t) { fs::permissions(t.drive_ / "WC30" / "DISP", read_only); }, 5,
        "C:\\WC30\\DISP\\NEW.BBS", " Could not open Hello File "},
@@ -202,10 +203,14 @@ TEST_F(EditorFaults, PathsThatCannotBeUsedAreRefused) {
     TearDown();
     SetUp();
     c.arrange(*this);
-    const Outcome o = run_gleanset(type_into(c.row, c.typed));
+    std::vector<std::string> boxes;
+    for (std::string_view m = c.message;; m.remove_prefix(m.find('\n') + 1)) {
+      boxes.emplace_back(m.substr(0, m.find('\n')));
+      if (m.find('\n') == std::string_view::npos) break;
+    }
+    const Outcome o = run_gleanset(type_into(c.row, c.typed, static_cast<int>(boxes.size())));
     EXPECT_EQ(o.status, 0);
-    ASSERT_EQ(o.boxes.size(), 1u);
-    EXPECT_EQ(o.boxes[0], c.message);
+    EXPECT_EQ(o.boxes, boxes);
     EXPECT_EQ(file_bytes("GLEANSET.007"), "") << "Esc saved nothing";
     EXPECT_FALSE(fs::exists(drive_ / "WC30" / "DISP" / "NEW.BBS"));
   }

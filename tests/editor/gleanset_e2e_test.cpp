@@ -132,5 +132,58 @@ TEST_F(GleansetE2E, InvalidNodeId) {
   EXPECT_FALSE(any_node_file());
 }
 
+// A node on the command line opens its form at once: no node prompt.
+TEST_F(GleansetE2E, NodeOnTheCommandLineSkipsThePrompt) {
+  TmuxSession s({GLEANSET_PATH, "7"}, options());
+  ASSERT_TRUE(s.wait_for_text("B.B.S. Name ..................YOUR BBS NAME")) << s.text();
+  EXPECT_EQ(s.text().find("What Node are you configuring?"), std::string::npos) << s.text();
+  s.send_keys({"F10"});
+  ASSERT_TRUE(s.wait_for_text("Configuration Saved, press any key to exit!")) << s.text();
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(node_file("GLEANSET.007"), saved_new_node("007"));
+}
+
+// In a terminal of 24 rows the screen says how to get the 25th.
+TEST_F(GleansetE2E, TwentyFourRowsSayHowToGetTwentyFive) {
+  TmuxOptions o = options();
+  o.rows = 24;
+  TmuxSession s({GLEANSET_PATH}, o);
+  ASSERT_TRUE(s.wait_for_text("the terminal is 80x24: resize -s 25 80, or set its size"))
+      << s.text();
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A terminal it cannot drive: the message names TERM and its value, status 1.
+TEST_F(GleansetE2E, UnusableTermIsNamedWithItsValue) {
+  struct Case {
+    std::vector<std::string> command;
+    const char* term;  // TERM in the pane
+    const char* said;
+  };
+  const Case cases[] = {
+      {{GLEANSET_PATH}, "dumb", "gleanset: needs a full-screen terminal; TERM is dumb"},
+      {{GLEANSET_PATH},
+       "no-such-terminal",
+       "gleanset: needs a full-screen terminal; TERM is no-such-terminal,"},
+      {{"env", "-u", "TERM", GLEANSET_PATH},
+       "tmux-256color",
+       "gleanset: needs a full-screen terminal; TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    TmuxOptions o = options();
+    o.term = c.term;
+    TmuxSession s(c.command, o);
+    ASSERT_TRUE(s.wait_for_text(c.said)) << s.text();
+    std::string flat = s.text();  // the message as one line, where the pane wrapped it
+    std::erase(flat, '\n');
+    EXPECT_NE(flat.find("set TERM to the terminal's type (TERM=xterm-256color, say)"),
+              std::string::npos)
+        << s.text();
+    EXPECT_EQ(s.wait_exit(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace glean::e2e

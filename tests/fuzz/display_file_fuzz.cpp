@@ -5,8 +5,12 @@
 // least one page, and each page read again from its recorded start is the same
 // page (the viewer finds pages that way); in the CP437 ANSI form no escape
 // byte is left but those of the writer's own SGR and clear-screen sequences,
-// no byte a terminal acts on is left, and every CR ends a line; in the HTML
-// page every '<' in the body starts one of the writer's own tags.
+// no byte a terminal acts on is left, and every CR ends a line; in the UTF-8
+// form no control byte (C0 or DEL) is left but the writer's own sequences and
+// LF; in the HTML page every '<' in the body starts one of the writer's own
+// tags. The page reader reads pages of the fuzzer's bytes as a file too (in
+// blocks, each page's pieces told from no more than its room) and finds the
+// same pages as from memory.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +32,8 @@ using glean::fuzz::require;
 constexpr size_t kMaxPages = 64;
 
 int g_fd = -1;
+int g_file_fd = -1;  // the display file as a file, named g_file_path
+std::string g_file_path;
 
 // What `write` sends through an Output, read back.
 template <typename Write>
@@ -82,6 +88,36 @@ void check_pages(std::string_view text) {
   require(!starts.empty(), "a file without a page");
 }
 
+// The pages of `text` read from a file, as the viewer and the exports read them.
+void check_file_pages(std::string_view text) {
+  if (ftruncate(g_file_fd, 0) != 0 ||
+      pwrite(g_file_fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    glean::fuzz::fail("cannot write the memory file");
+  glean::TextSource from_file = glean::TextSource::open_file(g_file_path);
+  glean::TextSource from_memory(text);
+  glean::PageReader file_reader(from_file), memory_reader(from_memory);
+  auto page = std::make_unique<glean::Page>();
+  auto expected = std::make_unique<glean::Page>();
+  for (size_t n = 0; n < kMaxPages; ++n) {
+    const bool more = memory_reader.next(*expected);
+    require(file_reader.next(*page) == more, "a file holds another number of pages");
+    if (!more) break;
+    require(page->start == expected->start && page->cells == expected->cells,
+            "a page read from a file differs from the page read from memory");
+  }
+}
+
+void check_utf8(std::string_view text) {
+  const std::string utf8 = captured([&](glean::Output& out) {
+    glean::TextSource source(text);
+    glean::AnsiWriter({glean::AnsiForm::utf8, false}).write(source, out);
+  });
+  for (const char c : without_own_sequences(utf8)) {
+    const auto b = static_cast<unsigned char>(c);
+    require((b >= 0x20 && b != 0x7F) || b == '\n', "a control byte reached the UTF-8 form");
+  }
+}
+
 void check_ansi(std::string_view text) {
   const std::string ansi = captured([&](glean::Output& out) {
     glean::TextSource source(text);
@@ -129,14 +165,18 @@ void check_html(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_fd = memfd_create("display-file-fuzz", MFD_CLOEXEC);
-  if (g_fd < 0) glean::fuzz::fail("cannot make a memory file");
+  g_file_fd = memfd_create("display-file", MFD_CLOEXEC);
+  if (g_fd < 0 || g_file_fd < 0) glean::fuzz::fail("cannot make a memory file");
+  g_file_path = "/proc/self/fd/" + std::to_string(g_file_fd);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_pages(text);
+  check_file_pages(text);
   check_ansi(text);
+  check_utf8(text);
   check_html(text);
   return 0;
 }

@@ -64,8 +64,7 @@ class HelpViewerTest : public help_test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    setup_help(kit, HelpSetup{"gleanset.hlp", key::f1, kWindow, kText, kXref, kBar,
-                              [this] { kit.windows.add_shadow(); }});
+    use_help("gleanset.hlp", {});
     // The configuration form with a field being edited under help.
     kit.windows.open(6, 0, 22, 77, frame::double_line, 0x3F, 0x3F);
     kit.windows.add_shadow();
@@ -74,6 +73,15 @@ class HelpViewerTest : public help_test::TempDirTest {
     kit.windows.print_at(0, 32, "MY BOARD", 0x30);
     kit.windows.move_cursor(0, 35);
     kit.show_cursor();
+  }
+
+  // The editor's help set-up, with the file's name and the places after the
+  // current directory.
+  void use_help(const char* name, std::vector<std::string> fallback_dirs) {
+    HelpSetup setup{
+        name, key::f1, kWindow, kText, kXref, kBar, [this] { kit.windows.add_shadow(); }, {}};
+    setup.fallback_dirs = std::move(fallback_dirs);
+    setup_help(kit, std::move(setup));
   }
 
   void write_help(const std::vector<Topic>& topics) {
@@ -120,6 +128,27 @@ TEST_F(HelpViewerTest, MessagesWithoutAText) {
     EXPECT_EQ(attr(s, 0, 0), kText);
     EXPECT_EQ(label(s), kNine) << "no page label on a message";
   }
+}
+
+// The installed help file, where the working directory has none; when no
+// place has it, the message names every place looked in.
+TEST_F(HelpViewerTest, InstalledHelpFileWhenTheWorkingDirectoryHasNone) {
+  write_help({{5, "Five", lines({"five", "*E"})}});
+  const std::string installed = (std::filesystem::current_path() / "share").string();
+  std::filesystem::create_directory(installed);
+  std::filesystem::rename("GLEANSET.HLP", installed + "/GLEANSET.HLP");
+  use_help("GLEANSET.HLP", {"/nowhere/glean-roll", installed});
+  std::vector<Screen> screens = help(5, {key::esc});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(row(screens[0], 0), "five");
+
+  std::filesystem::remove(installed + "/GLEANSET.HLP");
+  screens = help(5, {'k'});
+  ASSERT_EQ(screens.size(), 1u);
+  const std::vector<std::string> rows = {
+      "Help file not found:  GLEANSET.HLP", "Looked in the current directory",
+      "and in /nowhere/glean-roll", "and in " + installed, "Press a key to continue."};
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) EXPECT_EQ(row(screens[0], r), rows[r]);
 }
 
 TEST_F(HelpViewerTest, WindowFrameTitleAndShadow) {
@@ -361,7 +390,7 @@ TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
     for (int16_t category : {1, 2}) {
       ScriptedDisplay d;
       Kit k{d};
-      setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}});
+      setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}, {}});
       k.windows.set_help_category(category);
       ASSERT_TRUE(k.windows.open(6, 0, 22, 77, frame::double_line, 0x3F, 0x3F));
       const Screen before = k.screen;

@@ -122,8 +122,12 @@ TEST_F(GleanrolE2E, AltXAnswers) {
       {"no goes on", {{"n", "Quit demo", true}, {"Space", kFinal, false}, {"Enter", nullptr, false}}},
   };
   // clang-format on
+  const std::filesystem::path disp = dir_ / "c" / "WC30" / "DISP";
+  const std::string old = "@07@@CLS@\r\nlast night's list\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    for (const char* name : {"BULL99.BBS", "HELLO9.BBS"})
+      std::ofstream(disp / name, std::ios::binary) << old;
     TmuxSession s({GLEANROL_PATH, "001"}, options());
     ASSERT_TRUE(s.wait_for_text(kStartPrompt)) << s.text();
     s.send_keys({"M-x"});
@@ -136,7 +140,28 @@ TEST_F(GleanrolE2E, AltXAnswers) {
     }
     EXPECT_EQ(s.wait_exit(), 0);
     expect_restored(s);
+    // A quit at the start prompt leaves both display files as they were.
+    const bool quit = c.steps.size() == 1;
+    for (const char* name : {"BULL99.BBS", "HELLO9.BBS"}) {
+      std::ifstream in(disp / name, std::ios::binary);
+      const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(now == old, quit) << name;
+      EXPECT_NE(now.find(quit ? "last night's list" : "SCANV117.ZIP"), std::string::npos) << name;
+    }
   }
+}
+
+// In a terminal of 24 rows the screen says how to get the 25th.
+TEST_F(GleanrolE2E, TwentyFourRowsSayHowToGetTwentyFive) {
+  TmuxOptions o = options();
+  o.rows = 24;
+  TmuxSession s({GLEANROL_PATH, "001"}, o);
+  ASSERT_TRUE(s.wait_for_text("the terminal is 80x24: resize -s 25 80, or set its size"))
+      << s.text();
+  s.send_keys({"M-x"});
+  ASSERT_TRUE(s.wait_for_text("Quit demo, are you sure? Y")) << s.text();
+  s.send_keys({"y"});
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST_F(GleanrolE2E, CtrlCEndsTheRunLikeSigint) {

@@ -38,8 +38,9 @@ for page in gleanrol gleanset gleantop gleanview; do
     done
   fi
 done
-# Nothing of the build's own tools or tests is installed.
-extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview)
+# Nothing of the build's own tools or tests is installed (the programs and the
+# nightly script only).
+extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview ! -name glean-nightly)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
 
 # make install PREFIX=... installs the same files.
@@ -98,6 +99,47 @@ if [ -s "$bulletin" ]; then
   "$prefix/bin/gleanview" --png "$work/pages" "$bulletin" 2>"$work/gleanview.err" ||
     fail "installed gleanview --png: $(cat "$work/gleanview.err")"
   [ -s "$work/pages/page-01.png" ] || fail "installed gleanview --png wrote no page-01.png"
+fi
+
+# The installed demo script runs where it is installed, from any folder, into
+# a folder of its own, and removes nothing where it is started.
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere/demo"
+echo keep >"$elsewhere/demo/mine"
+(cd "$elsewhere" && sh "$share/examples/run-demo.sh" "$work/demo-run" >"$work/demo.out" 2>&1) ||
+  fail "installed run-demo.sh: $(tail -5 "$work/demo.out")"
+[ -s "$work/demo-run/bulletin.html" ] || fail "installed run-demo.sh wrote no bulletin.html"
+[ "$(cat "$elsewhere/demo/mine" 2>/dev/null)" = keep ] || fail "installed run-demo.sh touched ./demo"
+(cd "$elsewhere" && sh "$share/examples/run-demo.sh" demo >"$work/demo2.out" 2>&1)
+status=$?
+[ "$status" -eq 2 ] || fail "run-demo.sh into a folder with files: status $status, expected 2"
+[ "$(cat "$elsewhere/demo/mine" 2>/dev/null)" = keep ] || fail "run-demo.sh into a folder with files removed them"
+
+# The installed gleanset finds its installed help file from a folder that has
+# none (F1 in a real terminal).
+command -v tmux >/dev/null || fail "tmux is not installed: the help check runs gleanset in it"
+if command -v tmux >/dev/null; then
+  socket=$work/tmux.sock
+  mkdir -p "$work/no-help"
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work/no-help" \
+    "TERM=xterm-256color '$prefix/bin/gleanset' 7; sleep 30"
+  screen=""
+  for _ in $(seq 50); do
+    screen=$(tmux -S "$socket" capture-pane -p 2>/dev/null)
+    case "$screen" in *"B.B.S. Name"*) break ;; esac
+    sleep 0.1
+  done
+  tmux -S "$socket" send-keys F1
+  for _ in $(seq 50); do
+    screen=$(tmux -S "$socket" capture-pane -p 2>/dev/null)
+    case "$screen" in *"[ Help ]"*) break ;; esac
+    sleep 0.1
+  done
+  case "$screen" in
+    *"[ Help ]"*) case "$screen" in *"not found"*) fail "installed gleanset: F1 found no help file: $screen" ;; esac ;;
+    *) fail "installed gleanset: F1 showed no help window: $screen" ;;
+  esac
+  tmux -S "$socket" kill-server 2>/dev/null
 fi
 
 if [ "$failures" -ne 0 ]; then

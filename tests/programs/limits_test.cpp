@@ -472,15 +472,20 @@ TEST_F(LimitsTest, EveryOutputOfTheNewProgramsFailsWithItsNameAndStatus1) {
     std::string shell;
     std::string said;  // what standard error must hold
   };
-  const std::string show = "gleantop: standard output: cannot write\n";
+  const auto show = [](const char* reason) {
+    return "gleantop: standard output: cannot write: " + std::string(reason) + "\n";
+  };
   const std::vector<std::string> show_args{"show", "leechers", "--top", "1000"};
   const std::vector<std::string> full_bulletin{"bulletin", "001", "--top", "1000", "--out", full};
   // clang-format off
   const std::vector<std::string> big_bulletin{"bulletin", "001", "--top", "1000", "--out", bulletin};
   const Case cases[] = {
-      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 64", show},
-      {"gleantop", show_args, "full disk", full, "", show},
-      {"gleantop", show_args, "closed pipe", "", "", show},
+      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 64", show("File too large")},
+      {"gleantop", show_args, "full disk", full, "", show("No space left on device")},
+      {"gleantop", show_args, "closed pipe", "", "", show("Broken pipe")},
+      // Too small even for the store's index beside it.
+      {"gleantop", show_args, "ulimit -f", "out.txt", "ulimit -f 1",
+       "gleantop: glean.db: cannot prepare a query: disk I/O error (File too large)\n"},
       {"gleantop", big_bulletin, "ulimit -f", "out.txt", "ulimit -f 64",
        "gleantop: " + bulletin + ": cannot write: File too large\n"},
       {"gleantop", full_bulletin, "full disk", "out.txt", "",

@@ -33,6 +33,8 @@ class ScriptedDisplay : public Display {
 
   bool is_terminal() const override { return terminal_; }
   bool monochrome() const override { return mono_; }
+  int shown_rows() const override { return rows; }
+  void follow_terminal_rows() override { follows_rows = true; }
   void start() override { ++starts; }
   void stop() override { ++stops; }
   void present(const Screen& screen, bool streaming) override;
@@ -47,6 +49,8 @@ class ScriptedDisplay : public Display {
   std::vector<Screen> waits;  // the Screen at each key wait
   std::vector<std::string> error_texts;
   int beeps = 0, presents = 0, starts = 0, stops = 0;
+  int rows = kScreenRows;  // the terminal's rows, as shown_rows() tells them
+  bool follows_rows = false;
   size_t pending() const { return keys_.size(); }
   void advance(int64_t ms) { now_ += ms; }
 

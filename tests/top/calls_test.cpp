@@ -5,6 +5,8 @@
 
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
+#include "top/schema.h"
+#include "top/tallies.h"
 
 namespace glean::top_test {
 namespace {
@@ -57,6 +59,21 @@ TEST_F(CallsTest, ACallAcrossTheResumePointKeepsCountingItsTransfers) {
   EXPECT_EQ(stored_call_rows(),
             (Rows{"001 1996-03-15 08:41 John Smith|from Tampa, FL|NORMAL|14400 2 1",
                   "001 1996-03-16 09:10 Mary Jones|from Tampa, FL|NORMAL|14400 0 1"}));
+  // The calls' tallies (with what each call did) are those counted again.
+  const auto call_tallies = [] {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    Statement s(db,
+                "SELECT group_concat(list || ' ' || item || ' ' || day || ' ' || transfers || ' ' "
+                "|| cps_sum || ' ' || cps_count, ';') FROM tallies WHERE list IN (6, 7)");
+    return s.step() ? std::string(s.text(0)) : std::string();
+  };
+  const std::string imported = call_tallies();
+  {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    rebuild_tallies(db);
+  }
+  EXPECT_EQ(call_tallies(), imported);
+  EXPECT_NE(imported.find("6 1 9570 1 2 1"), std::string::npos) << imported;
 }
 
 TEST_F(CallsTest, ImportInStepsStoresTheCallsOfOneImportOfTheWholeLog) {
@@ -66,7 +83,7 @@ TEST_F(CallsTest, ImportInStepsStoresTheCallsOfOneImportOfTheWholeLog) {
   ASSERT_EQ(import().status, 0);
   const Rows whole = stored_call_rows();
   ASSERT_EQ(whole.size(), 5u);
-  for (size_t step : {size_t{3}, size_t{61}}) {
+  for (size_t step : {size_t{7}, size_t{61}}) {
     std::filesystem::remove("glean.db");
     for (size_t at = 0; at < log.size(); at += step) {
       board_.write_log("001", log.substr(0, at));
@@ -209,6 +226,50 @@ TEST_F(CallsTest, TheClockIsCheckedAcrossTheResumePoint) {
   EXPECT_NE(r.err.find("the board's clock: 1 sign-on dated before the one before it"),
             std::string::npos)
       << r.err;
+}
+
+// A store made before calls were kept (schema version 3): the upgrade takes
+// the calls of the logs that are still as they were read, and says from
+// which day on calls are known when a log read before is gone or changed.
+TEST_F(CallsTest, AnUpgradedStoreTakesTheCallsOfTheLogsStillThereAndSaysWhatIsMissing) {
+  board_.add_node("002");
+  board_.write_log("001", kCalls);
+  board_.write_log("002", sign_on("Bob", "Miller", "03-20-96", "10:00") + download("X.ZIP"));
+  ASSERT_EQ(board_.run({"import", "001", "002"}).status, 0);
+  const std::string callers = board_.csv({"callers", "--node", "001"});
+  {
+    Database old("old.db", true, kBusyTimeoutMs);
+    for (int step = 0; step < 3; ++step) old.exec(schema_upgrade(step));
+    old.exec("ATTACH 'glean.db' AS now");
+    for (const char* table : {"callers", "sysops", "files", "protocols", "words", "transfer_rows"})
+      old.exec(("INSERT INTO main." + std::string(table) + " SELECT * FROM now." + table).c_str());
+    old.exec("INSERT INTO main.tallies SELECT * FROM now.tallies WHERE list <= 5");
+    old.exec(
+        "INSERT INTO main.logs SELECT id, node, path, device, inode, file_size, change_ns, "
+        "read_to, lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
+        "first_import, last_import FROM now.logs");
+    old.exec("DETACH now");
+    old.exec("PRAGMA user_version=3");
+  }
+  for (const char* name : {"glean.db", "glean.db-wal", "glean.db-shm"})
+    std::filesystem::remove(name);
+  std::filesystem::rename("old.db", kStoreName);
+  // Node 002's log is not the one read any more.
+  board_.write_log("002", sign_on("Amy", "Able", "03-21-96", "11:00") + download("Y.ZIP"));
+
+  const RunResult show = board_.run({"show", "callers", "--as-of", "1996-03-25"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("\ncalls are known from 1996-03-21 on"), std::string::npos) << show.out;
+  EXPECT_EQ(board_.run({"show", "callers", "--period", "today", "--as-of", "1996-03-25"})
+                .out.find("calls are known"),
+            std::string::npos);
+  EXPECT_EQ(stored_call_rows(), kCallRows);
+  EXPECT_EQ(board_.csv({"callers", "--node", "001"}), callers);
+  // Ann, still on when the log was read, goes on counting her transfers.
+  board_.append_log("001", download("C.ZIP") + sign_on("Cy", "Orr", "03-17-96", "12:00"));
+  ASSERT_EQ(import().status, 0);
+  EXPECT_EQ(stored_call_rows()[3], "001 1996-03-16 11:15 Ann Lee||NEW USER|28800 3 0");
+  EXPECT_EQ(stored_calls(), 5);
 }
 
 }  // namespace

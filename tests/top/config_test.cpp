@@ -77,13 +77,16 @@ TEST(Config, AWrongFileIsRefusedWithItsLineKeyAndWhatIsExpected) {
     std::string text, message;
   };
   const Case cases[] = {
-      {"nodes = \"some\"\n", "glean.toml:1: nodes: \"some\": expected \"all\" or a list of node ids"},
+      {"nodes = \"some\"\n",
+       "glean.toml:1: nodes: \"some\": expected \"all\" or a list of node ids"},
       {"nodes = [1, 2]\n", "glean.toml:1: nodes: expected \"all\" or a list of node ids"},
       {"nodes = [\"a/b\"]\n", "glean.toml:1: nodes: expected"},
-      {"\n[watch]\nquite = 3\n", "glean.toml:3: watch.quite: unknown key (expected one of quiet, poll, retry)"},
+      {"\n[watch]\nquite = 3\n",
+       "glean.toml:3: watch.quite: unknown key (expected one of quiet, poll, retry)"},
       {"[watch]\nquiet = \"2\"\n", "glean.toml:2: watch.quiet: expected seconds from 0.1 to 3600"},
       {"[watch]\nquiet = 0\n", "glean.toml:2: watch.quiet: expected seconds"},
-      {"[watch]\npoll = 0\n", "glean.toml:2: watch.poll: 0 is out of range (expected a whole number from 1 to 3600)"},
+      {"[watch]\npoll = 0\n",
+       "glean.toml:2: watch.poll: 0 is out of range (expected a whole number from 1 to 3600)"},
       {"[watch]\npoll = 2.5\n", "glean.toml:2: watch.poll: expected a whole number from 1 to 3600"},
       {"watch = 3\n", "glean.toml:1: watch: expected a table, written [watch]"},
       {"[[bulletin]]\nnode = \"1\"\npath = \"B.BBS\"\nlists = [\"leechers\", \"leechrs\"]\n",
@@ -106,7 +109,12 @@ TEST(Config, AWrongFileIsRefusedWithItsLineKeyAndWhatIsExpected) {
       {"[[announce]]\nmark = \"m\"\ncommand = \"c\"\ntimeout = -1\n",
        "glean.toml:4: announce[1].timeout: -1 is out of range"},
       {"nodes = \"all\"\nsite_dir = \"w\"\n",
-       "glean.toml:2: site_dir: unknown key (expected one of nodes, bulletin, announce, site, watch)"},
+       "glean.toml:2: site_dir: unknown key (expected one of nodes, bulletin, announce, site, "
+       "watch)"},
+      {"[site]\ndir = \"-w\"\n",
+       "glean.toml:2: site.dir: expected a path that does not start with - (write ./-w)"},
+      {"[[bulletin]]\nnode = \"1\"\npath = \"--add\"\n",
+       "glean.toml:3: bulletin[1].path: expected a path that"},
       {"nodes = [\n", "glean.toml:1: not TOML: "},
       {"a = 1\na = 2\n", "glean.toml:2: not TOML: "},
   };
@@ -122,12 +130,14 @@ TEST(CheckConfig, SaysWhetherTheFileIsValid) {
   Board board;
   const auto missing = board.run({"check-config"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("glean.toml: no configuration file"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("glean.toml: no configuration file"), std::string::npos)
+      << missing.err;
 
   write_bytes("glean.toml", "nodes = [\"1\"]\n[watch]\nquiet = 1.5\n");
   const auto valid = board.run({"check-config"});
   EXPECT_EQ(valid.status, 0) << valid.err;
-  EXPECT_EQ(valid.out, "glean.toml: valid\nnodes: 001\nwatch: quiet 1.5 s, poll 30 s, retry 30 s\n");
+  EXPECT_EQ(valid.out,
+            "glean.toml: valid\nnodes: 001\nwatch: quiet 1.5 s, poll 30 s, retry 30 s\n");
 
   write_bytes("other.toml", "[watch]\nquiet = \"soon\"\n");
   const auto wrong = board.run({"check-config", "other.toml"});

@@ -30,8 +30,8 @@ TEST_P(LineDateTest, OnlyTheBoardsOwnTextDatesATransfer) {
                              "10:07 * File [LOCAL.ZIP] downloaded locally\r\n");
   const RunResult r = board.run({"import", "001"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(stored_rows(), std::vector<std::string>{"Tom King LOCAL.ZIP " +
-                                                    std::string(c.stored_date)});
+  EXPECT_EQ(stored_rows(),
+            std::vector<std::string>{"Tom King LOCAL.ZIP " + std::string(c.stored_date)});
   // And the board of that day has it.
   EXPECT_EQ(board.csv({"--period", "today", "--as-of", "2000-01-02", "--with-local"}) ==
                 "rank,first_name,last_name,transfers\r\n1,Tom,King,1\r\n",
@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DateCase{"file_name_of_an_action", "10:05 * Viewed archive [05-06-07.ZIP]", "2000-01-02"},
         DateCase{"text_of_an_action", "10:05 * Searched the files for 05/06/07", "2000-01-02"},
-        DateCase{"bracket_of_a_board_line", "10:05 Message to [Sue 05-06-07] saved",
-                 "2000-01-02"},
+        DateCase{"bracket_of_a_board_line", "10:05 Message to [Sue 05-06-07] saved", "2000-01-02"},
         DateCase{"bracket_left_open", "10:05 Message to [Sue 05-06-07", "2000-01-02"},
         // A caller whose name, place and security hold dates, and whose
         // sign-on gives none of its own: the log's day goes on.
@@ -62,10 +61,10 @@ TEST(TransferRates, EachTransferHasOnlyTheRateItsOwnLineStates) {
   board.write_log(
       "001",
       sign_on("John", "Smith") + download("A.ZIP", 1650) +
-          "08:46 * File [NORATE.ZIP] downloaded via Zmodem\r\n" +  // none: not A's carried over
-          upload("UP.ZIP") +                                       // its (CPS = 228), not 14400
+          "08:46 * File [NORATE.ZIP] downloaded via Zmodem\r\n" +     // none: not A's carried over
+          upload("UP.ZIP") +                                          // its (CPS = 228), not 14400
           "08:47 * File [UP2.ZIP] UPLOADED via Ymodem in 2:13\r\n" +  // none: not the speed
-          "08:48 * File [A=77).ZIP] downloaded via Xmodem\r\n" +  // the caller's file name
+          "08:48 * File [A=77).ZIP] downloaded via Xmodem\r\n" +      // the caller's file name
           "08:49 * File [HERE.ZIP] downloaded locally\r\n" +          // a mark, not a rate
           "08:50 * File [AFTER.ZIP] downloaded via Xmodem\r\n" +      // not the local 9999
           "08:51 * File [LOCUP.ZIP] UPLOADED LOCALLY\r\n" + local_sign_on("Glean", "Roller") +
@@ -77,10 +76,10 @@ TEST(TransferRates, EachTransferHasOnlyTheRateItsOwnLineStates) {
               "JOIN files f ON f.id = t.file_id ORDER BY t.byte_offset");
   std::vector<std::string> rows;
   while (s.step()) rows.emplace_back(s.text(0));
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "A.ZIP 1650 '1650'", "NORATE.ZIP - ''", "UP.ZIP 228 '228'", "UP2.ZIP - ''",
-                      "A=77).ZIP - ''", "HERE.ZIP - ''", "AFTER.ZIP - ''", "LOCUP.ZIP - ''",
-                      "L.ZIP 3000 '3000'"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"A.ZIP 1650 '1650'", "NORATE.ZIP - ''", "UP.ZIP 228 '228'",
+                                      "UP2.ZIP - ''", "A=77).ZIP - ''", "HERE.ZIP - ''",
+                                      "AFTER.ZIP - ''", "LOCUP.ZIP - ''", "L.ZIP 3000 '3000'"}));
   // The mean is over the transfers with a rate; a protocol without any has
   // none (empty in CSV, null in JSON), counted from the tallies and from the
   // transfers alike (another SysOp set). A line without "(CPS" names no

@@ -330,8 +330,8 @@ TEST_F(ImportTest, EarlierCopyOfAStoredLogAddsOnlyWhatIsNotStored) {
   EXPECT_EQ(transfers_on_the_nodes_board(board_), 208);
   EXPECT_EQ(stored_rows().back(), "Newer 5 F5.ZIP 1996-03-15");
   // An earlier copy of that one, and of the first: nothing new in either.
-  for (const std::string& copy : {heading + calls(1, 150) + calls(1, 2, "Newer"),
-                                  heading + calls(1, 20)}) {
+  for (const std::string& copy :
+       {heading + calls(1, 150) + calls(1, 2, "Newer"), heading + calls(1, 20)}) {
     board_.write_log("001", copy);
     EXPECT_EQ(import().out, "node 001: 0 transfers and 0 calls added\n");
   }

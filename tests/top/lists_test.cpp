@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "common/page_look/page_look.h"
 #include "tests/top/top_test_support.h"
 #include "top/bulletin.h"
 
@@ -38,7 +39,8 @@ TEST(ListsTable, EveryListHasItsNamesColumnsAndBulletinColumns) {
       EXPECT_FALSE(column.heading.empty()) << column.name;
     }
     for (const BoardColumn& column : list.board)
-      EXPECT_LE(column.first + column.count, list.columns.size()) << column.heading;
+      EXPECT_LE(column.first + column.count, list.columns.size() + list.drawn_cells)
+          << column.heading;
     // A tallied list keeps its number in every store: never two lists on one.
     if (list.transfers) {
       EXPECT_TRUE(tallies.insert(list.transfers->tally).second);
@@ -237,6 +239,43 @@ bool stands_alone(const std::string& line, const std::string& text) {
   return false;
 }
 
+// The cells of a CSV row (RFC 4180: a quoted cell may hold commas).
+std::vector<std::string> csv_cells(const std::string& row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// Cell `i` of a CSV row as a bulletin's detail line shows it: whole, or cut
+// where its board column cuts the column's text (the cells it joins with a
+// blank between them) unless it runs to the line's end; empty when the
+// bulletin shows none of it.
+std::string as_shown(const ListInfo& list, const std::vector<std::string>& cells, size_t i) {
+  for (const BoardColumn& column : list.board) {
+    if (i < column.first || i >= column.first + column.count) continue;
+    size_t offset = 0;
+    for (size_t j = column.first; j < i; ++j)
+      if (!cells[j].empty()) offset += cells[j].size() + 1;
+    if (column.to_line_end) return cells[i];
+    if (offset >= column.width) return "";
+    return cells[i].substr(0, column.width - offset);
+  }
+  return "";
+}
+
 // The longest names a record and a log line can hold, on every list and for
 // every period: no bulletin line is wider than 79 columns, and every value
 // and heading stands apart from the next.
@@ -281,7 +320,11 @@ TEST(BulletinWidth, EveryLineOfEveryListAndPeriodFitsWithLongestNames) {
       for (const BoardColumn& column : list.board)
         EXPECT_TRUE(stands_alone(heading, std::string(column.heading))) << heading;
       const std::string label = period[0] == "--period" ? "" : "03/01/96-03/15/96";
-      if (!label.empty() && period.size() == 4) {
+      // Where the columns leave room for it (else it is cut to what is left).
+      size_t used = 0;
+      for (const BoardColumn& column : list.board) used += column.gap + column.width;
+      if (!label.empty() && period.size() == 4 &&
+          used + 1 + label.size() <= kBulletinColumns - kPageIndent.size()) {
         EXPECT_TRUE(stands_alone(heading, label)) << heading;
       }
       EXPECT_TRUE(stands_alone(lines.at(2), "for")) << lines[2];
@@ -295,11 +338,13 @@ TEST(BulletinWidth, EveryLineOfEveryListAndPeriodFitsWithLongestNames) {
       show_args.insert(show_args.end(), period.begin(), period.end());
       const std::vector<std::string> rows = split(board.csv(show_args), "\r\n");
       ASSERT_EQ(details.size() + 1, rows.size());
-      for (size_t i = 1; i < rows.size(); ++i)
-        for (const std::string& cell : split(rows[i] + ",", ","))
-          if (!cell.empty()) {
-            EXPECT_TRUE(stands_alone(details[i - 1], cell)) << details[i - 1];
+      for (size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> cells = csv_cells(rows[i]);
+        for (size_t c = 0; c < cells.size(); ++c)
+          if (const std::string shown = as_shown(list, cells, c); !shown.empty()) {
+            EXPECT_TRUE(stands_alone(details[i - 1], shown)) << details[i - 1];
           }
+      }
     }
   }
 }

@@ -47,8 +47,8 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
   const auto r = board.run({"status"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::string size = std::to_string(file_bytes(board.log_path("001")).size());
-  EXPECT_TRUE(has(r.out, "node 001: well\n  log: C:\\WC30\\ACTIVITY.001 (" + board.log_path("001") +
-                             ")\n  last import: "))
+  EXPECT_TRUE(has(r.out, "node 001: well\n  log: C:\\WC30\\ACTIVITY.001\n  file: " +
+                             board.log_path("001") + "\n  last import: "))
       << r.out;
   EXPECT_TRUE(has(r.out, " by import: 3 transfers added\n  read: " + size + " bytes of " + size +
                              "\n  today: 2 transfers\n"))
@@ -57,12 +57,15 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
 
   const auto json = board.run({"status", "--format", "json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_TRUE(has(json.out, "\"ok\": true, \"nodes\": [{\"node\": \"001\", \"log\": "
-                            "\"C:\\\\WC30\\\\ACTIVITY.001\""))
+  EXPECT_TRUE(has(json.out,
+                  "\"ok\": true, \"nodes\": [{\"node\": \"001\", \"log\": "
+                  "\"C:\\\\WC30\\\\ACTIVITY.001\""))
       << json.out;
-  EXPECT_TRUE(has(json.out, "\"by\": \"import\", \"ok\": true, \"added\": 3, \"problem\": null}, "
-                            "\"read_to\": " + size + ", \"log_size\": " + size +
-                            ", \"transfers_today\": 2, \"watch\": null, \"ok\": true"))
+  EXPECT_TRUE(has(json.out,
+                  "\"by\": \"import\", \"ok\": true, \"added\": 3, \"problem\": null}, "
+                  "\"read_to\": " +
+                      size + ", \"log_size\": " + size +
+                      ", \"transfers_today\": 2, \"watch\": null, \"ok\": true"))
       << json.out;
 }
 
@@ -97,8 +100,9 @@ TEST(Status, AnImportOlderThanMaxAgeIsAFault) {
   EXPECT_EQ(board.run({"status", "--max-age", "1"}).status, 0);
   {
     Database db(kStoreName, false, kBusyTimeoutMs);
-    db.exec("UPDATE import_runs SET started = '2026-12-30T10:00:00Z', "
-            "finished = '2026-12-30T10:00:01Z'");
+    db.exec(
+        "UPDATE import_runs SET started = '2026-12-30T10:00:00Z', "
+        "finished = '2026-12-30T10:00:01Z'");
   }
   EXPECT_EQ(board.run({"status"}).status, 0);
   const auto r = board.run({"status", "--max-age", "24"});
@@ -132,8 +136,11 @@ TEST(Status, WithoutAStoreOrWithAWrongCommandLine) {
   EXPECT_EQ(none.status, 1);
   EXPECT_TRUE(has(none.err, "gleantop: glean.db: ")) << none.err;
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"status", "--format", "csv"}, {"status", "--max-age", "0"},
-        {"status", "--max-age", "soon"}, {"status", "001"}, {"status", "--top", "3"}})
+       {std::vector<std::string>{"status", "--format", "csv"},
+        {"status", "--max-age", "0"},
+        {"status", "--max-age", "soon"},
+        {"status", "001"},
+        {"status", "--top", "3"}})
     EXPECT_EQ(board.run(args).status, 2) << args.back();
 }
 

@@ -73,7 +73,7 @@ TEST_F(StoreFaultsTest, OtherProgramsDatabaseIsLeftAlone) {
     Database db(kStoreName, true, kBusyTimeoutMs);
     db.exec("CREATE TABLE mine (x)");
   }
-  expect_failure_naming_store(board_.run({"import", "001"}), "another program");
+  expect_failure_naming_store(board_.run({"import", "001"}), "not a gleantop store");
   EXPECT_EQ(store_integer("SELECT count(*) FROM sqlite_schema"), 1);
   // Its journal as it was: not switched to WAL on the way to the refusal.
   EXPECT_FALSE(std::filesystem::exists("glean.db-wal"));
@@ -176,12 +176,13 @@ TEST(Usage, WrongCommandLinesGiveStatusTwo) {
   for (auto args : std::vector<std::vector<std::string>>{
            {},
            {"frob"},
-           {"import"},
+           {"import", "--all", "001"},
            {"import", "../x"},
            {"show", "--top", "0"},
            {"show", "--period", "decade"},
            {"show", "bogus"},
            {"show", "--since", "2026-01-02", "--until", "2026-01-01"},
+           {"show", "--since", "2026-01-02", "--as-of", "2026-01-01"},
            {"show", "--period", "week", "--until", "2026-01-01"},
            {"bulletin", "001"},
            {"show", "--since", "yesterday"}}) {

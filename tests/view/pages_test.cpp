@@ -2,6 +2,7 @@
 // long lines, colours across pages, and the bytes that are only glyphs.
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "tests/view/view_test_support.h"
 
 namespace glean {
@@ -121,6 +122,31 @@ TEST(Pages, APageReadAgainFromItsStartIsTheSame) {
     ASSERT_TRUE(reader.next(again));
     EXPECT_EQ(again.cells, p.cells);
   }
+}
+
+// Runs longer than a page (a file of NULs, as a crash leaves one; a line of
+// 5,000 letters) end their pages at the same cells whether the reader has the
+// whole file at hand or reads it in blocks, and a code, a line end or a macro
+// near a page's last cell or across a block boundary is still read as one.
+TEST(Pages, RunsLongerThanAPageSplitTheSameWayFromMemoryAndFromAFile) {
+  const size_t block = 256 * 1024, page = kScreenRows * kScreenCols;
+  std::string text(block - 2, '\0');
+  text += "@1F@" + std::string(5000, 'x') + "\r\n" + std::string(3 * page - 4, '\x01') + "@4E@";
+  text += std::string(page, 'y') + "\r\n" + std::string(page - 1, 'z') + "@FIRST@end";
+  const auto from_memory = read_pages(text);
+  ASSERT_GT(from_memory.size(), (block - 2) / page + 6);
+  TempDir dir;
+  write_bytes(dir / "f", text);
+  TextSource source = TextSource::open_file(dir / "f");
+  PageReader reader(source);
+  Page p;
+  for (size_t n = 0; n < from_memory.size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(reader.next(p));
+    EXPECT_EQ(p.start, from_memory[n].start);
+    EXPECT_EQ(p.cells, from_memory[n].cells);
+  }
+  EXPECT_FALSE(reader.next(p));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ ProgramRun gleanview(const std::vector<std::string>& args, const std::string& ou
   env.err = err;
   env.has_terminal = [] { return false; };
   env.make_display = [] { return std::make_unique<ScriptedDisplay>(); };
+  env.at_terminal = [] { return false; };
   r.code = run_gleanview(args, env);
   std::fclose(out);
   std::fclose(err);
@@ -61,7 +62,7 @@ int gleanview_with_file_limit(const std::vector<std::string>& args, const std::s
     FILE* err = std::fopen(err_path.c_str(), "w");
     const rlimit r{limit, limit};
     setrlimit(RLIMIT_FSIZE, &r);
-    ViewEnvironment env{fileno(out), out, err, [] { return false; }, nullptr};
+    ViewEnvironment env{fileno(out), out, err, [] { return false; }, nullptr, [] { return false; }};
     const int code = run_gleanview(args, env);
     std::fflush(err);
     _exit(code);
@@ -92,6 +93,21 @@ TEST(Program, CommandLines) {
        2,
        "gleanview: choose one of --ansi, --utf8, --html and --png\nTry 'gleanview --help'.\n"},
       {{"--png"}, 2, "gleanview: --png needs a directory\nTry 'gleanview --help'.\n"},
+      {{"--png", "BULL98.BBS"},
+       2,
+       "gleanview: --png needs a directory, then the display file: --png DIR FILE\n"
+       "Try 'gleanview --help'.\n"},
+      // The backslashes of an unquoted DOS path, taken by the shell.
+      {{"C:WC30DISPBULL98.BBS"},
+       2,
+       "gleanview: C:WC30DISPBULL98.BBS: a drive with no backslash after it (the shell took the "
+       "backslashes of an unquoted DOS path): quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'\n"
+       "Try 'gleanview --help'.\n"},
+      {{"--png", "c:PAGES", "B.BBS"},
+       2,
+       "gleanview: c:PAGES: a drive with no backslash after it (the shell took the backslashes of "
+       "an unquoted DOS path): quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'\n"
+       "Try 'gleanview --help'.\n"},
       {{"--html", "a", "b"},
        2,
        "gleanview: an export takes one display file\nTry 'gleanview --help'.\n"},
@@ -228,6 +244,98 @@ TEST(Program, PngFailuresLeaveNoHalfWrittenPage) {
   const int html = gleanview_with_file_limit({"--html", dir / "B.BBS"}, dir / "html", 1000, err);
   EXPECT_EQ(html, 1);
   EXPECT_EQ(err, "gleanview: standard output: File too large\n");
+}
+
+// Pages are numbered to the width of their count, so that the names sort as
+// the pages do; a run with another width leaves none of the earlier names.
+TEST(Program, PngPagesAreNumberedToTheWidthOfTheirCount) {
+  TempDir dir;
+  std::string text = "1";
+  for (int p = 2; p <= 100; ++p) text += "@CLS@" + std::to_string(p);
+  write_bytes(dir / "HUNDRED.BBS", text);
+  write_bytes(dir / "THREE.BBS", "a@CLS@b@CLS@c");
+  ASSERT_EQ(gleanview({"--png", dir / "out", dir / "HUNDRED.BBS"}).code, 0);
+  const std::vector<std::string> hundred = names_in(dir / "out");
+  ASSERT_EQ(hundred.size(), 100u);
+  EXPECT_EQ(hundred.front(), "page-001.png");
+  EXPECT_EQ(hundred[9], "page-010.png");
+  EXPECT_EQ(hundred.back(), "page-100.png");
+  ASSERT_EQ(gleanview({"--png", dir / "out", dir / "THREE.BBS"}).code, 0);
+  EXPECT_EQ(names_in(dir / "out"),
+            (std::vector<std::string>{"page-01.png", "page-02.png", "page-03.png"}));
+}
+
+// DOS paths as the node records hold them, through the drive's variable and
+// whatever the letter case; an unmapped drive is named with the variable to set.
+TEST(Program, DisplayFilesAndDirectoriesMayBeDosPaths) {
+  TempDir dir;
+  fs::create_directories(dir / "c/WC30/DISP");
+  write_bytes(dir / "c/WC30/DISP/BULL98.BBS", "@1F@Hi");
+  setenv("GLEAN_DRIVE_C", (dir / "c").c_str(), 1);
+  unsetenv("GLEAN_DRIVE_Q");
+  const ProgramRun ansi = gleanview({"--ansi", "C:\\wc30\\Disp\\bull98.bbs"});
+  EXPECT_EQ(ansi.code, 0) << ansi.err;
+  EXPECT_EQ(ansi.out, "\x1b[0;1;37;44mHi");
+  const ProgramRun html = gleanview({"--html", "C:\\WC30\\DISP\\BULL98.BBS"});
+  EXPECT_NE(html.out.find("<title>BULL98.BBS</title>"), std::string::npos);
+  const ProgramRun png = gleanview({"--png", "C:\\WC30\\WEB", "C:\\WC30\\DISP\\BULL98.BBS"});
+  EXPECT_EQ(png.code, 0) << png.err;
+  EXPECT_EQ(names_in(dir / "c/WC30/WEB"), (std::vector<std::string>{"page-01.png"}));
+  const ProgramRun unmapped = gleanview({"--utf8", "Q:\\BULL.BBS"});
+  EXPECT_EQ(unmapped.code, 1);
+  EXPECT_EQ(unmapped.err, "gleanview: Q:\\BULL.BBS: drive Q: is not mapped (set GLEAN_DRIVE_Q)\n");
+  const ProgramRun no_dir = gleanview({"--png", "Q:\\WEB", "C:\\WC30\\DISP\\BULL98.BBS"});
+  EXPECT_EQ(no_dir.code, 1);
+  EXPECT_EQ(no_dir.err, "gleanview: Q:\\WEB: drive Q: is not mapped (set GLEAN_DRIVE_Q)\n");
+  unsetenv("GLEAN_DRIVE_C");
+}
+
+// At a terminal on which the viewer cannot draw, the message names TERM and
+// what it is set to.
+TEST(Program, ViewingNamesTermWhenItCannotDrawOnTheTerminal) {
+  TempDir dir;
+  write_bytes(dir / "B.BBS", "x");
+  const char* old = std::getenv("TERM");
+  const std::string saved = old ? old : "";
+  const std::string fix =
+      ": set TERM to the terminal's type (TERM=xterm-256color, say) to view; --ansi, --utf8, "
+      "--html or --png write the file instead\n";
+  struct Case {
+    const char* term;  // nullptr: not set
+    bool has_description;
+    std::string said;
+  };
+  const Case cases[] = {
+      {nullptr, false, "gleanview: TERM is not set, so the screen cannot be drawn" + fix},
+      {"", false, "gleanview: TERM is not set, so the screen cannot be drawn" + fix},
+      {"dumb", false, "gleanview: TERM=dumb: a terminal without a screen to draw on" + fix},
+      {"nosuch\x1b[2J", true,
+       "gleanview: TERM=nosuch\xef\xbf\xbd[2J: no description of this terminal (terminfo)" + fix},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "(unset)");
+    if (c.term)
+      setenv("TERM", c.term, 1);
+    else
+      unsetenv("TERM");
+    FILE* err = std::tmpfile();
+    ViewEnvironment env;
+    env.out = stdout;
+    env.err = err;
+    // As main has it: a TERM that is set and not dumb passes, and its display
+    // is the headless one when terminfo has no such terminal.
+    env.has_terminal = [&] { return c.has_description; };
+    env.make_display = [] { return std::make_unique<ScriptedDisplay>(false); };
+    env.at_terminal = [] { return true; };
+    EXPECT_EQ(run_gleanview({dir / "B.BBS"}, env), 1);
+    std::rewind(err);
+    std::string said(512, '\0');
+    said.resize(std::fread(said.data(), 1, said.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(said, c.said);
+  }
+  setenv("TERM", saved.c_str(), 1);
+  if (!old) unsetenv("TERM");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // colours and ice colours reaching the terminal, a hostile file whose escape
 // and C1 bytes stay glyphs, and the pane restored on the way out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ TEST_F(ViewerE2E, KeysTurnPagesAndFilesAndTheLastRowSaysWhere) {
                  pages_file("bull", 3), pages_file("hello", 2), GLEANVIEW_PATH});
   ASSERT_TRUE(s.wait_for_text("bull page 1")) << s.text();
   ASSERT_TRUE(s.wait_for_text("BULL.BBS  page 1 of 3  (file 1 of 2)")) << s.text();
-  EXPECT_NE(s.rows()[24].find("PgDn PgUp Home End n p Esc"), std::string::npos) << s.text();
+  EXPECT_TRUE(s.rows()[24].ends_with("PgDn PgUp Home End ↑↓ s n p Esc")) << s.text();
   struct Step {
     const char* key;
     const char* shows;
@@ -125,6 +126,88 @@ TEST_F(ViewerE2E, ClosingTheTerminalEndsTheViewer) {
   ASSERT_TRUE(s.wait_for_text("b page 1")) << s.text();
   s.hang_up();
   EXPECT_EQ(s.wait_exit(), 128 + 1);
+}
+
+// End on a big file of NULs (as a crash leaves one) counts its pages between
+// looks at the keyboard: Ctrl-C right after it ends the viewer at once.
+TEST_F(ViewerE2E, CtrlCRightAfterEndOnAHugeFileEndsTheViewer) {
+  TmuxSession s({"sh", "-c", "truncate -s 256M Z.BBS && exec \"$0\" Z.BBS", GLEANVIEW_PATH});
+  ASSERT_TRUE(s.wait_for_text("Z.BBS  page 1 of")) << s.text();
+  s.send_keys({"End"});
+  s.send_keys({"C-c"});
+  EXPECT_EQ(s.wait_exit(), 128 + 2);
+}
+
+std::string rows_file() {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) text += "row " + std::to_string(r) + (r < 25 ? "\r\n" : "");
+  return text;
+}
+
+// On a terminal of 24 rows the page shows in its 24 rows (the status row in
+// the last, no notice that 80x25 is needed), the arrow keys scroll it by a
+// row, s hides the status row; a terminal made shorter is laid out again.
+TEST_F(ViewerE2E, AShortTerminalShowsTheRowsItHasAndScrolls) {
+  TmuxSession s(
+      {"sh", "-c", "printf '%s' \"$0\" > R.BBS; exec \"$1\" R.BBS", rows_file(), GLEANVIEW_PATH},
+      {.rows = 24});
+  ASSERT_TRUE(s.wait_for_text("R.BBS  page 1 of 1")) << s.text();
+  EXPECT_EQ(s.rows()[22], "row 23") << s.text();
+  EXPECT_NE(s.rows()[23].find("R.BBS  page 1 of 1"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("80x25"), std::string::npos) << s.text();
+  struct Step {
+    const char* key;
+    int row;
+    const char* shows;
+  };
+  const Step steps[] = {
+      {"Down", 0, "row 2"}, {"Down", 22, "row 25"}, {"s", 23, "row 25"},
+      {"Up", 0, "row 1"},   {"s", 22, "row 23"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    s.send_keys({step.key});
+    for (int tries = 0; tries < 200 && s.rows()[step.row] != step.shows; ++tries) usleep(10000);
+    EXPECT_EQ(s.rows()[step.row], step.shows) << s.text();
+  }
+  s.send_keys({"q"});
+  EXPECT_EQ(s.wait_exit(), 0);
+
+  TmuxSession grown(
+      {"sh", "-c", "printf '%s' \"$0\" > R.BBS; exec \"$1\" R.BBS", rows_file(), GLEANVIEW_PATH});
+  ASSERT_TRUE(grown.wait_for_text("R.BBS  page 1 of 1")) << grown.text();
+  grown.resize(80, 24);
+  for (int tries = 0; tries < 200 && grown.rows().size() > 23 &&
+                      grown.rows()[23].find("R.BBS") == std::string::npos;
+       ++tries)
+    usleep(10000);
+  EXPECT_NE(grown.rows()[23].find("R.BBS  page 1 of 1"), std::string::npos) << grown.text();
+  grown.send_keys({"q"});
+  EXPECT_EQ(grown.wait_exit(), 0);
+}
+
+// With TERM unset, dumb or one terminfo does not know, the message names TERM
+// and what it is set to.
+TEST_F(ViewerE2E, ATermThatCannotShowTheScreenIsNamed) {
+  struct Case {
+    const char* set;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"unset TERM", "gleanview: TERM is not set, so the screen cannot be drawn"},
+      {"export TERM=dumb", "gleanview: TERM=dumb: a terminal without a screen to draw on"},
+      {"export TERM=glean-no-such-term",
+       "gleanview: TERM=glean-no-such-term: no description of this terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    TmuxSession s(
+        {"sh", "-c",
+         std::string(c.set) + "; echo x > B.BBS; \"$0\" B.BBS; echo \"status $?\"; sleep 30",
+         GLEANVIEW_PATH});
+    ASSERT_TRUE(s.wait_for_text("status 1")) << s.text();
+    EXPECT_NE(s.text().find(c.said), std::string::npos) << s.text();
+  }
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ const AnsiCase kAnsiCases[] = {
      "!",
      "←[2J•◘○♂♀♫☼♪!\x1b[0m"},
     {"C1 bytes are CP437 letters", "\x9b\x84", "\x9b\x84", "¢ä\x1b[0m"},
+    // A terminal drops a DEL and shifts the rest of the line: its look-alike
+    // instead, as in HTML (the CP437 form keeps the file's byte).
+    {"DEL",
+     "a\x7f"
+     "b\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f"
+     "c\r\n",
+     "a\x7f"
+     "b\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f"
+     "c\r\n",
+     "a⌂b⌂⌂⌂⌂⌂⌂⌂⌂c\n\x1b[0m"},
 };
 
 TEST(AnsiWriter, BytesOfEachForm) {

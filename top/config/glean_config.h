@@ -59,7 +59,4 @@ std::variant<Config, ConfigError> read_config(const std::string& path);
 // The same from text (`name` for the messages).
 std::variant<Config, ConfigError> parse_config(std::string_view text, const std::string& name);
 
-// A node id as gleanset writes it: one or two digits padded to three.
-std::string padded_node(std::string_view node);
-
 }  // namespace glean

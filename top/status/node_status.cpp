@@ -7,6 +7,7 @@
 
 #include "common/dos/dos_path.h"
 #include "common/record/node_config.h"
+#include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/importer.h"
 #include "top/sysop_names.h"
@@ -69,7 +70,7 @@ std::optional<int64_t> utc_seconds(const std::string& text) {
 }
 
 std::vector<std::string> known_nodes(Database& db) {
-  std::vector<std::string> nodes = record_nodes();
+  std::vector<std::string> nodes = node_records_here();
   Statement q(db, "SELECT DISTINCT node FROM logs UNION SELECT DISTINCT node FROM import_runs");
   while (q.step()) nodes.emplace_back(q.text(0));
   std::sort(nodes.begin(), nodes.end());

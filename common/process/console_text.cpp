@@ -1,4 +1,4 @@
-#include "common/window/console_text.h"
+#include "common/process/console_text.h"
 
 #include <cctype>
 #include <cstdlib>

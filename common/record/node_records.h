@@ -1,0 +1,24 @@
+#pragma once
+// The node records of the current directory: every GLEANSET.nnn there,
+// whatever its letter case (the editor's help file GLEANSET.HLP is none).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glean {
+
+// A node id as the files name it: one or two digits are padded to three
+// ("7" -> "007"), as gleanset pads what is typed at its prompt.
+std::string padded_node(std::string_view node);
+
+// The node id of a record's file name ("gleanset.001" -> "001"); empty when
+// the name is not a record's.
+std::string node_of_record_name(std::string_view file_name);
+
+// The node ids of the records here, in byte order, each once.
+std::vector<std::string> node_records_here();
+
+// "GLEANSET.001, GLEANSET.002" for a message; "none" when there are none.
+std::string record_names_text(const std::vector<std::string>& nodes);
+
+}  // namespace glean

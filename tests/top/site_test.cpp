@@ -1,0 +1,222 @@
+// gleantop site DIR: the files of the site and their links, HTML that parses
+// (xmllint), an Atom feed with every element RFC 4287 requires, a hostile
+// caller's name as text only, and a failed run that leaves the old site as
+// it was.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/small_disk.h"
+#include "tests/top/top_test_support.h"
+
+namespace glean::top_test {
+namespace {
+
+const std::string kHostile = "<script>";
+
+std::string upload_at(std::string_view file, std::string_view time) {
+  return std::string(time) + " * File [" + std::string(file) +
+         "] UPLOADED via Ymodem in 2:13 (CPS = 228)\r\n";
+}
+
+// Standard output and error of a shell command line made of this test's own paths.
+std::string tool_output(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  status = pclose(p);
+  return out;
+}
+
+std::string require_xmllint() {
+  int status = 0;
+  tool_output("command -v xmllint", status);
+  EXPECT_EQ(status, 0) << "these tests need xmllint (Debian package libxml2-utils)";
+  return status == 0 ? "xmllint" : "";
+}
+
+// The HTML parser's errors, less those for elements newer than the HTML 4
+// it knows (header, nav, svg, ...): those are the only ones allowed.
+std::string html_errors(const std::string& path) {
+  int status = 0;
+  const std::string out = tool_output("xmllint --html --noout '" + path + "'", status);
+  static const std::regex kNewer(
+      "Tag "
+      "(header|nav|main|section|footer|figure|figcaption|time|details|summary|svg|rect|line|text|"
+      "title|desc) "
+      "invalid");
+  std::string errors;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("error") != std::string::npos && !std::regex_search(line, kNewer))
+      errors += line + "\n";
+  return errors;
+}
+
+class Site : public testing::Test {
+ protected:
+  Site() {
+    board.add_node("001");
+    board.add_node("002");
+    board.write_log("001", sign_on("Amy", "Able", "03-14-96") + download("KEEN4.ZIP") +
+                               upload_at("FIRST.ZIP", "08:50") +
+                               sign_on(kHostile, "&amp;\"'<img>", "03-15-96") +
+                               upload_at("<b>X</b>.ZIP", "09:10") +
+                               download("DOOM.ZIP", 3000, "Xmodem"));
+    board.write_log("002", sign_on("Bob", "Baker", "03-15-96") + download("KEEN4.ZIP"));
+    write_bytes(board.dir() / "c/WC30/DISP/BULL99.BBS", "@0E@Hello from the bulletin <&>\r\n");
+    EXPECT_EQ(board.run({"import", "001", "002"}).status, 0);
+  }
+  RunResult site(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"site", board.dir() / "web", "--as-of", "1996-03-15"};
+    args.insert(args.end(), more.begin(), more.end());
+    return board.run(args);
+  }
+  std::string page(const std::string& name) { return file_bytes(board.dir() / ("web/" + name)); }
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(board.dir() / "web"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Board board;
+};
+
+TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
+  const RunResult r = site({"--base-url", "https://bbs.example/glean"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Node 002's record names the same display files; its hello screen and
+  // node 001's are missing, which is said and leaves them out.
+  EXPECT_THAT(r.err, testing::HasSubstr("HELLO9.BBS: not on the site"));
+  EXPECT_THAT(files(),
+              testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
+                                   "list-callers.html", "list-days.html", "list-files.html",
+                                   "list-hours.html", "list-last-callers.html",
+                                   "list-leechers.html", "list-new-callers.html",
+                                   "list-new-uploads.html", "list-nodes.html", "list-protocols.html",
+                                   "list-uploaders.html", "stats.json", "uploads.atom"));
+  const std::string index = page("index.html");
+  for (const std::string& file : files())
+    if (file != "index.html") {
+      EXPECT_THAT(index, testing::HasSubstr("href=\"" + file + "\"")) << file;
+    }
+  EXPECT_THAT(index, testing::HasSubstr("<html lang=\"en\">"));
+  EXPECT_THAT(index, testing::HasSubstr("default-src 'none'; style-src 'unsafe-inline'"));
+  EXPECT_THAT(index, testing::HasSubstr("prefers-color-scheme:dark"));
+  EXPECT_THAT(index, testing::HasSubstr("<title id=\"transfers-per-day-title\">Transfers per day"));
+  EXPECT_THAT(index, testing::HasSubstr(
+                         "<td>1996-03-15</td><td class=\"n\">3</td>"));  // the chart's numbers
+  EXPECT_EQ(index.find("<script"), std::string::npos);
+  // The bulletin by the display layer's HTML writer, as gleanview makes it.
+  EXPECT_THAT(
+      page("bulletin-001.html"),
+      testing::HasSubstr("<span class=\"fE\">Hello from the bulletin &lt;&amp;&gt;</span>"));
+
+  if (require_xmllint().empty()) return;
+  for (const std::string& file : files()) {
+    if (file.ends_with(".html")) {
+      EXPECT_EQ(html_errors(board.dir() / ("web/" + file)), "") << file;
+    }
+    if (file.ends_with(".json")) continue;
+    // The site's own pages and the feed are well-formed XML too (the
+    // display pages are gleanview's HTML, which is not XML).
+    if (file.starts_with("bulletin")) continue;
+    int status = 0;
+    EXPECT_EQ(tool_output("xmllint --noout '" + board.dir().path() + "/web/" + file + "'", status),
+              "")
+        << file;
+    EXPECT_EQ(status, 0) << file;
+  }
+}
+
+TEST_F(Site, TheFeedHasEveryRequiredElementAndStableIds) {
+  ASSERT_EQ(site({"--base-url", "https://bbs.example/glean/"}).status, 0);
+  const std::string feed = page("uploads.atom");
+  const std::string head = feed.substr(0, feed.find("<entry>"));
+  for (const char* element :
+       {"<id>urn:uuid:", "<title>COPPERPOT BBS: new uploads</title>",
+        "<updated>1996-03-15T09:10:00", "<author><name>Glean Roller</name></author>",
+        "<link rel=\"self\" type=\"application/atom+xml\" "
+        "href=\"https://bbs.example/glean/uploads.atom\"/>"})
+    EXPECT_THAT(head, testing::HasSubstr(element));
+  std::vector<std::string> entries;
+  for (size_t at = feed.find("<entry>"); at != std::string::npos; at = feed.find("<entry>", at + 1))
+    entries.push_back(feed.substr(at, feed.find("</entry>", at) - at));
+  ASSERT_EQ(entries.size(), 2u);
+  for (const std::string& entry : entries)
+    for (const char* element : {"<id>urn:uuid:", "<title>", "<updated>1996-03-1", "<author><name>",
+                                "<link rel=\"alternate\" type=\"text/html\" "
+                                "href=\"https://bbs.example/glean/list-new-uploads.html\"/>"})
+      EXPECT_THAT(entry, testing::HasSubstr(element)) << entry;
+  // Newest first; the markup of the name and file as text.
+  EXPECT_THAT(entries[0], testing::HasSubstr("<title>&lt;b&gt;X&lt;/b&gt;.ZIP</title>"));
+  EXPECT_THAT(entries[0], testing::HasSubstr("on node 001, 1996-03-15 09:10"));
+  EXPECT_THAT(entries[1], testing::HasSubstr("<author><name>Amy Able</name></author>"));
+  // The same ids in the next run.
+  ASSERT_EQ(site({"--base-url", "https://bbs.example/glean/"}).status, 0);
+  EXPECT_EQ(page("uploads.atom"), feed);
+}
+
+TEST_F(Site, AHostileCallerNameIsText) {
+  ASSERT_EQ(site().status, 0);
+  for (const std::string file : {"index.html", "list-uploaders.html", "list-new-uploads.html"}) {
+    const std::string html = page(file);
+    EXPECT_THAT(
+        html, testing::HasSubstr("<td>&lt;script&gt;</td><td>&amp;amp;&quot;&#39;&lt;img&gt;</td>"))
+        << file;
+    EXPECT_EQ(html.find("<script"), std::string::npos) << file;
+    EXPECT_EQ(html.find("<img"), std::string::npos) << file;
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << file;
+  }
+  EXPECT_THAT(
+      page("stats.json"),
+      testing::HasSubstr("\"first_name\": \"<script>\", \"last_name\": \"&amp;\\\"'<img>\""));
+}
+
+TEST_F(Site, StatsHoldEveryListOfEveryPeriod) {
+  ASSERT_EQ(site().status, 0);
+  const std::string stats = page("stats.json");
+  for (const char* list : {"leechers", "uploaders", "files", "protocols", "nodes", "new-uploads"})
+    for (const char* period :
+         {"today", "yesterday", "the last 7 days", "this month", "this year", "all time"})
+      EXPECT_THAT(stats, testing::HasSubstr("{\n  \"list\": \"" + std::string(list) +
+                                            "\",\n  \"period\": \"" + period + "\""))
+          << list << " " << period;
+  EXPECT_THAT(stats, testing::HasSubstr("\"period\": \"today\",\n  \"first_day\": \"1996-03-15\",\n"
+                                        "  \"last_day\": \"1996-03-15\""));
+}
+
+TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
+  SmallDisk disk(board.dir() / "web", "512k");
+  ASSERT_TRUE(disk.mounted()) << disk.why_not();
+  ASSERT_EQ(site().status, 0);
+  std::map<std::string, std::string> before;
+  for (const std::string& file : files()) before[file] = page(file);
+  ASSERT_FALSE(before.empty());
+  // The disk is full: no new file can be whole.
+  {
+    std::FILE* filler = std::fopen((board.dir() / "web/filler").c_str(), "w");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    std::fclose(filler);
+  }
+  board.append_log("001", sign_on("Cy", "Cole", "03-15-96") + upload_at("NEWER.ZIP", "11:11"));
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  const RunResult r = site();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, testing::HasSubstr("cannot write"));
+  std::filesystem::remove(board.dir() / "web/filler");
+  std::map<std::string, std::string> after;
+  for (const std::string& file : files()) after[file] = page(file);
+  EXPECT_EQ(after, before);  // no new copy left behind either
+}
+
+}  // namespace
+}  // namespace glean::top_test

@@ -1,0 +1,240 @@
+#include "top/site.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <variant>
+
+#include "common/dos/fixed_text.h"
+#include "common/glyphs/glyphs.h"
+#include "common/record/node_config.h"
+#include "common/record/node_records.h"
+#include "top/atom_feed.h"
+#include "top/board_cover.h"
+#include "top/board_output.h"
+#include "top/name_rules.h"
+#include "top/site_display.h"
+#include "top/site_files.h"
+#include "top/site_pages.h"
+#include "top/sysop_names.h"
+#include "top/tallies.h"
+#include "top/tally_counts.h"
+#include "top/uploads.h"
+
+namespace glean {
+namespace {
+
+// The periods of the list pages, in their order; the index shows four.
+constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
+constexpr std::string_view kIndexPeriods[] = {"today", "week", "month", "all"};
+constexpr int kChartDays = 30;
+constexpr int64_t kFeedEntries = 50;
+
+std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
+  const NameRules names = stored_name_rules(db);
+  std::vector<ListBoards> lists;
+  for (const ListInfo& info : list_infos()) {
+    ListBoards list{&info, {}};
+    for (const std::string_view key : kPeriods) {
+      BoardQuery q;
+      q.period = *named_period(key, r.today);
+      q.top = r.top * 10;
+      q.sysops = r.sysops;
+      q.with_sysop = r.with_sysop;
+      q.with_local = r.with_local;
+      q.names = names;
+      list.periods.push_back({std::string(key), q.period, info.rows(db, info, q)});
+    }
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+// Transfers per day over the last days, from the tallies of the list of
+// nodes (as the SysOps were marked at the last import).
+Chart transfers_per_day(Database& db, const SiteRequest& r) {
+  Chart chart{
+      "transfers-per-day", "Transfers per day, the last 30 days", "Day", "Transfers", {}, false};
+  const Day first = r.today - (kChartDays - 1);
+  std::vector<int64_t> counts(kChartDays, 0);
+  Statement s(db,
+              "SELECT day, sum(transfers) FROM tallies WHERE list = ?1 AND item = 0 AND day "
+              "BETWEEN ?2 AND ?3 "
+              "AND (?4 OR local = 0) AND (?5 OR sysop = 0) GROUP BY day");
+  s.bind(1, int64_t{find_list("nodes")->transfers->tally})
+      .bind(2, int64_t{first})
+      .bind(3, int64_t{r.today});
+  s.bind(4, int64_t{r.with_local}).bind(5, int64_t{r.with_sysop});
+  while (s.step()) counts[static_cast<size_t>(s.integer(0) - first)] = s.integer(1);
+  for (int i = 0; i < kChartDays; ++i)
+    chart.points.emplace_back(iso_date(first + i), counts[static_cast<size_t>(i)]);
+  return chart;
+}
+
+// A chart of a calls' list: its first column as the labels, its column
+// "calls" as the values, over the last `days` days (all time when 0).
+struct CallChart {
+  std::string_view list, id, title, label_heading;
+  int days;
+};
+constexpr CallChart kCallCharts[] = {
+    {"days", "calls-per-day", "Calls per day, the last 30 days", "Day", kChartDays},
+    {"hours", "calls-per-hour", "Calls per hour of the day", "Hour", 0},
+};
+
+std::optional<Chart> call_chart(Database& db, const SiteRequest& r, const CallChart& c) {
+  const ListInfo* list = find_list(c.list);
+  if (!list || list->columns.empty()) return std::nullopt;
+  size_t value = list->columns.size();
+  for (size_t i = 0; i < list->columns.size(); ++i)
+    if (list->columns[i].name == "calls") value = i;
+  if (value == list->columns.size()) return std::nullopt;
+  BoardQuery q;
+  q.period = c.days ? date_range(r.today - (c.days - 1), r.today) : *named_period("all", r.today);
+  q.top = 1000;
+  q.sysops = r.sysops;
+  q.with_sysop = r.with_sysop;
+  q.with_local = r.with_local;
+  q.names = stored_name_rules(db);
+  Chart chart{
+      std::string(c.id), std::string(c.title), std::string(c.label_heading), "Calls", {}, false};
+  for (const ListRow& row : list->rows(db, *list, q)) {
+    if (row.size() <= value) continue;
+    std::string label;
+    if (const auto* text = std::get_if<std::string>(&row[0])) label = cp437_to_utf8(*text);
+    if (const auto* n = std::get_if<int64_t>(&row[0])) label = std::to_string(*n);
+    const auto* count = std::get_if<int64_t>(&row[value]);
+    chart.points.emplace_back(label, count ? *count : 0);
+  }
+  return chart;
+}
+
+// The protocols' shares of all transfers, from the list of protocols.
+Chart protocol_shares(const std::vector<ListBoards>& lists) {
+  Chart chart{"protocol-shares",
+              "The protocols' shares of all transfers",
+              "Protocol",
+              "Transfers",
+              {},
+              true};
+  for (const ListBoards& list : lists)
+    if (list.info->name == "protocols")
+      for (const ListRow& row : list.periods.back().rows) {
+        // rank, protocol, transfers, mean rate
+        const auto* name = row.size() > 2 ? std::get_if<std::string>(&row[1]) : nullptr;
+        const auto* count = row.size() > 2 ? std::get_if<int64_t>(&row[2]) : nullptr;
+        if (name && count) chart.points.emplace_back(cp437_to_utf8(*name), *count);
+      }
+  return chart;
+}
+
+// Every list of every period, each as `show --format json` writes it.
+std::string stats_json(Database& db, const SiteRequest& r, std::string_view board,
+                       const std::vector<ListBoards>& lists) {
+  BoardCover cover;
+  cover.as_of = r.today;
+  cover.nodes = stored_nodes(db);
+  if (!board.empty()) cover.board_name = std::string(board);
+  const std::optional<StoredDays> days = stored_days(db);
+  std::string out = "{\"board\": " + json_string(cp437_to_utf8(board)) +
+                    ",\n\"as_of\": " + json_string(iso_date(r.today)) + ",\n\"lists\": [";
+  bool first = true;
+  for (const ListBoards& list : lists)
+    for (const PeriodBoard& b : list.periods) {
+      cover.period = b.period;
+      cover.all_time = !b.period.from;
+      if (cover.all_time && days) {
+        cover.period.from = days->first;
+        cover.period.to = days->last;
+      }
+      std::string one = format_board(*list.info, b.rows, cover, OutputFormat::json);
+      while (!one.empty() && one.back() == '\n') one.pop_back();
+      out += (first ? "\n" : ",\n") + one;
+      first = false;
+    }
+  return out + "\n]}\n";
+}
+
+struct NodeRecord {
+  std::string node;
+  NodeConfig config{};
+};
+
+std::vector<NodeRecord> node_records() {
+  std::vector<NodeRecord> records;
+  for (const std::string& node : node_records_here()) {
+    NodeRecord record{node, {}};
+    if (read_node_config(node, record.config).ok()) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+}  // namespace
+
+SiteResult write_site(Database& db, const SiteRequest& r) {
+  SiteResult result;
+  const std::vector<NodeRecord> records = node_records();
+  SiteContent site;
+  if (!records.empty())
+    site.board = std::string(strip_trailing_blanks(field_text(records.front().config.bbs_name)));
+  site.as_of = iso_date(r.today) + (r.as_of_time.empty() ? "" : " " + r.as_of_time);
+  site.as_of_iso = iso_date(r.today) + (r.as_of_time.empty() ? "" : "T" + r.as_of_time);
+  site.index_top = r.top;
+  for (const std::string_view key : kIndexPeriods) site.index_periods.emplace_back(key);
+  site.lists = every_list(db, r);
+  site.charts.push_back(transfers_per_day(db, r));
+  // The calls per day and per hour, from the calls' lists when the lists
+  // table has them (the site is whole without them).
+  for (const CallChart& c : kCallCharts)
+    if (std::optional<Chart> chart = call_chart(db, r, c)) site.charts.push_back(std::move(*chart));
+  site.charts.push_back(protocol_shares(site.lists));
+
+  UploadFilter feed_filter;
+  feed_filter.sysops = make_sysop_set(r.sysops);
+  feed_filter.with_sysop = r.with_sysop;
+  feed_filter.with_local = r.with_local;
+  feed_filter.names = stored_name_rules(db);
+  FeedRequest feed;
+  feed.store_id = store_id(db);
+  feed.board = site.board;
+  if (!records.empty()) {
+    const NodeConfig& c = records.front().config;
+    feed.sysop = std::string(strip_trailing_blanks(field_text(c.sysop_first_name))) + " " +
+                 std::string(strip_trailing_blanks(field_text(c.sysop_last_name)));
+    while (!feed.sysop.empty() && feed.sysop.back() == ' ') feed.sysop.pop_back();
+  }
+  feed.base_url = r.base_url;
+  feed.today = r.today;
+
+  // The files in the order of their links: the display pages, the data and
+  // the list pages, then the index that links to all of them.
+  SiteFiles files(r.dir);
+  const std::string board_utf8 = cp437_to_utf8(site.board);
+  for (const NodeRecord& record : records) {
+    struct Display {
+      std::string_view kind, text;
+      const char (&path)[45];
+    };
+    const Display displays[] = {{"bulletin", "Bulletin", record.config.bulletin_path},
+                                {"hello", "Hello screen", record.config.hello_path}};
+    for (const Display& d : displays) {
+      const std::string page = std::string(d.kind) + "-" + record.node + ".html";
+      const std::string text = std::string(d.text) + ", node " + cp437_to_utf8(record.node);
+      if (add_display_page(files, page, field_text(d.path), board_utf8 + ": " + text, result.notes))
+        site.displays.push_back({page, text});
+    }
+  }
+  files.add("stats.json", stats_json(db, r, site.board, site.lists));
+  files.add("uploads.atom", atom_feed(feed, newest_uploads(db, feed_filter, kFeedEntries)));
+  for (const ListBoards& list : site.lists)
+    files.add(list_file_name(*list.info), list_page(site, list));
+  files.add("index.html", index_page(site));
+  if (!files.commit()) {
+    result.problem = files.problem();
+    return result;
+  }
+  result.files = files.count();
+  return result;
+}
+
+}  // namespace glean
