@@ -181,10 +181,11 @@ std::vector<ListRow> last_callers_rows(Database& db, const ListInfo&, const Boar
                       if (*a.node != *b.node) return *a.node < *b.node;
                       return a.id < b.id;
                     });
-  Statement detail(db,
-                   "SELECT c.first_name, c.last_name, p.text, v.text, k.downloads, k.uploads FROM "
-                   "call_rows AS k JOIN callers AS c ON c.id = k.caller_id JOIN words AS p ON "
-                   "p.id = k.place_id JOIN words AS v ON v.id = k.connect_speed_id WHERE k.id = ?1");
+  Statement detail(
+      db,
+      "SELECT c.first_name, c.last_name, p.text, v.text, k.downloads, k.uploads FROM "
+      "call_rows AS k JOIN callers AS c ON c.id = k.caller_id JOIN words AS p ON "
+      "p.id = k.place_id JOIN words AS v ON v.id = k.connect_speed_id WHERE k.id = ?1");
   std::vector<ListRow> rows;
   for (size_t i = 0; i < shown; ++i) {
     const Found& f = found[i];
@@ -249,10 +250,10 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery&
 // the hours' tallies, a few rows a day); none when there are fewer.
 std::optional<int64_t> latest_days_from(Database& db, const BoardQuery& q) {
   SqlParams params;
-  const std::string sql = "SELECT DISTINCT day FROM tallies WHERE list = " +
-                          params.add(int64_t{kCallsByHourTally}) + " AND day >= 0" +
-                          tally_filters(q, params) + " ORDER BY day DESC LIMIT 1 OFFSET " +
-                          params.add(q.top - 1);
+  const std::string sql =
+      "SELECT DISTINCT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByHourTally}) +
+      " AND day >= 0" + tally_filters(q, params) + " ORDER BY day DESC LIMIT 1 OFFSET " +
+      params.add(q.top - 1);
   Statement s(db, sql.c_str());
   params.bind(s);
   if (!s.step()) return std::nullopt;
@@ -264,38 +265,44 @@ std::vector<ListRow> days_rows(Database& db, const ListInfo&, const BoardQuery& 
     int64_t calls = 0, downloads = 0, uploads = 0;
     std::set<std::string> callers;
   };
-  // The callers as the lists count them, by id: without a name (not a
-  // caller), or their group (merged callers are one).
-  std::map<int64_t, std::string> groups;
-  std::set<int64_t> unnamed;
+  // The callers as the lists count them, by id: their group (merged callers
+  // are one), or none for a call without a caller's name.
+  std::map<int64_t, std::string> callers;
   {
     Statement c(db, "SELECT id, first_name, last_name FROM callers");
-    while (c.step()) {
-      if (nameless(c.text(1), c.text(2)))
-        unnamed.insert(c.integer(0));
-      else if (!q.names.merged.empty())
-        groups.emplace(c.integer(0), group_of(q, c.integer(0), c.text(1), c.text(2)));
-    }
+    while (c.step())
+      callers.emplace(c.integer(0), nameless(c.text(1), c.text(2))
+                                        ? std::string()
+                                        : group_of(q, c.integer(0), c.text(1), c.text(2)));
   }
+  // Caller by caller (the tallies are in the order of caller and day), from
+  // the first of the latest days on.
   std::map<int64_t, DayCounts, std::greater<>> days;
   SqlParams params;
-  std::string sql = "SELECT item, day, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies "
-                    "WHERE list = " +
-                    params.add(int64_t{kCallsByCallerTally}) + " AND day >= 0" +
-                    tally_filters(q, params) + not_in("item", left_out(db, q), params);
-  if (const std::optional<int64_t> from = latest_days_from(db, q))
-    sql += " AND day >= " + params.add(*from);
-  Statement s(db, (sql + " GROUP BY item, day").c_str());
+  const std::string item = params.add(int64_t{0});
+  // One lower bound on the day, so the look is a range of the caller's.
+  const int64_t from = std::max<int64_t>(0, latest_days_from(db, q).value_or(0));
+  std::string sql =
+      "SELECT day, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies "
+      "WHERE list = " +
+      params.add(int64_t{kCallsByCallerTally}) + " AND item = " + item +
+      " AND day >= " + params.add(from) + tally_filters(q, params);
+  Statement s(db, (sql + " GROUP BY day").c_str());
   params.bind(s);
-  while (s.step()) {
-    DayCounts& day = days[s.integer(1)];
-    day.calls += s.integer(2);
-    day.downloads += s.integer(3);
-    day.uploads += s.integer(4);
-    const int64_t id = s.integer(0);
-    if (unnamed.count(id)) continue;
-    const auto group = groups.find(id);
-    day.callers.insert(group != groups.end() ? group->second : std::to_string(id));
+  const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
+  const std::vector<int64_t> out = left_out(db, q);
+  const std::set<int64_t> left(out.begin(), out.end());
+  for (const auto& [id, group] : callers) {
+    if (left.count(id)) continue;
+    s.bind(item_at, id);
+    while (s.step()) {
+      DayCounts& day = days[s.integer(0)];
+      day.calls += s.integer(1);
+      day.downloads += s.integer(2);
+      day.uploads += s.integer(3);
+      if (!group.empty()) day.callers.insert(group);
+    }
+    s.reset();
   }
   std::vector<ListRow> rows;
   for (const auto& [day, counts] : days) {
@@ -318,25 +325,35 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
   };
   std::map<std::string, First> firsts;
   {
+    // A caller's first day is the first of its tallies (which are in the
+    // order of caller and day): one look per caller.
     SqlParams params;
     BoardQuery every_day = q;
     every_day.period = Period{};
+    const std::string item = params.add(int64_t{0});
     const std::string sql =
-        "SELECT g.item, g.day, c.first_name, c.last_name FROM (SELECT item, min(day) AS day FROM "
-        "tallies WHERE list = " +
-        params.add(int64_t{kCallsByCallerTally}) + " AND day >= 0" +
-        tally_filters(every_day, params) + not_in("item", out, params) +
-        " GROUP BY item) AS g JOIN callers AS c ON c.id = g.item";
-    Statement s(db, sql.c_str());
-    params.bind(s);
-    while (s.step()) {
-      if (nameless(s.text(2), s.text(3))) continue;
-      const std::string group = group_of(q, s.integer(0), s.text(2), s.text(3));
+        "SELECT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByCallerTally}) +
+        " AND item = " + item + " AND day >= 0" + tally_filters(every_day, params) +
+        " ORDER BY day LIMIT 1";
+    Statement first(db, sql.c_str());
+    params.bind(first);
+    const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
+    const std::set<int64_t> left(out.begin(), out.end());
+    Statement callers(db, "SELECT id, first_name, last_name FROM callers");
+    while (callers.step()) {
+      const int64_t id = callers.integer(0);
+      if (left.count(id) || nameless(callers.text(1), callers.text(2))) continue;
+      first.bind(item_at, id);
+      const bool called = first.step();
+      const int64_t day = called ? first.integer(0) : 0;
+      first.reset();
+      if (!called) continue;
+      const std::string group = group_of(q, id, callers.text(1), callers.text(2));
       const auto [at, added] = firsts.try_emplace(group);
       First& f = at->second;
-      if (added || s.integer(1) < f.day) f.day = s.integer(1);
-      if (added) f.name = shown_name(q, s.text(2), s.text(3));
-      f.ids.push_back(s.integer(0));
+      if (added || day < f.day) f.day = day;
+      if (added) f.name = shown_name(q, callers.text(1), callers.text(2));
+      f.ids.push_back(id);
     }
   }
   std::vector<First*> shown;
