@@ -1,14 +1,17 @@
 #include "processor/report_pages.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "common/dos/dos_path.h"
 #include "common/dos/fixed_text.h"
 #include "common/page_look/page_look.h"
-#include "common/window/console.h"
 #include "common/process/console_text.h"
+#include "common/window/console.h"
 #include "processor/detail_line.h"
 
 namespace glean {
@@ -30,6 +33,22 @@ constexpr ReportFileSettings kFiles[] = {
      "Hello File"},
 };
 constexpr size_t kBulletin = 0, kHello = 1;
+
+// The file open for appending, made when it is missing (`created` says so,
+// for a run that is left before it begins to take it away again).
+UniqueFd open_for_adding(const HostPath& path, bool& created) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_APPEND;
+  created = false;
+  UniqueFd fd(open_dos_path(path, kFlags));
+  if (!fd.is_open() && errno == ENOENT) {
+    fd = UniqueFd(open_dos_path(path, kFlags | O_CREAT | O_EXCL));
+    created = fd.is_open();
+    // Made meanwhile by another run, or a link to a file still to be made.
+    if (!fd.is_open() && errno == EEXIST) fd = UniqueFd(open_dos_path(path, kFlags | O_CREAT));
+  }
+  if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 template <size_t N>
 void copy_code(char (&to)[N], const char (&from)[N]) {
@@ -73,8 +92,7 @@ void ReportPages::open_report_files(Console& console, const std::vector<RunFile>
     File& f = files_[i];
     UniqueFd fd;
     if (adding) {
-      fd = UniqueFd(open_dos_path(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_APPEND));
-      if (fd.is_open()) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+      fd = open_for_adding(path, f.created);
     } else if (path.ok()) {
       f.replacement = ReplacementFile(path.path, O_NONBLOCK);
       fd = f.replacement.writer_fd();
@@ -117,6 +135,9 @@ void ReportPages::abandon() {
   for (File& f : files_) {
     f.writer = DosLineWriter();
     f.replacement.discard();
+    // Made by this run and still empty: gone again.
+    std::error_code ignored;
+    if (f.created && std::filesystem::file_size(f.target, ignored) == 0) unlink(f.target.c_str());
     f.on = false;
   }
 }
@@ -127,7 +148,10 @@ int ReportPages::close(size_t file) {
     f.replacement.discard();
     return f.writer.error();
   }
-  return f.on && f.replacement.is_open() ? f.replacement.commit() : 0;
+  // Not synced: the pages are made again from the log by the next run, and a
+  // sync of a large list would cost the run about a third of its time. The
+  // rename alone gives the board's callers the old list or the new one.
+  return f.on && f.replacement.is_open() ? f.replacement.commit(/*sync=*/false) : 0;
 }
 
 void ReportPages::write_text(std::string_view line) {

@@ -63,6 +63,7 @@ class ReportPages {
     bool on = false;              // switched on and open
     std::optional<FileId> id;     // of the file the pages are for
     std::string target;           // its host path, links followed
+    bool created = false;         // add mode: made by this run
   };
   bool same_as_bulletin(const HostPath& path) const;
   void release_held();

@@ -4,7 +4,7 @@
 #
 #   build  what the programs are built and run with: the compiler and CMake,
 #          ncursesw, SQLite, libansilove (gleanview's PNG pages), toml++
-#          (gleantop's glean.toml)
+#          (gleantop's glean.toml), libsystemd (gleantop watch's sd_notify)
 #   test   the above, and what only the tests use: GoogleTest, libpng (to
 #          read PNG pages back), chromium (the HTML pages in a browser), tmux
 #          (the programs in a real terminal), libxml2-utils (xmllint, to parse
@@ -15,7 +15,7 @@
 # else gets the apt-get line to run and exit status 1; nothing is installed.
 set -eu
 
-build_packages="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev"
+build_packages="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
 test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils libbenchmark-dev"
 
 case "${1:-}" in

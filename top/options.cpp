@@ -20,6 +20,7 @@ constexpr CommandName kCommands[] = {
     {Command::status, "status"},     {Command::hide, "hide"},
     {Command::unhide, "unhide"},     {Command::merge, "merge"},
     {Command::unmerge, "unmerge"},   {Command::names, "names"},
+    {Command::watch, "watch"},
 };
 
 // How many names each names command takes: at least, at most.
@@ -53,6 +54,7 @@ constexpr std::string_view kUsage =
     "       gleantop uploads --new --mark NAME [--from-start] [--format F] [--exec CMD]\n"
     "       gleantop site DIR [--base-url URL] [--top N]\n"
     "       gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM | names\n"
+    "       gleantop watch [--once]\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -71,6 +73,8 @@ constexpr std::string_view kProgramHelp =
     "  hide NAME...     leave these callers out of every list (unhide NAME... again)\n"
     "  merge FROM INTO  count the caller FROM as INTO in every list (unmerge FROM)\n"
     "  names            the names hidden and merged\n"
+    "  watch            import each node when its log changes, then write the\n"
+    "                   bulletins and the site of glean.toml (for systemd)\n"
     "\n"
     "Lists:\n";
 
@@ -150,6 +154,22 @@ std::string help_of(Command command) {
              "  --format F       text (default) or json\n"
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
              "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
+    case Command::watch:
+      return "usage: gleantop watch [--once]\n"
+             "Runs in the foreground (for systemd: glean-watch@.service) in the board's\n"
+             "directory. Imports every node at the start, then each node whose activity\n"
+             "log changed (inotify on the log's directory; a look every [watch] poll\n"
+             "seconds where inotify gives no events) once it has been quiet for [watch]\n"
+             "quiet seconds (default 2), then writes the bulletins and the site and runs\n"
+             "the upload announcements of glean.toml. A failed step is tried again at the\n"
+             "next change or after [watch] retry seconds. One line per action and per\n"
+             "failure on standard error. SIGTERM or SIGINT: the step in hand is finished,\n"
+             "exit status 0. SIGHUP: glean.toml and the records are read again (a wrong\n"
+             "glean.toml is refused and the one before kept). Exit status 1 when\n"
+             "glean.toml is wrong at the start.\n"
+             "  --once           the first pass only (every node imported, every output\n"
+             "                   made), then exit: status 0 when all of it went well, else 1\n"
+             "                   (the nightly pass, glean-nightly, uses it)\n";
     case Command::uploads:
       return "usage: gleantop uploads --new --mark NAME [options]\n"
              "Writes every upload stored since mark NAME last moved, oldest first, and\n"
@@ -278,6 +298,7 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
+  if (o_.command == Command::watch) return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
     if (arg == "--new") return new_given_ = true;
@@ -389,6 +410,8 @@ std::variant<Options, UsageError> Parser::parse() {
       o_.names.push_back(arg);
     } else if (o_.command == Command::status) {
       return UsageError{"status takes no " + arg};
+    } else if (o_.command == Command::watch) {
+      return UsageError{"watch takes no " + arg};
     } else if (o_.command == Command::site && o_.site_dir.empty()) {
       o_.site_dir = arg;
     } else if (o_.command == Command::uploads || o_.command == Command::site) {

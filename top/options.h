@@ -27,7 +27,8 @@ enum class Command {
   unmerge,
   names,
   uploads,
-  site
+  site,
+  watch
 };
 
 struct Options {
@@ -47,6 +48,7 @@ struct Options {
   std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
   std::optional<double> max_age_hours;     // status
+  bool once = false;                       // watch
   // uploads --new
   std::string mark;
   bool from_start = false;

@@ -93,7 +93,9 @@ std::string head(std::string_view title) {
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
          std::string(kPolicy) +
          "\"/>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-         "<meta name=\"generator\" content=\"gleantop\"/>\n<title>" +
+         "<meta name=\"generator\" content=\"gleantop\"/>\n"
+         "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"New uploads\" "
+         "href=\"uploads.atom\"/>\n<title>" +
          std::string(title) + "</title>\n<style>\n" + std::string(kStyle) +
          "</style>\n</head>\n<body>\n";
 }
@@ -281,7 +283,9 @@ std::string index_page(const SiteContent& site) {
     out += "<section aria-labelledby=\"period-" + key + "\">\n<h2 id=\"period-" + key + "\">" +
            period_heading(first->period) + "</h2>\n<div class=\"grid\">\n";
     for (const ListBoards& list : site.lists)
-      if (const PeriodBoard* board = board_of(list, key))
+      if (const PeriodBoard* board = board_of(list, key);
+          board && std::find(site.charted.begin(), site.charted.end(), list.info->name) ==
+                       site.charted.end())
         out += "<div>" +
                board_table(*list.info, *board,
                            "<a href=\"" + list_file_name(*list.info) + "#" + key + "\">" +

@@ -39,13 +39,21 @@ std::string escaped(std::string text) {
   return out;
 }
 
+// Rows of 1.25 em, each run of cells a box of exactly a row's height: a
+// glyph's descender stays inside its row, and the next row's background never
+// covers it. The font shrinks below 16px to fit 80 columns (about 48 em of a
+// monospace font) into the width there is, 1/49 of it each (2.04cqi), so a
+// phone never scrolls sideways; the text stays text, to select and copy.
 std::string style_sheet() {
   std::string css =
-      "body{margin:0;padding:16px;background:#000}\n"
-      ".page{display:block;box-sizing:content-box;width:80ch;height:25em;margin:0 0 16px;padding:0;"
-      "overflow:hidden;background:#000;color:#aaaaaa;white-space:pre;"
-      "font:16px/1 \"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Consolas,"
-      "\"Courier New\",monospace}\n"
+      "html{background:#000}\n"
+      "body{margin:0;padding:16px;background:#000;container-type:inline-size}\n"
+      "@media (max-width:600px){body{padding:4px}}\n"
+      ".page{display:block;box-sizing:content-box;width:80ch;height:31.25em;margin:0 0 16px;"
+      "padding:0;overflow:hidden;background:#000;color:#aaaaaa;white-space:pre;"
+      "font:16px/1.25 \"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Consolas,"
+      "\"Courier New\",monospace;font-size:min(16px,2.04cqi)}\n"
+      ".page span{display:inline-block;vertical-align:top}\n"
       ".k{animation:blink 1.07s step-end infinite}\n"
       "@keyframes blink{50%{color:transparent}}\n"
       "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
@@ -143,7 +151,8 @@ void HtmlWriter::begin(Output& out, std::string_view title) const {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width\">\n<meta name=\"generator\" "
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<meta "
+      "name=\"generator\" "
       "content=\"gleanview\">\n<title>");
   out.write(escape_html_name(title));
   out.write("</title>\n<style>\n");

@@ -137,7 +137,7 @@ UniqueFd ReplacementFile::writer_fd() const {
   return UniqueFd(fd_.is_open() ? fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
 }
 
-int ReplacementFile::commit() {
+int ReplacementFile::commit(bool sync) {
   if (!fd_.is_open()) return error_ ? error_ : EBADF;
   if (beside_.empty()) {
     // Written in place from its start: what is left of the old text goes.
@@ -150,7 +150,7 @@ int ReplacementFile::commit() {
   }
   // On the disk before it takes the name: after a power cut the name holds
   // the old text or the new one.
-  if (fsync(fd_.get()) != 0) return errno;
+  if (sync && fsync(fd_.get()) != 0) return errno;
   if (const int e = fd_.close()) return e;
   if (rename(beside_.c_str(), target_.c_str()) != 0) return errno;
   beside_.clear();

@@ -45,9 +45,12 @@ class ReplacementFile {
   bool in_place() const { return beside_.empty(); }
   // A descriptor of the new file for a writer to own and close.
   UniqueFd writer_fd() const;
-  // Syncs the new file and renames it into place: 0, or the errno of the
-  // step that failed (the old file is then as it was).
-  int commit();
+  // Syncs the new file (unless `sync` is false) and renames it into place: 0,
+  // or the errno of the step that failed (the old file is then as it was).
+  // Without the sync a reader still sees the old file or the new one, but a
+  // power cut soon after may leave the name with an empty file on a file
+  // system that does not order the rename after the data.
+  int commit(bool sync = true);
   // Drops the new text: the old file stays as it was (a file written in
   // place keeps what was written).
   void discard();

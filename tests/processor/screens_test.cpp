@@ -259,6 +259,23 @@ TEST_F(ScreensTest, QuitConfirmation) {
     }
 }
 
+// Display files that did not exist are not made by a run left at the start
+// prompt, in either mode.
+TEST_F(ScreensTest, QuitAtTheStartPromptMakesNoDisplayFile) {
+  for (const char* mode : {"O", "A"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    set_field(record.add_overlay, mode);
+    save_record();
+    ScriptedDisplay keys{true};
+    shown = &keys;
+    keys.press('a');         // ends the first pause
+    keys.press(key::alt_x);  // during the start prompt
+    keys.press('Y');
+    EXPECT_EQ(run({"gleanrol", "001"}), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(board + "/DISP"));
+  }
+}
+
 TEST_F(ScreensTest, AltXWhileTheQuestionIsUpDoesNothing) {
   ScriptedDisplay keys{true};
   shown = &keys;

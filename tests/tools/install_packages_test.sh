@@ -27,7 +27,7 @@ printf '#!/bin/sh\necho "$*" >>"$FAKE_APT_LOG"\n' >"$work/fake/apt-get"
 chmod +x "$work/fake/"*
 cp "$work/fake/dpkg-query" "$work/fake/id" "$work/fake-no-apt/"
 
-build="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev"
+build="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
 tests="libgtest-dev libpng-dev chromium tmux libxml2-utils libbenchmark-dev"
 
 # run NAME PATH UID "INSTALLED" ARGS...: sets status, out (stdout and stderr) and apt (the calls).
@@ -65,7 +65,7 @@ expect_status 0
 expect_apt "update -q
 install -y -q --no-install-recommends chromium tmux"
 
-run "root, a build package missing" "$work/fake" 0 "cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libtomlplusplus-dev" build
+run "root, a build package missing" "$work/fake" 0 "cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libtomlplusplus-dev libsystemd-dev" build
 expect_status 0
 expect_apt "update -q
 install -y -q --no-install-recommends libansilove-dev"

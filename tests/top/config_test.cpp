@@ -111,6 +111,10 @@ TEST(Config, AWrongFileIsRefusedWithItsLineKeyAndWhatIsExpected) {
       {"nodes = \"all\"\nsite_dir = \"w\"\n",
        "glean.toml:2: site_dir: unknown key (expected one of nodes, bulletin, announce, site, "
        "watch)"},
+      {"[site]\ndir = \"-w\"\n",
+       "glean.toml:2: site.dir: expected a path that does not start with - (write ./-w)"},
+      {"[[bulletin]]\nnode = \"1\"\npath = \"--add\"\n",
+       "glean.toml:3: bulletin[1].path: expected a path that"},
       {"nodes = [\n", "glean.toml:1: not TOML: "},
       {"a = 1\na = 2\n", "glean.toml:2: not TOML: "},
   };

@@ -52,6 +52,7 @@ class Reader {
   // Each key of `table` by its reader; an unknown key is a fault.
   bool keys(const toml::table& table, const std::string& prefix, const std::vector<Key>& known);
   bool text(const toml::node& n, const std::string& key, std::string& out, bool non_empty = true);
+  bool path(const toml::node& n, const std::string& key, std::string& out);
   bool whole(const toml::node& n, const std::string& key, int64_t& out, int64_t low, int64_t high);
   bool seconds_ms(const toml::node& n, const std::string& key, int64_t& out);
   bool nodes(const toml::node& n, const std::string& key);
@@ -94,6 +95,14 @@ bool Reader::text(const toml::node& n, const std::string& key, std::string& out,
   if (!s) return fail(n, key, "expected a string");
   out = s->get();
   if (non_empty && out.empty()) return fail(n, key, "expected a string that is not empty");
+  return true;
+}
+
+// A path goes to the commands as a value of their own: one that starts with
+// '-' would be taken for an option.
+bool Reader::path(const toml::node& n, const std::string& key, std::string& out) {
+  if (!text(n, key, out)) return false;
+  if (out[0] == '-') return fail(n, key, "expected a path that does not start with - (write ./" + out + ")");
   return true;
 }
 
@@ -165,7 +174,7 @@ bool Reader::bulletin(const toml::node& n, const std::string& key) {
          b.node = padded_node(b.node);
          return true;
        }},
-      {"path", [&](const toml::node& v, const std::string& k) { return text(v, k, b.path); }},
+      {"path", [&](const toml::node& v, const std::string& k) { return path(v, k, b.path); }},
       {"lists", [&](const toml::node& v, const std::string& k) {
          const std::string expected = "expected a list of lists from " + list_names();
          const auto* a = v.as_array();
@@ -221,7 +230,7 @@ bool Reader::site(const toml::node& n, const std::string& key) {
   if (!t) return fail(n, key, "expected a table, written [site]");
   SiteConfig s;
   const bool read = keys(*t, key + ".", {
-    {"dir", [&](const toml::node& v, const std::string& k) { return text(v, k, s.dir); }},
+    {"dir", [&](const toml::node& v, const std::string& k) { return path(v, k, s.dir); }},
     {"base_url", [&](const toml::node& v, const std::string& k) {
        if (!text(v, k, s.base_url)) return false;
        if (s.base_url.rfind("https://", 0) != 0 && s.base_url.rfind("http://", 0) != 0)
