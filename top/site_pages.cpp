@@ -281,7 +281,9 @@ std::string index_page(const SiteContent& site) {
     out += "<section aria-labelledby=\"period-" + key + "\">\n<h2 id=\"period-" + key + "\">" +
            period_heading(first->period) + "</h2>\n<div class=\"grid\">\n";
     for (const ListBoards& list : site.lists)
-      if (const PeriodBoard* board = board_of(list, key))
+      if (const PeriodBoard* board = board_of(list, key);
+          board && std::find(site.charted.begin(), site.charted.end(), list.info->name) ==
+                       site.charted.end())
         out += "<div>" +
                board_table(*list.info, *board,
                            "<a href=\"" + list_file_name(*list.info) + "#" + key + "\">" +

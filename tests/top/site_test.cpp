@@ -100,13 +100,13 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   // Node 002's record names the same display files; its hello screen and
   // node 001's are missing, which is said and leaves them out.
   EXPECT_THAT(r.err, testing::HasSubstr("HELLO9.BBS: not on the site"));
-  EXPECT_THAT(files(),
-              testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
-                                   "list-callers.html", "list-days.html", "list-files.html",
-                                   "list-hours.html", "list-last-callers.html",
-                                   "list-leechers.html", "list-new-callers.html",
-                                   "list-new-uploads.html", "list-nodes.html", "list-protocols.html",
-                                   "list-uploaders.html", "stats.json", "uploads.atom"));
+  EXPECT_THAT(files(), testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
+                                            "list-callers.html", "list-days.html",
+                                            "list-files.html", "list-hours.html",
+                                            "list-last-callers.html", "list-leechers.html",
+                                            "list-new-callers.html", "list-new-uploads.html",
+                                            "list-nodes.html", "list-protocols.html",
+                                            "list-uploaders.html", "stats.json", "uploads.atom"));
   const std::string index = page("index.html");
   for (const std::string& file : files())
     if (file != "index.html") {
@@ -119,6 +119,17 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   EXPECT_THAT(index, testing::HasSubstr(
                          "<td>1996-03-15</td><td class=\"n\">3</td>"));  // the chart's numbers
   EXPECT_EQ(index.find("<script"), std::string::npos);
+  // The calls: the last callers, newest first, and the charts of the calls
+  // per day and per hour with their numbers.
+  EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"last-callers\">Last callers</h2>"));
+  EXPECT_THAT(index,
+              testing::HasSubstr(
+                  "<tr><td>1996-03-15</td><td>08:41</td><td>001</td><td>&lt;script&gt;</td>"));
+  EXPECT_THAT(index, testing::HasSubstr(
+                         "<title id=\"calls-per-hour-title\">Calls per hour of the day</title>"));
+  EXPECT_THAT(index,
+              testing::HasSubstr(
+                  "<title id=\"calls-per-day-title\">Calls per day, the last 30 days</title>"));
   // The bulletin by the display layer's HTML writer, as gleanview makes it.
   EXPECT_THAT(
       page("bulletin-001.html"),
