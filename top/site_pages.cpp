@@ -136,7 +136,8 @@ std::string number_table(const Chart& chart) {
 // Columns of bars over the points (days), a label under every fifth.
 std::string column_svg(const Chart& chart) {
   constexpr int kWidth = 420, kHeight = 180, kBottom = 160, kTop = 12;
-  int64_t high = 1;  // the top of the scale; a chart without points has one of 1
+  // A chart of no points (no call or transfer in its days) has an empty scale.
+  int64_t high = 1;
   for (const auto& point : chart.points) high = std::max(high, point.second);
   const size_t n = std::max<size_t>(1, chart.points.size());
   const double step = static_cast<double>(kWidth - 40) / static_cast<double>(n);

@@ -87,6 +87,13 @@ class Site : public testing::Test {
   Board board;
 };
 
+// Years after the last stored call: every chart of the last days is empty.
+TEST_F(Site, ABoardWithNothingInTheChartsDaysHasEmptyCharts) {
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "2027-01-02"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(page("index.html").find("<svg"), std::string::npos);
+}
+
 TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   const RunResult r = site({"--base-url", "https://bbs.example/glean"});
   ASSERT_EQ(r.status, 0) << r.err;
