@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo install clean packages test-packages
+.PHONY: all build test demo install package clean packages test-packages
 
 all: build
 
@@ -39,6 +39,12 @@ demo: $(BUILD)/build.ninja
 install: $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target demo_programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package (glean-roll_VERSION_ARCH.deb in $(BUILD)) of what is
+# installed, for /usr; its dependencies from the libraries the programs link.
+package: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target demo_programs
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) demo

@@ -23,10 +23,10 @@
 #include "common/record/node_records.h"
 #include "common/record/run_files.h"
 #include "top/board_cover.h"
-#include "top/call_lists.h"
-#include "top/call_recovery.h"
 #include "top/board_output.h"
 #include "top/bulletin.h"
+#include "top/call_lists.h"
+#include "top/call_recovery.h"
 #include "top/config/check_config.h"
 #include "top/watch/watch_loop.h"
 #include "top/importer.h"
@@ -293,7 +293,7 @@ int run_chosen_command(const Options& o, std::ostream& out, std::ostream& err) {
     case Command::bulletin: return bulletin(o, out, err);
     case Command::check_config: return check_config(o.config_path, out, err);
     case Command::status: return status_command({o.max_age_hours, o.format}, out, err);
-    case Command::watch: return watch_command(err);
+    case Command::watch: return watch_command(o.once, err);
     case Command::hide:
     case Command::unhide:
     case Command::merge:

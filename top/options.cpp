@@ -54,7 +54,7 @@ constexpr std::string_view kUsage =
     "       gleantop uploads --new --mark NAME [--from-start] [--format F] [--exec CMD]\n"
     "       gleantop site DIR [--base-url URL] [--top N]\n"
     "       gleantop hide NAME... | unhide NAME... | merge FROM INTO | unmerge FROM | names\n"
-    "       gleantop watch\n"
+    "       gleantop watch [--once]\n"
     "       gleantop --help | --version | COMMAND --help\n";
 
 constexpr std::string_view kProgramHelp =
@@ -79,6 +79,10 @@ constexpr std::string_view kProgramHelp =
     "Lists:\n";
 
 constexpr std::string_view kProgramHelpEnd =
+    "\n"
+    "A call is a sign-on line of a node's log: node, date, time, the caller's\n"
+    "names, the place before the '[', security, connect speed or local, and the\n"
+    "transfers that follow it up to the next sign-on.\n"
     "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
@@ -151,7 +155,7 @@ std::string help_of(Command command) {
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
              "there is none, or it is older than --max-age (for cron mail or a monitor).\n";
     case Command::watch:
-      return "usage: gleantop watch\n"
+      return "usage: gleantop watch [--once]\n"
              "Runs in the foreground (for systemd: glean-watch@.service) in the board's\n"
              "directory. Imports every node at the start, then each node whose activity\n"
              "log changed (inotify on the log's directory; a look every [watch] poll\n"
@@ -162,7 +166,10 @@ std::string help_of(Command command) {
              "failure on standard error. SIGTERM or SIGINT: the step in hand is finished,\n"
              "exit status 0. SIGHUP: glean.toml and the records are read again (a wrong\n"
              "glean.toml is refused and the one before kept). Exit status 1 when\n"
-             "glean.toml is wrong at the start.\n";
+             "glean.toml is wrong at the start.\n"
+             "  --once           the first pass only (every node imported, every output\n"
+             "                   made), then exit: status 0 when all of it went well, else 1\n"
+             "                   (the nightly pass, glean-nightly, uses it)\n";
     case Command::uploads:
       return "usage: gleantop uploads --new --mark NAME [options]\n"
              "Writes every upload stored since mark NAME last moved, oldest first, and\n"
@@ -291,7 +298,7 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
-  if (o_.command == Command::watch) return fail("unknown option " + arg);
+  if (o_.command == Command::watch) return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
     if (arg == "--new") return new_given_ = true;

@@ -48,6 +48,7 @@ struct Options {
   std::vector<std::string> names;          // hide, unhide, merge, unmerge: "FIRST LAST" each
   std::string config_path = "glean.toml";  // check-config
   std::optional<double> max_age_hours;     // status
+  bool once = false;                       // watch
   // uploads --new
   std::string mark;
   bool from_start = false;
@@ -63,7 +64,6 @@ struct UsageError {
 };
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
-
 
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);

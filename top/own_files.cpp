@@ -10,10 +10,15 @@ namespace {
 
 constexpr const char* kStoreFiles[] = {"", "-wal", "-shm", "-journal"};
 
-void add_dos_path(std::vector<RunFile>& files, RunFileRole role, std::string_view stored) {
+// A file that `node`'s record names, told with its node.
+void add_dos_path(std::vector<RunFile>& files, RunFileRole role, std::string_view stored,
+                  const std::string& node) {
   if (strip_trailing_blanks(stored).empty()) return;
-  if (const HostPath path = resolve_dos_path(stored); path.ok())
-    add_run_file(files, role, path.path);
+  const HostPath path = resolve_dos_path(stored);
+  if (!path.ok()) return;
+  const size_t before = files.size();
+  add_run_file(files, role, path.path);
+  if (files.size() > before) files.back().name += " (node " + node + ")";
 }
 
 // What each record here names: the record itself, the node's log, its
@@ -25,9 +30,9 @@ void add_records(std::vector<RunFile>& files) {
     ReadNodeFile record = read_node_config(node, config);
     add_run_file(files, RunFileRole::node_record, find_in_current_dir(record.name));
     if (!record.ok()) continue;
-    add_dos_path(files, RunFileRole::activity_log, activity_log_dos_path(config, node));
-    add_dos_path(files, RunFileRole::bulletin, field_text(config.bulletin_path));
-    add_dos_path(files, RunFileRole::hello_file, field_text(config.hello_path));
+    add_dos_path(files, RunFileRole::activity_log, activity_log_dos_path(config, node), node);
+    add_dos_path(files, RunFileRole::bulletin, field_text(config.bulletin_path), node);
+    add_dos_path(files, RunFileRole::hello_file, field_text(config.hello_path), node);
   }
 }
 

@@ -38,8 +38,9 @@ for page in gleanrol gleanset gleantop gleanview; do
     done
   fi
 done
-# Nothing of the build's own tools or tests is installed.
-extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview)
+# Nothing of the build's own tools or tests is installed (the programs and the
+# nightly script only).
+extra=$(find "$prefix/bin" -type f ! -name gleanrol ! -name gleanset ! -name gleantop ! -name gleanview ! -name glean-nightly)
 [ -z "$extra" ] || fail "unexpected files in bin/: $extra"
 
 # make install PREFIX=... installs the same files.

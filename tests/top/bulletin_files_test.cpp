@@ -87,6 +87,11 @@ TEST_F(BulletinFilesTest, RefusesEveryFileOfTheBoard) {
   }
   EXPECT_FALSE(fs::exists("c/WC30/DISP/BULL99.BBS"));
   EXPECT_EQ(stored_transfers(), 3);
+  // A file a record names is told with its node.
+  const RunResult hello = bulletin("C:\\WC30\\DISP\\HELLO9.BBS");
+  EXPECT_EQ(hello.err, "gleantop: " + board_.dir() / "c/WC30/DISP/HELLO9.BBS" +
+                           ": not written: it is a node's hello file " +
+                           board_.dir() / "c/WC30/DISP/HELLO9.BBS (node 001)\n");
 }
 
 TEST_F(BulletinFilesTest, IsWrittenBesideTheOldCopyAndTakesItsPlace) {

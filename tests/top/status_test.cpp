@@ -47,8 +47,8 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
   const auto r = board.run({"status"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::string size = std::to_string(file_bytes(board.log_path("001")).size());
-  EXPECT_TRUE(has(r.out, "node 001: well\n  log: C:\\WC30\\ACTIVITY.001 (" + board.log_path("001") +
-                             ")\n  last import: "))
+  EXPECT_TRUE(has(r.out, "node 001: well\n  log: C:\\WC30\\ACTIVITY.001\n  file: " +
+                             board.log_path("001") + "\n  last import: "))
       << r.out;
   EXPECT_TRUE(has(r.out, " by import: 3 transfers added\n  read: " + size + " bytes of " + size +
                              "\n  today: 2 transfers\n"))

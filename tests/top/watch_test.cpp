@@ -8,6 +8,7 @@
 #include <sys/un.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "common/dos/fixed_text.h"
@@ -34,6 +35,16 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Lines added to the end of a log, as the board writes them (a rewrite of the
+// whole file could be read while it is empty).
+void append_to(const std::string& path, std::string_view lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+void append_log(const Board& board, std::string_view node, std::string_view lines) {
+  append_to(board.log_path(node), lines);
 }
 
 // Node 001 with one transfer (FIRST.ZIP) in its log, and quick timings.
@@ -67,8 +78,8 @@ TEST(Watch, ImportsAChangedLogOnceQuietAndWritesTheBulletinAgain) {
   EXPECT_TRUE(contains(file_bytes(board.dir() / "c/WC30/DISP/BULL98.BBS"), "JOHN"));
 
   // Written in two pieces: one import of both, after the log is quiet.
-  board.append_log("001", sign_on("MARY", "ROE"));
-  board.append_log("001", download("SECOND.ZIP"));
+  append_log(board, "001", sign_on("MARY", "ROE"));
+  append_log(board, "001", download("SECOND.ZIP"));
   const int imported = watch.wait_for("gleantop: node 001: 1 transfer imported", first + 1);
   watch.wait_for("BULL98.BBS", static_cast<size_t>(imported));
   EXPECT_TRUE(contains(file_bytes(board.dir() / "c/WC30/DISP/BULL98.BBS"), "MARY"));
@@ -90,7 +101,7 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   size_t at = static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
 
   fs::create_directories(board.dir() / "c/LATER");
-  board.append_log("001", download("SECOND.ZIP"));
+  append_log(board, "001", download("SECOND.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
   EXPECT_TRUE(contains(file_bytes(board.dir() / "c/LATER/BULL98.BBS"), "JOHN"));
@@ -111,20 +122,20 @@ TEST(Watch, AnAnnouncementThatFailsIsRetriedAndOneThatHangsIsEnded) {
 
   write_bytes("fail", "");
   write_bytes("hang", "");
-  board.append_log("001", upload("NEW1.ZIP"));
+  append_log(board, "001", upload("NEW1.ZIP"));
   at = static_cast<size_t>(watch.wait_for("announcements of mark chat: failed", at + 1));
   at = static_cast<size_t>(watch.wait_for("announcements of mark slow: failed", at + 1));
   EXPECT_FALSE(fs::exists("announced"));
 
   fs::remove("fail");
   fs::remove("hang");
-  board.append_log("001", upload("NEW2.ZIP"));
+  append_log(board, "001", upload("NEW2.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   at = static_cast<size_t>(watch.wait_for("announcements of mark slow", at + 1));
 
   // SIGTERM while a command hangs: it is ended at its time, then the watch.
   write_bytes("hang", "");
-  board.append_log("001", upload("NEW3.ZIP"));
+  append_log(board, "001", upload("NEW3.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(watch.stop(SIGTERM), 0);
@@ -180,8 +191,7 @@ TEST(Watch, ANodeRecordThatChangesOrIsRemovedIsFollowed) {
               std::string_view(reinterpret_cast<const char*>(&c), sizeof c));
   fs::rename(board.dir() / "GLEANSET.001.NEW", board.dir() / "GLEANSET.001");
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)", at + 1));
-  write_bytes(board.dir() / "c/OTHER/ACTIVITY.001", file_bytes(board.dir() / "c/OTHER/ACTIVITY.001") +
-                                                        download("THIRD.ZIP"));
+  append_to(board.dir() / "c/OTHER/ACTIVITY.001", download("THIRD.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   EXPECT_EQ(transfers_of("THIRD.ZIP"), 1);
 
@@ -190,7 +200,7 @@ TEST(Watch, ANodeRecordThatChangesOrIsRemovedIsFollowed) {
   board.add_node("002");
   board.write_log("002", sign_on("ANN", "LEE") + download("FOURTH.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 002: 1 transfer imported (a new log)", at + 1));
-  board.append_log("002", download("FIFTH.ZIP"));
+  append_log(board, "002", download("FIFTH.ZIP"));
   watch.wait_for("node 002: 1 transfer imported", at + 1);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
@@ -203,7 +213,7 @@ TEST(Watch, AStoreLockedByAManualImportIsWaitedForAndSigtermFinishesTheStep) {
   WatchProcess watch;
   const size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported"));
   with_store_locked([&] {
-    board.append_log("001", download("SECOND.ZIP"));
+    append_log(board, "001", download("SECOND.ZIP"));
     // Past the quiet moment, and the second the last action waits to be kept.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(watch.line_count(), at + 1) << watch.all();
@@ -245,7 +255,7 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
 
   // Room again: the next change is imported whole.
   fs::remove(board.dir() / "board/filler");
-  board.append_log("001", download("LAST.ZIP"));
+  append_log(board, "001", download("LAST.ZIP"));
   watch.wait_for("node 001: 2001 transfers imported", at + 1);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
   CurrentDir in(board.dir() / "board");
@@ -267,7 +277,7 @@ TEST(Watch, AConfigurationMadeWrongBeforeSighupIsRefusedAndTheOldOneStays) {
   kill(watch.pid(), SIGHUP);
   at = static_cast<size_t>(watch.wait_for("glean.toml:3: watch.quiet: expected seconds", at + 1));
   EXPECT_TRUE(contains(watch.all(), "(the configuration before stays)"));
-  board.append_log("001", download("THIRD.ZIP"));
+  append_log(board, "001", download("THIRD.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   EXPECT_EQ(transfers_of("SECOND.ZIP"), 0);
 
@@ -302,10 +312,10 @@ TEST(Watch, ALogWhoseChangesGiveNoEventsIsLookedAtAndThatIsSaidOnce) {
   write_bytes("glean.toml", kQuickWatch);
   WatchProcess watch;
   size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)"));
-  write_bytes(real, file_bytes(real) + download("SECOND.ZIP"));
+  append_to(real, download("SECOND.ZIP"));
   at = static_cast<size_t>(watch.wait_for("inotify gave no event for a change", at + 1));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
-  write_bytes(real, file_bytes(real) + download("THIRD.ZIP"));
+  append_to(real, download("THIRD.ZIP"));
   watch.wait_for("node 001: 1 transfer imported", at + 1);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
   const std::string all = watch.all();
@@ -326,8 +336,7 @@ TEST(Watch, ALogDirectoryThatIsNotThereYetIsLookedAt) {
   write_bytes(board.dir() / "c/LATER/ACTIVITY.001", sign_on("JOHN", "DOE") + download("FIRST.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)", at + 1));
   // Watched from then on.
-  write_bytes(board.dir() / "c/LATER/ACTIVITY.001",
-              file_bytes(board.dir() / "c/LATER/ACTIVITY.001") + download("SECOND.ZIP"));
+  append_to(board.dir() / "c/LATER/ACTIVITY.001", download("SECOND.ZIP"));
   watch.wait_for("node 001: 1 transfer imported", at + 1);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
   EXPECT_FALSE(contains(watch.all(), "inotify gave no event")) << watch.all();

@@ -73,9 +73,9 @@ std::string text_node(const NodeStatus& s) {
   if (!s.record_problem.empty())
     t += "  record: " + u(s.record_problem) + "\n";
   else
-    t += "  log: " + u(dos_path_text(s.log_dos_path)) +
-         (s.log_path.empty() ? "" : " (" + u(s.log_path) + ")") +
-         (s.log_size ? "" : ", not there now") + "\n";
+    t += "  log: " + u(dos_path_text(s.log_dos_path)) + "\n  file: " +
+         (s.log_path.empty() ? "none" : u(s.log_path)) + (s.log_size ? "" : ", not there now") +
+         "\n";
   if (const auto& r = s.last_import)
     t += "  last import: " + u(r->finished) + " by " + u(r->by) + ": " +
          (r->problem.empty() ? transfers_text(r->added) + " added" : "failed: " + u(r->problem)) +

@@ -34,8 +34,11 @@ void take_signal(const sigset_t& blocked) {
 
 class Watch {
  public:
-  Watch(Config config, std::ostream& err)
-      : err_(err), config_(std::move(config)), feed_([this](const std::string& l) { say(l); }) {}
+  Watch(Config config, std::ostream& err, bool once)
+      : err_(err),
+        once_(once),
+        config_(std::move(config)),
+        feed_([this](const std::string& l) { say(l); }) {}
   int run();
 
  private:
@@ -53,6 +56,7 @@ class Watch {
   }
 
   std::ostream& err_;
+  bool once_;
   Config config_;
   ChangeFeed feed_;
   ServiceNotifier notifier_;
@@ -201,6 +205,10 @@ int Watch::run() {
       outputs_due_ = false;
       if (!pending_.empty()) make_outputs();
     }
+    if (once_ && due_.empty()) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      return failed_nodes_.empty() && pending_.empty() ? 0 : 1;
+    }
     if (!ready && due_.empty()) {
       notifier_.ready();
       notifier_.status("watching");
@@ -243,13 +251,13 @@ int Watch::run() {
 
 }  // namespace
 
-int watch_command(std::ostream& err) {
+int watch_command(bool once, std::ostream& err) {
   const auto read = read_config(kConfigName);
   if (const auto* e = std::get_if<ConfigError>(&read)) {
     err << "gleantop: " << e->message << "\n";
     return 1;
   }
-  return Watch(std::get<Config>(read), err).run();
+  return Watch(std::get<Config>(read), err, once).run();
 }
 
 }  // namespace glean

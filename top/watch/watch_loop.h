@@ -17,6 +17,8 @@
 
 namespace glean {
 
-int watch_command(std::ostream& err);
+// `once`: the first pass only, then 0 when every import and output of it
+// went well, else 1.
+int watch_command(bool once, std::ostream& err);
 
 }  // namespace glean
