@@ -209,6 +209,22 @@ TEST_F(Site, StatsHoldEveryListOfEveryPeriod) {
                                         "  \"last_day\": \"1996-03-15\""));
 }
 
+// A board whose log holds no call and no transfer yet: every list and
+// chart empty, the pages still whole.
+TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", other());
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "1996-03-15"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string index = file_bytes(board.dir() / "web/index.html");
+  EXPECT_THAT(index, testing::HasSubstr("No uploads in this period."));
+  EXPECT_THAT(index, testing::HasSubstr("<desc id=\"protocol-shares-desc\">No data.</desc>"));
+  EXPECT_THAT(index, testing::EndsWith("</html>\n"));
+  EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
+}
+
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
   SmallDisk disk(board.dir() / "web", "512k");
   ASSERT_TRUE(disk.mounted()) << disk.why_not();
