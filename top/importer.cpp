@@ -489,7 +489,8 @@ bool recover_calls(Database& db, int64_t log_id) {
       while (queue.pop(batch)) {
         std::erase_if(batch.transfers,
                       [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
-        std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+        std::erase_if(batch.calls,
+                      [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
         for (CallRow& call : batch.calls) numbers.take_call(call);
         calls.add(batch.calls, batch.transfers);
       }
