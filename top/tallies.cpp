@@ -353,12 +353,9 @@ void merge_days_of_all_day_tallies(Database& db) {
   db.exec("ALTER TABLE tallies_merged RENAME TO tallies");
 }
 
-void rebuild_tallies(Database& db) {
-  db.exec("DELETE FROM tallies");
-  // One pass per tallied list, counting what its rule counts; the rates are
-  // summed only where the rule asks (as an import keeps them: the table
-  // holds the same whichever way it was filled).
-  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
+void rebuild_call_tallies(Database& db) {
+  Statement clear(db, "DELETE FROM tallies WHERE list IN (?1, ?2)");
+  clear.bind(1, int64_t{kCallsByCallerTally}).bind(2, int64_t{kCallsByHourTally}).run();
   // The calls: by caller (with their downloads and uploads) and by hour.
   struct CallPass {
     const char* list_and_item;
@@ -378,6 +375,15 @@ void rebuild_tallies(Database& db) {
         "GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
+}
+
+void rebuild_tallies(Database& db) {
+  db.exec("DELETE FROM tallies");
+  // One pass per tallied list, counting what its rule counts; the rates are
+  // summed only where the rule asks (as an import keeps them: the table
+  // holds the same whichever way it was filled).
+  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
+  rebuild_call_tallies(db);
 }
 
 }  // namespace glean
