@@ -337,8 +337,12 @@ void merge_days_of_all_day_tallies(Database& db) {
   while (stored.step()) lists.push_back(stored.integer(0));
   // The day rows (undated ones too) added up: the same as counted from the
   // transfers, as their rows for all days were kept nowhere before.
+  // The calls' tallies are not kept: they are counted again from the calls
+  // (rebuild_call_tallies).
   for (const int64_t list : lists)
-    for (const TallyRows& shape : rows_of(static_cast<int>(list))) {
+    for (const TallyRows& shape :
+         tallied_for_all_days(static_cast<int>(list)) ? rows_of(static_cast<int>(list))
+                                                      : std::vector<TallyRows>{}) {
       const std::string copy =
           std::string("INSERT INTO tallies_merged SELECT list, item, ") +
           (shape.day == kPerDay.day ? "day" : "-2") + ", " +

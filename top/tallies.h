@@ -108,7 +108,8 @@ void rebuild_rate_tallies(Database& db);
 // The same for the calls' tallies.
 void rebuild_call_tallies(Database& db);
 // Makes tallies kept per day of the lists now tallied for all days into
-// their all-days rows (the sums of the day rows: no transfer is read).
+// their all-days rows (the sums of the day rows: no transfer is read); the
+// calls' tallies are left out, for rebuild_call_tallies().
 void merge_days_of_all_day_tallies(Database& db);
 
 }  // namespace glean
