@@ -1,10 +1,10 @@
 #!/bin/sh
 # site-bench.sh [BUILD_DIR] [LINES_PER_NODE] [ROUNDS]
 #
-# gleantop's publishing figures on a store of 16 nodes' generated logs
-# (2,950,000 lines a node by default: a little over 4,000,000 transfers and
-# 4,000,000 calls), medians of ROUNDS rounds (5), on two cores (taskset 0,1
-# where taskset is there):
+# gleantop's publishing figures on a store of 16 nodes' generated logs of the
+# busy shape (1,200,000 lines a node by default: a little over 4,000,000
+# transfers and 1,700,000 calls), medians of ROUNDS rounds (5), on two cores
+# (taskset 0,1 where taskset is there):
 #   - `gleantop site DIR` (target: at most 1 s) and the size of its
 #     index.html (target: at most 200 KB);
 #   - `gleantop uploads --new --mark M` with nothing new (target: at most
@@ -13,7 +13,7 @@
 set -eu
 
 build=${1:-build}
-per_node=${2:-2950000}
+per_node=${2:-1200000}
 rounds=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build" && pwd)/bin
@@ -30,7 +30,7 @@ ms_of() { start=$(now); $cores "$@" > /dev/null 2>&1 < /dev/null; end=$(now); ec
 
 # 16 nodes with one generated log each (copies: the store tells them apart
 # by their paths and nodes).
-"$generate_log" "$per_node" > "$board/c/WC30/one.log"
+"$generate_log" "$per_node" 1 busy > "$board/c/WC30/one.log"
 nodes=
 n=1
 while [ "$n" -le 16 ]; do
@@ -42,6 +42,8 @@ while [ "$n" -le 16 ]; do
 done
 rm "$board/c/WC30/one.log"
 "$bin/gleantop" import $nodes > /dev/null 2>&1
+# KEEP=DIR keeps a copy of the store and records there (to time single lists).
+if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP" && cp glean.db GLEANSET.* "$KEEP"/; fi
 transfers=$("$bin/gleantop" show nodes --top 1000 --with-sysop --with-local --format csv |
   awk -F, 'NR > 1 { s += $3 } END { print s + 0 }')
 calls=$(sqlite3 glean.db 'SELECT count(*) FROM call_rows' 2>/dev/null || echo n/a)

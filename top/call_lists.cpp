@@ -55,9 +55,17 @@ PersonName shown_name(const BoardQuery& q, std::string_view first, std::string_v
 std::string group_of(const BoardQuery& q, int64_t id, std::string_view first,
                      std::string_view last) {
   const CountedAs as = counted_as(q.names, first, last);
-  if (!as.merged_as) return "#" + std::to_string(id);
+  if (!as.merged_as) {
+    std::string key(1, '#');
+    key += std::to_string(id);
+    return key;
+  }
   const FoldedName f = folded(*as.merged_as);
-  return "=" + f.first + '\0' + f.second;
+  std::string key = "=";
+  key += f.first;
+  key += '\0';
+  key += f.second;
+  return key;
 }
 
 // The days whose calls a list reads newest first: every day of the query's
@@ -77,12 +85,35 @@ std::vector<int64_t> span_days(Database& db, const BoardQuery& q) {
   return days;
 }
 
-// The conditions on a call row `k` (joined to its log `l`) of the query's
-// local calls, nodes and callers left out.
-std::string call_filters(const BoardQuery& q, const std::vector<int64_t>& out, SqlParams& params) {
+// Every stored log's node, by the log's id.
+std::map<int64_t, std::string> log_nodes(Database& db) {
+  std::map<int64_t, std::string> nodes;
+  Statement s(db, "SELECT id, node FROM logs");
+  while (s.step()) nodes.emplace(s.integer(0), std::string(s.text(1)));
+  return nodes;
+}
+
+// The callers without a name: a sign-on without '[' (and the transfers
+// before any sign-on).
+std::vector<int64_t> nameless_callers(Database& db) {
+  std::vector<int64_t> ids;
+  Statement s(db, "SELECT id FROM callers WHERE first_name = '' AND last_name = ''");
+  while (s.step()) ids.push_back(s.integer(0));
+  return ids;
+}
+
+// The conditions on a call row `k` alone (no table joined): local calls,
+// the logs of the nodes asked for, the callers left out.
+std::string narrow_filters(const BoardQuery& q, const std::map<int64_t, std::string>& nodes,
+                           const std::vector<int64_t>& out, SqlParams& params) {
   std::string where;
   if (!q.with_local) where += " AND k.local = 0";
-  if (!q.nodes.empty()) where += " AND l.node IN (" + params.add_all(q.nodes) + ")";
+  if (!q.nodes.empty()) {
+    std::vector<int64_t> logs;
+    for (const auto& [id, node] : nodes)
+      if (std::find(q.nodes.begin(), q.nodes.end(), node) != q.nodes.end()) logs.push_back(id);
+    where += logs.empty() ? " AND 0" : " AND k.log_id IN (" + params.add_all(logs) + ")";
+  }
   return where + not_in("k.caller_id", out, params);
 }
 
@@ -113,82 +144,95 @@ std::vector<ListRow> callers_rows(Database& db, const ListInfo&, const BoardQuer
 }
 
 std::vector<ListRow> last_callers_rows(Database& db, const ListInfo&, const BoardQuery& q) {
-  const std::vector<int64_t> out = left_out(db, q);
+  const std::map<int64_t, std::string> nodes = log_nodes(db);
+  std::vector<int64_t> out = left_out(db, q);
+  const std::vector<int64_t> unnamed = nameless_callers(db);
+  out.insert(out.end(), unnamed.begin(), unnamed.end());
   struct Found {
     int64_t day, time;
-    std::string node;
-    ListRow row;
+    const std::string* node;
+    int64_t id;
   };
   std::vector<Found> found;
-  // Day by day from the latest, until the days read hold enough calls.
+  // Day by day from the latest, until the days read hold enough calls: the
+  // calls' ids and times first, the rest only for those shown.
   for (const int64_t day : span_days(db, q)) {
     if (found.size() >= static_cast<size_t>(q.top)) break;
     SqlParams params;
     const std::string d = params.add(day);
     const std::string sql =
-        "SELECT k.time, l.node, c.first_name, c.last_name, p.text, v.text, k.downloads, "
-        "k.uploads FROM call_spans AS r JOIN call_rows AS k ON k.id BETWEEN r.first_id AND "
-        "r.last_id JOIN logs AS l ON l.id = k.log_id JOIN callers AS c ON c.id = k.caller_id "
-        "JOIN words AS p ON p.id = k.place_id JOIN words AS v ON v.id = k.connect_speed_id "
-        "WHERE r.day = " +
-        d + " AND k.day = " + d + " AND (c.first_name <> '' OR c.last_name <> '')" +
-        call_filters(q, out, params);
+        "SELECT k.id, k.time, k.log_id FROM call_spans AS r JOIN call_rows AS k ON k.id BETWEEN "
+        "r.first_id AND r.last_id WHERE r.day = " +
+        d + " AND k.day = " + d + narrow_filters(q, nodes, out, params);
     Statement s(db, sql.c_str());
     params.bind(s);
     while (s.step()) {
-      PersonName name = shown_name(q, s.text(2), s.text(3));
-      Found f{day, s.integer(0), std::string(s.text(1)), {}};
-      f.row = {date_cell(day),
-               time_cell(f.time),
-               text(f.node),
-               text(std::move(name.first)),
-               text(std::move(name.last)),
-               text(std::string(s.text(4))),
-               text(std::string(s.text(5))),
-               number(s.integer(6)),
-               number(s.integer(7))};
-      found.push_back(std::move(f));
+      const auto node = nodes.find(s.integer(2));
+      if (node != nodes.end()) found.push_back({day, s.integer(1), &node->second, s.integer(0)});
     }
   }
   // Newest first by date and time (a call without a time last in its
   // day), then node.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.day != b.day) return a.day > b.day;
-    if (a.time != b.time) return a.time > b.time;
-    return a.node < b.node;
-  });
+  const size_t shown = std::min(found.size(), static_cast<size_t>(q.top));
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown), found.end(),
+                    [](const Found& a, const Found& b) {
+                      if (a.day != b.day) return a.day > b.day;
+                      if (a.time != b.time) return a.time > b.time;
+                      if (*a.node != *b.node) return *a.node < *b.node;
+                      return a.id < b.id;
+                    });
+  Statement detail(
+      db,
+      "SELECT c.first_name, c.last_name, p.text, v.text, k.downloads, k.uploads FROM "
+      "call_rows AS k JOIN callers AS c ON c.id = k.caller_id JOIN words AS p ON "
+      "p.id = k.place_id JOIN words AS v ON v.id = k.connect_speed_id WHERE k.id = ?1");
   std::vector<ListRow> rows;
-  for (size_t i = 0; i < found.size() && i < static_cast<size_t>(q.top); ++i)
-    rows.push_back(std::move(found[i].row));
+  for (size_t i = 0; i < shown; ++i) {
+    const Found& f = found[i];
+    detail.bind(1, f.id);
+    if (!detail.step()) {
+      detail.reset();
+      continue;
+    }
+    PersonName name = shown_name(q, detail.text(0), detail.text(1));
+    rows.push_back({date_cell(f.day), time_cell(f.time), text(*f.node), text(std::move(name.first)),
+                    text(std::move(name.last)), text(std::string(detail.text(2))),
+                    text(std::string(detail.text(3))), number(detail.integer(4)),
+                    number(detail.integer(5))});
+    detail.reset();
+  }
   return rows;
 }
 
 std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery& q) {
   int64_t calls[kNoHour + 1] = {};
-  // From the tallies when they mark the SysOps asked for and no caller is
-  // hidden; otherwise from the calls themselves.
-  const bool tallied = (q.with_sysop || stored_sysop_set(db) == make_sysop_set(q.sysops)) &&
-                       (q.with_hidden || q.names.hidden.empty());
-  SqlParams params;
-  std::string sql;
-  if (tallied) {
-    sql = "SELECT item, sum(transfers) FROM tallies WHERE list = " +
-          params.add(int64_t{kCallsByHourTally}) + tally_filters(q, params) +
-          (q.with_sysop ? "" : " AND sysop = 0") + " GROUP BY item";
-  } else {
-    sql =
-        "SELECT CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END, count(*) FROM call_rows AS k "
-        "JOIN logs AS l ON l.id = k.log_id WHERE 1" +
-        call_filters(q, left_out(db, q), params);
+  // From the tallies; when they do not mark the SysOps asked for, or callers
+  // are hidden, the calls of the callers left out are counted from the
+  // calls themselves (a few callers: one narrow pass) and taken off.
+  const bool marked = q.with_sysop || stored_sysop_set(db) == make_sysop_set(q.sysops);
+  const bool exact = marked && (q.with_hidden || q.names.hidden.empty());
+  {
+    SqlParams params;
+    const std::string sql = "SELECT item, sum(transfers) FROM tallies WHERE list = " +
+                            params.add(int64_t{kCallsByHourTally}) + tally_filters(q, params) +
+                            (q.with_sysop || !exact ? "" : " AND sysop = 0") + " GROUP BY item";
+    Statement s(db, sql.c_str());
+    params.bind(s);
+    while (s.step())
+      if (s.integer(0) >= 0 && s.integer(0) <= kNoHour) calls[s.integer(0)] += s.integer(1);
+  }
+  if (const std::vector<int64_t> out = exact ? std::vector<int64_t>{} : left_out(db, q);
+      !out.empty()) {
+    SqlParams params;
+    std::string sql = "SELECT k.time, count(*) FROM call_rows AS k WHERE k.caller_id IN (" +
+                      params.add_all(out) + ")" + narrow_filters(q, log_nodes(db), {}, params);
     if (q.period.from)
       sql += " AND k.day BETWEEN " + params.add(int64_t{*q.period.from}) + " AND " +
              params.add(int64_t{q.period.to.value_or(*q.period.from)});
-    sql += " GROUP BY 1";
+    Statement s(db, (sql + " GROUP BY k.time").c_str());
+    params.bind(s);
+    while (s.step()) calls[s.integer(0) < 0 ? kNoHour : s.integer(0) / 100] -= s.integer(1);
   }
-  Statement s(db, sql.c_str());
-  params.bind(s);
-  while (s.step())
-    if (s.integer(0) >= 0 && s.integer(0) <= kNoHour) calls[s.integer(0)] += s.integer(1);
   const int64_t most = *std::max_element(calls, calls + kNoHour);
   std::vector<ListRow> rows;
   if (most == 0) return rows;
@@ -202,28 +246,63 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery&
   return rows;
 }
 
+// The first of the latest `top` days of the query's that have calls (from
+// the hours' tallies, a few rows a day); none when there are fewer.
+std::optional<int64_t> latest_days_from(Database& db, const BoardQuery& q) {
+  SqlParams params;
+  const std::string sql =
+      "SELECT DISTINCT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByHourTally}) +
+      " AND day >= 0" + tally_filters(q, params) + " ORDER BY day DESC LIMIT 1 OFFSET " +
+      params.add(q.top - 1);
+  Statement s(db, sql.c_str());
+  params.bind(s);
+  if (!s.step()) return std::nullopt;
+  return s.integer(0);
+}
+
 std::vector<ListRow> days_rows(Database& db, const ListInfo&, const BoardQuery& q) {
   struct DayCounts {
     int64_t calls = 0, downloads = 0, uploads = 0;
     std::set<std::string> callers;
   };
+  // The callers as the lists count them, by id: their group (merged callers
+  // are one), or none for a call without a caller's name.
+  std::map<int64_t, std::string> callers;
+  {
+    Statement c(db, "SELECT id, first_name, last_name FROM callers");
+    while (c.step())
+      callers.emplace(c.integer(0), nameless(c.text(1), c.text(2))
+                                        ? std::string()
+                                        : group_of(q, c.integer(0), c.text(1), c.text(2)));
+  }
+  // Caller by caller (the tallies are in the order of caller and day), from
+  // the first of the latest days on.
   std::map<int64_t, DayCounts, std::greater<>> days;
   SqlParams params;
-  const std::string sql =
-      "SELECT g.item, g.day, g.n, g.d, g.u, c.first_name, c.last_name FROM (SELECT item, day, "
-      "sum(transfers) AS n, sum(cps_sum) AS d, sum(cps_count) AS u FROM tallies WHERE list = " +
-      params.add(int64_t{kCallsByCallerTally}) + " AND day >= 0" + tally_filters(q, params) +
-      not_in("item", left_out(db, q), params) +
-      " GROUP BY item, day) AS g JOIN callers AS c ON c.id = g.item";
-  Statement s(db, sql.c_str());
+  const std::string item = params.add(int64_t{0});
+  // One lower bound on the day, so the look is a range of the caller's.
+  const int64_t from = std::max<int64_t>(0, latest_days_from(db, q).value_or(0));
+  std::string sql =
+      "SELECT day, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies "
+      "WHERE list = " +
+      params.add(int64_t{kCallsByCallerTally}) + " AND item = " + item +
+      " AND day >= " + params.add(from) + tally_filters(q, params);
+  Statement s(db, (sql + " GROUP BY day").c_str());
   params.bind(s);
-  while (s.step()) {
-    DayCounts& day = days[s.integer(1)];
-    day.calls += s.integer(2);
-    day.downloads += s.integer(3);
-    day.uploads += s.integer(4);
-    if (!nameless(s.text(5), s.text(6)))
-      day.callers.insert(group_of(q, s.integer(0), s.text(5), s.text(6)));
+  const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
+  const std::vector<int64_t> out = left_out(db, q);
+  const std::set<int64_t> left(out.begin(), out.end());
+  for (const auto& [id, group] : callers) {
+    if (left.count(id)) continue;
+    s.bind(item_at, id);
+    while (s.step()) {
+      DayCounts& day = days[s.integer(0)];
+      day.calls += s.integer(1);
+      day.downloads += s.integer(2);
+      day.uploads += s.integer(3);
+      if (!group.empty()) day.callers.insert(group);
+    }
+    s.reset();
   }
   std::vector<ListRow> rows;
   for (const auto& [day, counts] : days) {
@@ -246,25 +325,35 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
   };
   std::map<std::string, First> firsts;
   {
+    // A caller's first day is the first of its tallies (which are in the
+    // order of caller and day): one look per caller.
     SqlParams params;
     BoardQuery every_day = q;
     every_day.period = Period{};
+    const std::string item = params.add(int64_t{0});
     const std::string sql =
-        "SELECT g.item, g.day, c.first_name, c.last_name FROM (SELECT item, min(day) AS day FROM "
-        "tallies WHERE list = " +
-        params.add(int64_t{kCallsByCallerTally}) + " AND day >= 0" +
-        tally_filters(every_day, params) + not_in("item", out, params) +
-        " GROUP BY item) AS g JOIN callers AS c ON c.id = g.item";
-    Statement s(db, sql.c_str());
-    params.bind(s);
-    while (s.step()) {
-      if (nameless(s.text(2), s.text(3))) continue;
-      const std::string group = group_of(q, s.integer(0), s.text(2), s.text(3));
+        "SELECT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByCallerTally}) +
+        " AND item = " + item + " AND day >= 0" + tally_filters(every_day, params) +
+        " ORDER BY day LIMIT 1";
+    Statement first(db, sql.c_str());
+    params.bind(first);
+    const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
+    const std::set<int64_t> left(out.begin(), out.end());
+    Statement callers(db, "SELECT id, first_name, last_name FROM callers");
+    while (callers.step()) {
+      const int64_t id = callers.integer(0);
+      if (left.count(id) || nameless(callers.text(1), callers.text(2))) continue;
+      first.bind(item_at, id);
+      const bool called = first.step();
+      const int64_t day = called ? first.integer(0) : 0;
+      first.reset();
+      if (!called) continue;
+      const std::string group = group_of(q, id, callers.text(1), callers.text(2));
       const auto [at, added] = firsts.try_emplace(group);
       First& f = at->second;
-      if (added || s.integer(1) < f.day) f.day = s.integer(1);
-      if (added) f.name = shown_name(q, s.text(2), s.text(3));
-      f.ids.push_back(s.integer(0));
+      if (added || day < f.day) f.day = day;
+      if (added) f.name = shown_name(q, callers.text(1), callers.text(2));
+      f.ids.push_back(id);
     }
   }
   std::vector<First*> shown;
@@ -277,23 +366,47 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
     return std::tie(a->name.first, a->name.last) < std::tie(b->name.first, b->name.last);
   });
   if (shown.size() > static_cast<size_t>(q.top)) shown.resize(static_cast<size_t>(q.top));
-  std::vector<ListRow> rows;
-  for (const First* f : shown) {
-    // That day's first call of the caller, through the day's spans.
+  // The first call of each shown caller: one narrow pass over each day's
+  // spans, the rest only for those calls.
+  const std::map<int64_t, std::string> nodes = log_nodes(db);
+  std::map<int64_t, std::vector<const First*>> by_day;
+  for (const First* f : shown) by_day[f->day].push_back(f);
+  std::map<const First*, std::pair<int64_t, int64_t>> first_call;  // (time or max, id)
+  for (const auto& [day, callers] : by_day) {
+    std::map<int64_t, const First*> of_id;
+    std::vector<int64_t> ids;
+    for (const First* f : callers)
+      for (int64_t id : f->ids) of_id[id] = f, ids.push_back(id);
     SqlParams params;
-    const std::string d = params.add(f->day);
+    const std::string d = params.add(day);
     const std::string sql =
-        "SELECT l.node, p.text FROM call_spans AS r JOIN call_rows AS k ON k.id BETWEEN "
-        "r.first_id AND r.last_id JOIN logs AS l ON l.id = k.log_id JOIN words AS p ON p.id = "
-        "k.place_id WHERE r.day = " +
-        d + " AND k.day = " + d + " AND k.caller_id IN (" + params.add_all(f->ids) + ")" +
-        call_filters(q, {}, params) + " ORDER BY k.time < 0, k.time, k.id LIMIT 1";
+        "SELECT k.caller_id, k.time, k.id FROM call_spans AS r JOIN call_rows AS k ON k.id "
+        "BETWEEN r.first_id AND r.last_id WHERE r.day = " +
+        d + " AND k.day = " + d + " AND k.caller_id IN (" + params.add_all(ids) + ")" +
+        narrow_filters(q, nodes, {}, params);
     Statement s(db, sql.c_str());
     params.bind(s);
+    while (s.step()) {
+      const First* f = of_id[s.integer(0)];
+      const std::pair<int64_t, int64_t> call{s.integer(1) < 0 ? INT64_MAX : s.integer(1),
+                                             s.integer(2)};
+      const auto [at, added] = first_call.try_emplace(f, call);
+      if (!added && call < at->second) at->second = call;
+    }
+  }
+  Statement detail(db,
+                   "SELECT l.node, p.text FROM call_rows AS k JOIN logs AS l ON l.id = k.log_id "
+                   "JOIN words AS p ON p.id = k.place_id WHERE k.id = ?1");
+  std::vector<ListRow> rows;
+  for (const First* f : shown) {
     ListRow row = {date_cell(f->day), Cell(), text(f->name.first), text(f->name.last), Cell()};
-    if (s.step()) {
-      row[1] = text(std::string(s.text(0)));
-      row[4] = text(std::string(s.text(1)));
+    if (const auto call = first_call.find(f); call != first_call.end()) {
+      detail.bind(1, call->second.second);
+      if (detail.step()) {
+        row[1] = text(std::string(detail.text(0)));
+        row[4] = text(std::string(detail.text(1)));
+      }
+      detail.reset();
     }
     rows.push_back(std::move(row));
   }

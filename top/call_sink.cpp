@@ -50,7 +50,7 @@ CallSink::CallSink(Database& db, int64_t log_id, TransferSink& ids, TallyBook& t
 void CallSink::add_to_span(int64_t day, int64_t id) {
   for (auto it = spans_.rbegin(); it != spans_.rend(); ++it)
     if (it->day == day) {
-      if (id - it->last <= kSpanGap) {
+      if (joins(it->first, it->last, id)) {
         it->last = id;
         return;
       }
@@ -140,8 +140,8 @@ void CallSink::store_pending() {
 }
 
 void CallSink::store_spans() {
-  // A span that follows the day's last stored one within the gap extends
-  // it (the next import of a log, or another node's, on the same day).
+  // A span that joins the day's last stored one extends it (the next import
+  // of a log, or another node's, on the same day).
   Statement last(db_,
                  "SELECT first_id, last_id FROM call_spans WHERE day = ?1 ORDER BY first_id DESC "
                  "LIMIT 1");
@@ -149,8 +149,7 @@ void CallSink::store_spans() {
   Statement add(db_, "INSERT INTO call_spans (day, first_id, last_id) VALUES (?1, ?2, ?3)");
   for (const Span& span : spans_) {
     last.bind(1, span.day);
-    const bool near =
-        last.step() && span.first - last.integer(1) <= kSpanGap && span.first > last.integer(1);
+    const bool near = last.step() && joins(last.integer(0), last.integer(1), span.first);
     const int64_t first = near ? last.integer(0) : 0;
     last.reset();
     if (near)

@@ -4,6 +4,7 @@
 // clock misbehaved. A call still open at the end of a run (its caller may
 // still be on) is stored with what it did so far; the next run of the same
 // log adds its further transfers to it.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,14 +46,22 @@ class CallSink {
   const ClockNotes& clock() const { return clock_; }
   // The calls from now on belong to log row `log_id`.
   void set_log(int64_t log_id) { log_id_ = log_id; }
+  // Stores the finished calls now (before their tallies are).
+  void store_finished() { store_pending(); }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
   static constexpr int kColumns = 13;
-  // Ids at most this far apart join one span of a day (the calls between
-  // them are read and passed over): imports of several nodes interleave
-  // their ids, and a day then stays one span.
-  static constexpr int64_t kSpanGap = 4096;
+  // A call joins the span of its day before it when the ids between them
+  // are few: at most kSpanGap, or at most as many as the span holds (so a
+  // span's calls of other days, read and passed over, are never more than
+  // its own). Imports of several nodes on one day interleave their ids and
+  // the day stays one span; a log whose dates go round in a cycle keeps a
+  // span per turn.
+  static constexpr int64_t kSpanGap = 16;
+  static bool joins(int64_t first, int64_t last, int64_t id) {
+    return id > last && id - last <= std::max(kSpanGap, last - first + 1);
+  }
   struct Span {
     int64_t day, first, last;
   };

@@ -388,6 +388,12 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
+        // The tallies kept per day go to the store when they hold many
+        // days (the calls' callers get their ids first).
+        if (tallies.holds_many_days()) {
+          calls.store_finished();
+          sink.store_day_tallies(tallies);
+        }
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out
@@ -483,7 +489,8 @@ bool recover_calls(Database& db, int64_t log_id) {
       while (queue.pop(batch)) {
         std::erase_if(batch.transfers,
                       [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
-        std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+        std::erase_if(batch.calls,
+                      [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
         for (CallRow& call : batch.calls) numbers.take_call(call);
         calls.add(batch.calls, batch.transfers);
       }

@@ -80,6 +80,10 @@ constexpr std::string_view kProgramHelp =
 
 constexpr std::string_view kProgramHelpEnd =
     "\n"
+    "A call is a sign-on line of a node's log: node, date, time, the caller's\n"
+    "names, the place before the '[', security, connect speed or local, and the\n"
+    "transfers that follow it up to the next sign-on.\n"
+    "\n"
     "Exit status: 0 done; 1 a failure (named on standard error; for import,\n"
     "the other nodes are still imported); 2 a wrong command line.\n"
     "\"gleantop COMMAND --help\" tells more of each command.\n";

@@ -65,7 +65,6 @@ struct UsageError {
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string>& args);
 
-
 // The help texts: the program's, and each command's.
 std::string help_text(std::optional<Command> command);
 std::string usage_text();

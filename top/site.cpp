@@ -1,18 +1,24 @@
 #include "top/site.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <variant>
 
 #include "common/dos/fixed_text.h"
 #include "common/glyphs/glyphs.h"
+#include "common/process/signals.h"
 #include "common/record/node_config.h"
 #include "common/record/node_records.h"
 #include "top/atom_feed.h"
 #include "top/board_cover.h"
 #include "top/board_output.h"
 #include "top/name_rules.h"
+#include "top/schema.h"
 #include "top/site_display.h"
 #include "top/site_files.h"
 #include "top/site_pages.h"
@@ -29,24 +35,64 @@ constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", 
 constexpr std::string_view kIndexPeriods[] = {"today", "week", "month", "all"};
 constexpr int kChartDays = 30;
 constexpr int64_t kFeedEntries = 50;
+// Threads that make the lists: the two cores a small board's machine has.
+constexpr unsigned kListThreads = 2;
 
+// Every list of every period. The lists are made on a few threads, each
+// with a connection of its own (WAL lets them read at once), one list and
+// period at a time: the slowest lists take about as long as all the others.
 std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
   const NameRules names = stored_name_rules(db);
   std::vector<ListBoards> lists;
+  struct Job {
+    const ListInfo* info;
+    PeriodBoard* board;
+  };
+  std::vector<Job> jobs;
   for (const ListInfo& info : list_infos()) {
-    ListBoards list{&info, {}};
-    for (const std::string_view key : kPeriods) {
-      BoardQuery q;
-      q.period = *named_period(key, r.today);
-      q.top = r.top * 10;
-      q.sysops = r.sysops;
-      q.with_sysop = r.with_sysop;
-      q.with_local = r.with_local;
-      q.names = names;
-      list.periods.push_back({std::string(key), q.period, info.rows(db, info, q)});
-    }
-    lists.push_back(std::move(list));
+    ListBoards& list = lists.emplace_back(ListBoards{&info, {}});
+    for (const std::string_view key : kPeriods)
+      list.periods.push_back({std::string(key), *named_period(key, r.today), {}});
   }
+  for (ListBoards& list : lists)
+    for (PeriodBoard& board : list.periods) jobs.push_back({list.info, &board});
+
+  std::atomic<size_t> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&](Database& connection) {
+    try {
+      for (size_t i; (i = next++) < jobs.size();) {
+        BoardQuery q;
+        q.period = jobs[i].board->period;
+        q.top = r.top * 10;
+        q.sysops = r.sysops;
+        q.with_sysop = r.with_sysop;
+        q.with_local = r.with_local;
+        q.names = names;
+        jobs[i].board->rows = jobs[i].info->rows(connection, *jobs[i].info, q);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failed);
+      if (!failure) failure = std::current_exception();
+      next = jobs.size();  // the others stop too
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < kListThreads; ++t)
+    helpers.emplace_back([&] {
+      try {
+        Database connection(db.path(), /*create=*/false, kBusyTimeoutMs);
+        connection.stop_when(signal_pending);
+        work(connection);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(failed);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  work(db);
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
   return lists;
 }
 
@@ -186,7 +232,10 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
   // The calls per day and per hour, from the calls' lists when the lists
   // table has them (the site is whole without them).
   for (const CallChart& c : kCallCharts)
-    if (std::optional<Chart> chart = call_chart(db, r, c)) site.charts.push_back(std::move(*chart));
+    if (std::optional<Chart> chart = call_chart(db, r, c)) {
+      site.charts.push_back(std::move(*chart));
+      site.charted.emplace_back(c.list);
+    }
   site.charts.push_back(protocol_shares(site.lists));
 
   UploadFilter feed_filter;

@@ -47,6 +47,7 @@ struct SiteContent {
   std::vector<Chart> charts;
   std::vector<PageLink> displays;          // the nodes' bulletins and hello screens
   std::vector<std::string> index_periods;  // keys of the periods on the index
+  std::vector<std::string> charted;        // lists the index draws as charts, not tables
   int64_t index_top = 10;
 };
 

@@ -36,10 +36,10 @@ struct Loaded {
 
 }  // namespace
 
-const AnsiloveLibrary* load_ansilove(std::string& error) {
+Result<const AnsiloveLibrary*> load_ansilove() {
   static const Loaded loaded;
-  error = loaded.error;
-  return loaded.ok ? &loaded.api : nullptr;
+  if (!loaded.ok) return Failure{{}, loaded.error, 0, {}};
+  return &loaded.api;
 }
 
 }  // namespace glean

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/failure/failure.h"
+
 namespace glean {
 
 struct AnsiloveLibrary {
@@ -15,7 +17,7 @@ struct AnsiloveLibrary {
   int (*clean)(ansilove_ctx*);
 };
 
-// The library's entry points, or nullptr with `error` saying why it could not be loaded.
-const AnsiloveLibrary* load_ansilove(std::string& error);
+// The library's entry points, or why it could not be loaded.
+Result<const AnsiloveLibrary*> load_ansilove();
 
 }  // namespace glean

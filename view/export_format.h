@@ -4,9 +4,11 @@
 // writer); the command line, the usage and the dispatch all read the table, so
 // the next output kind is one more row.
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/failure/failure.h"
 #include "common/display/output.h"
 #include "common/display/text_source.h"
 #include "common/process/signals.h"
@@ -25,8 +27,8 @@ struct ExportTarget {
 // at the first read or write that fails and at a pending signal (signals.h);
 // what it wrote is flushed and its temporary files are gone.
 struct ExportResult {
-  int signal = 0;     // the signal that stopped it, 0 for none
-  std::string error;  // "file: reason" of what failed; empty when nothing did
+  int signal = 0;                  // the signal that stopped it, 0 for none
+  std::optional<Failure> failure;  // what failed; none when nothing did
 };
 
 // Writes the display file read from `source` as one format.
@@ -49,7 +51,9 @@ inline constexpr std::string_view kStandardOutput = "standard output";
 // Whether a writer stops here: a write failed or a signal is pending.
 inline bool export_stopped(const Output& out) { return out.error() != 0 || signal_pending(); }
 
-// "what: the system's text for `error`".
-std::string failure(std::string_view what, int error);
+// `file` and the system's text for `error`.
+inline ExportResult failed(std::string_view file, int error) {
+  return {0, Failure{std::string(file), {}, error, {}}};
+}
 
 }  // namespace glean

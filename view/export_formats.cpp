@@ -16,8 +16,8 @@ namespace {
 ExportResult standard_output_end(const TextSource& source, Output& out, std::string_view file) {
   const bool flushed = out.flush();
   if (const int sig = pending_signal()) return {sig, {}};
-  if (source.error()) return {0, failure(file, source.error())};
-  if (!flushed) return {0, failure(kStandardOutput, out.error())};
+  if (source.error()) return failed(file, source.error());
+  if (!flushed) return failed(kStandardOutput, out.error());
   return {};
 }
 
@@ -48,10 +48,6 @@ constexpr ExportFormat kFormats[] = {
 };
 
 }  // namespace
-
-std::string failure(std::string_view what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
 
 std::span<const ExportFormat> export_formats() { return kFormats; }
 

@@ -68,11 +68,11 @@ int run_viewer_mode(const ViewArguments& args, ViewEnvironment& env) {
 ExportResult run_export(const ViewArguments& args, int out_fd) {
   const std::string& file = args.files.front();
   NamedFile named = open_named_file(file);
-  if (!named.problem.empty()) return {0, file + ": " + named.problem};
+  if (!named.problem.empty()) return {0, Failure{file, named.problem, 0, {}}};
   ExportTarget target{file, out_fd, {}, args.ice};
   if (args.format->to_directory) {
     const HostPath dir = resolve_dos_path(args.directory);
-    if (!dir.ok()) return {0, args.directory + ": " + open_error_text(dir, 0)};
+    if (!dir.ok()) return {0, Failure{args.directory, open_error_text(dir, 0), 0, {}}};
     target.directory = dir.path;
   }
   return args.format->write(named.source, target);
@@ -97,8 +97,8 @@ int run_gleanview(const std::vector<std::string>& args, ViewEnvironment& env) {
   const ExportResult result = run_export(a, env.out_fd);
   // A signal ends the run as a shell reports a kill by it, whatever else failed.
   if (const int sig = result.signal ? result.signal : pending_signal()) return signal_status(sig);
-  if (result.error.empty()) return kDone;
-  std::fprintf(env.err, "gleanview: %s\n", terminal_safe(result.error).c_str());
+  if (!result.failure) return kDone;
+  std::fprintf(env.err, "gleanview: %s\n", terminal_safe(result.failure->message()).c_str());
   return kFailed;
 }
 

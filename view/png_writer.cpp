@@ -113,7 +113,7 @@ std::string png_page_name(int number, int pages) {
   return name;
 }
 
-std::string render_png(const Page& page, bool ice, std::string& error) {
+Result<std::string> render_png(const Page& page, bool ice) {
   // Character and attribute bytes of every cell, as libansilove's binary form
   // takes them. Without ice colours a background of 8-F is the dark one.
   std::vector<uint8_t> cells(page.cells.size() * 2);
@@ -122,11 +122,9 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
     cells[2 * i] = page.cells[i].ch;
     cells[2 * i + 1] = page.cells[i].attr & mask;
   }
-  const AnsiloveLibrary* lib = load_ansilove(error);
-  if (lib == nullptr) {
-    error = "libansilove: " + error;
-    return {};
-  }
+  const Result<const AnsiloveLibrary*> loaded = load_ansilove();
+  if (!loaded) return Failure{"libansilove", loaded.failure().message(), 0, {}};
+  const AnsiloveLibrary* lib = loaded.value();
   AnsiloveContext a(*lib);
   a.ctx_.buffer = cells.data();
   a.ctx_.length = cells.size();
@@ -136,8 +134,7 @@ std::string render_png(const Page& page, bool ice, std::string& error) {
   a.options_.icecolors = ice;
   if (lib->binary(&a.ctx_, &a.options_) != 0 || a.ctx_.png.buffer == nullptr) {
     const char* why = lib->error(&a.ctx_);
-    error = std::string("libansilove: ") + (why ? why : "the page could not be drawn");
-    return {};
+    return Failure{"libansilove", why ? why : "the page could not be drawn", 0, {}};
   }
   return std::string(reinterpret_cast<const char*>(a.ctx_.png.buffer),
                      static_cast<size_t>(a.ctx_.png.length));
@@ -147,29 +144,28 @@ ExportResult write_png_pages(TextSource& source, const ExportTarget& target) {
   const std::string& dir = target.directory;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return {0, dir + ": " + ec.message()};
+  if (ec) return {0, Failure{dir, ec.message(), 0, {}}};
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = 0666 & ~mask;
   Staging staging(dir);
-  if (staging.error()) return {0, failure(dir, staging.error())};
+  if (staging.error()) return failed(dir, staging.error());
   PageReader reader(source);
   auto page = std::make_unique<Page>();
   int pages = 0;
   while (!signal_pending() && reader.next(*page)) {
     const int number = ++pages;
-    std::string error;
-    const std::string png = render_png(*page, target.ice, error);
-    if (png.empty()) return {0, std::string(target.file) + ": " + error};
-    if (const int failed = write_page_file(staging.page(number), png, mode))
-      return {0, failure(dir + "/" + png_page_name(number, number), failed)};
+    const Result<std::string> png = render_png(*page, target.ice);
+    if (!png) return {0, Failure{std::string(target.file), png.failure().message(), 0, {}}};
+    if (const int error = write_page_file(staging.page(number), png.value(), mode))
+      return failed(dir + "/" + png_page_name(number, number), error);
   }
   if (const int sig = pending_signal()) return {sig, {}};
-  if (source.error()) return {0, failure(target.file, source.error())};
+  if (source.error()) return failed(target.file, source.error());
   for (int n = 1; n <= pages; ++n) {
     const std::string final_name = dir + "/" + png_page_name(n, pages);
     if (std::rename(staging.page(n).c_str(), final_name.c_str()) != 0)
-      return {0, failure(final_name, errno)};
+      return failed(final_name, errno);
   }
   remove_other_pages(dir, pages);
   return {};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/display/page_reader.h"
+#include "common/failure/failure.h"
 #include "view/export_format.h"
 
 namespace glean {
@@ -17,8 +18,8 @@ namespace glean {
 // numbered to the width of the page count, at least two digits.
 std::string png_page_name(int number, int pages);
 
-// The PNG bytes of one page, or empty with `error` set.
-std::string render_png(const Page& page, bool ice, std::string& error);
+// The PNG bytes of one page.
+Result<std::string> render_png(const Page& page, bool ice);
 
 // Writes every page of the display file into the target's directory (made
 // when missing). Pages are written into a private directory inside it and

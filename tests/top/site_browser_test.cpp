@@ -141,10 +141,8 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
         EXPECT_EQ(m.at("hostile"), "1");   // but shown as text
         EXPECT_NE(m.at("selected"), "0");
         EXPECT_NE(m.at("userselect"), "none");
+        EXPECT_EQ(m.at("scroll"), "0");  // no page scrolls sideways
         if (page.starts_with("bulletin")) continue;  // the board's screen, in its own colours
-        // The display layer's screens are 80 columns wide; the site's own
-        // pages never scroll sideways.
-        EXPECT_EQ(m.at("scroll"), "0");
         EXPECT_EQ(m.at("headed"), m.at("tables"));
         EXPECT_NE(m.at("fg"), m.at("bg"));
         if (width == 390) backgrounds[dark] = m.at("bg");

@@ -87,19 +87,26 @@ class Site : public testing::Test {
   Board board;
 };
 
+// Years after the last stored call: every chart of the last days is empty.
+TEST_F(Site, ABoardWithNothingInTheChartsDaysHasEmptyCharts) {
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "2027-01-02"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(page("index.html").find("<svg"), std::string::npos);
+}
+
 TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   const RunResult r = site({"--base-url", "https://bbs.example/glean"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Node 002's record names the same display files; its hello screen and
   // node 001's are missing, which is said and leaves them out.
   EXPECT_THAT(r.err, testing::HasSubstr("HELLO9.BBS: not on the site"));
-  EXPECT_THAT(files(),
-              testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
-                                   "list-callers.html", "list-days.html", "list-files.html",
-                                   "list-hours.html", "list-last-callers.html",
-                                   "list-leechers.html", "list-new-callers.html",
-                                   "list-new-uploads.html", "list-nodes.html", "list-protocols.html",
-                                   "list-uploaders.html", "stats.json", "uploads.atom"));
+  EXPECT_THAT(files(), testing::ElementsAre("bulletin-001.html", "bulletin-002.html", "index.html",
+                                            "list-callers.html", "list-days.html",
+                                            "list-files.html", "list-hours.html",
+                                            "list-last-callers.html", "list-leechers.html",
+                                            "list-new-callers.html", "list-new-uploads.html",
+                                            "list-nodes.html", "list-protocols.html",
+                                            "list-uploaders.html", "stats.json", "uploads.atom"));
   const std::string index = page("index.html");
   for (const std::string& file : files())
     if (file != "index.html") {
@@ -112,6 +119,17 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   EXPECT_THAT(index, testing::HasSubstr(
                          "<td>1996-03-15</td><td class=\"n\">3</td>"));  // the chart's numbers
   EXPECT_EQ(index.find("<script"), std::string::npos);
+  // The calls: the last callers, newest first, and the charts of the calls
+  // per day and per hour with their numbers.
+  EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"last-callers\">Last callers</h2>"));
+  EXPECT_THAT(index,
+              testing::HasSubstr(
+                  "<tr><td>1996-03-15</td><td>08:41</td><td>001</td><td>&lt;script&gt;</td>"));
+  EXPECT_THAT(index, testing::HasSubstr(
+                         "<title id=\"calls-per-hour-title\">Calls per hour of the day</title>"));
+  EXPECT_THAT(index,
+              testing::HasSubstr(
+                  "<title id=\"calls-per-day-title\">Calls per day, the last 30 days</title>"));
   // The bulletin by the display layer's HTML writer, as gleanview makes it.
   EXPECT_THAT(
       page("bulletin-001.html"),
@@ -189,6 +207,22 @@ TEST_F(Site, StatsHoldEveryListOfEveryPeriod) {
           << list << " " << period;
   EXPECT_THAT(stats, testing::HasSubstr("\"period\": \"today\",\n  \"first_day\": \"1996-03-15\",\n"
                                         "  \"last_day\": \"1996-03-15\""));
+}
+
+// A board whose log holds no call and no transfer yet: every list and
+// chart empty, the pages still whole.
+TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", other());
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "1996-03-15"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string index = file_bytes(board.dir() / "web/index.html");
+  EXPECT_THAT(index, testing::HasSubstr("No uploads in this period."));
+  EXPECT_THAT(index, testing::HasSubstr("<desc id=\"protocol-shares-desc\">No data.</desc>"));
+  EXPECT_THAT(index, testing::EndsWith("</html>\n"));
+  EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
 }
 
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
