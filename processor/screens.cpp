@@ -66,7 +66,7 @@ void ProcessorScreens::setup_screen() {
   program_.start();
   kit_.keys.add_hot_key(key::alt_x, [this] { program_.confirm_quit(kQuitQuestion); });
   setup_help(kit_, HelpSetup{"CXLDEMO.HLP", key::f1, 0x4E, 0x4C, 0x4F, 0x74,
-                             [this] { kit_.windows.add_shadow(); }, {}});
+                             [this] { kit_.windows.add_shadow(); }});
 }
 
 void ProcessorScreens::pause(int ticks) {

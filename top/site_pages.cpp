@@ -136,11 +136,9 @@ std::string number_table(const Chart& chart) {
 // Columns of bars over the points (days), a label under every fifth.
 std::string column_svg(const Chart& chart) {
   constexpr int kWidth = 420, kHeight = 180, kBottom = 160, kTop = 12;
-  const int64_t high = std::max<int64_t>(
-      1,
-      std::max_element(chart.points.begin(), chart.points.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-      })->second);
+  // A chart of no points (no call or transfer in its days) has an empty scale.
+  int64_t high = 1;
+  for (const auto& point : chart.points) high = std::max(high, point.second);
   const size_t n = std::max<size_t>(1, chart.points.size());
   const double step = static_cast<double>(kWidth - 40) / static_cast<double>(n);
   std::string out;

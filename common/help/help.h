@@ -23,7 +23,7 @@ struct HelpSetup {
   std::function<void()> after_open;  // may be empty
   // Where the file is looked for next, by its name as given, when the current
   // directory has none: the directories it is installed in.
-  std::vector<std::string> fallback_dirs;
+  std::vector<std::string> fallback_dirs = {};
 };
 
 // Registers the help key as a hot key of the kit's keyboard.

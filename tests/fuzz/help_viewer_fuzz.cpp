@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   glean::ScriptedDisplay display;
   glean::Kit kit(display);
   glean::setup_help(kit, glean::HelpSetup{"gleanset.hlp", key::f1, 0x79, 0x70, 0x7F, 0x74,
-                                          [&kit] { kit.windows.add_shadow(); }, {}});
+                                          [&kit] { kit.windows.add_shadow(); }});
   kit.windows.open(6, 0, 22, 77, 1, 0x3F, 0x3F);
   kit.windows.add_shadow();
   kit.windows.set_help_category(1);

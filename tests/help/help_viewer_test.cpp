@@ -78,10 +78,8 @@ class HelpViewerTest : public help_test::TempDirTest {
   // The editor's help set-up, with the file's name and the places after the
   // current directory.
   void use_help(const char* name, std::vector<std::string> fallback_dirs) {
-    HelpSetup setup{
-        name, key::f1, kWindow, kText, kXref, kBar, [this] { kit.windows.add_shadow(); }, {}};
-    setup.fallback_dirs = std::move(fallback_dirs);
-    setup_help(kit, std::move(setup));
+    setup_help(kit, HelpSetup{name, key::f1, kWindow, kText, kXref, kBar,
+                              [this] { kit.windows.add_shadow(); }, std::move(fallback_dirs)});
   }
 
   void write_help(const std::vector<Topic>& topics) {
@@ -390,7 +388,7 @@ TEST_F(HelpViewerTest, DamagedFilesAreShownSafely) {
     for (int16_t category : {1, 2}) {
       ScriptedDisplay d;
       Kit k{d};
-      setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}, {}});
+      setup_help(k, HelpSetup{"GLEANSET.HLP", key::f1, kWindow, kText, kXref, kBar, {}});
       k.windows.set_help_category(category);
       ASSERT_TRUE(k.windows.open(6, 0, 22, 77, frame::double_line, 0x3F, 0x3F));
       const Screen before = k.screen;

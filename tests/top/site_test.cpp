@@ -87,6 +87,13 @@ class Site : public testing::Test {
   Board board;
 };
 
+// Years after the last stored call: every chart of the last days is empty.
+TEST_F(Site, ABoardWithNothingInTheChartsDaysHasEmptyCharts) {
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "2027-01-02"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(page("index.html").find("<svg"), std::string::npos);
+}
+
 TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   const RunResult r = site({"--base-url", "https://bbs.example/glean"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -200,6 +207,22 @@ TEST_F(Site, StatsHoldEveryListOfEveryPeriod) {
           << list << " " << period;
   EXPECT_THAT(stats, testing::HasSubstr("\"period\": \"today\",\n  \"first_day\": \"1996-03-15\",\n"
                                         "  \"last_day\": \"1996-03-15\""));
+}
+
+// A board whose log holds no call and no transfer yet: every list and
+// chart empty, the pages still whole.
+TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", other());
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  const RunResult r = board.run({"site", board.dir() / "web", "--as-of", "1996-03-15"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string index = file_bytes(board.dir() / "web/index.html");
+  EXPECT_THAT(index, testing::HasSubstr("No uploads in this period."));
+  EXPECT_THAT(index, testing::HasSubstr("<desc id=\"protocol-shares-desc\">No data.</desc>"));
+  EXPECT_THAT(index, testing::EndsWith("</html>\n"));
+  EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
 }
 
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
