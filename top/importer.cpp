@@ -403,6 +403,12 @@ ImportResult import_node(Database& db, std::string_view node) {
     // Counted here, not in the pass: the storing thread waits for the
     // reading one otherwise.
     count_transfers(tallies, batch.transfers);
+    // The tallies kept per day go to the store when they hold many days
+    // (the calls' callers get their ids first).
+    if (tallies.holds_many_days()) {
+      calls.store_finished();
+      sink.store_day_tallies(tallies);
+    }
   });
   // Stopped part way: nothing of this node is kept (the transaction rolls back).
   if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
