@@ -28,7 +28,6 @@
 #include "top/call_lists.h"
 #include "top/call_recovery.h"
 #include "top/config/check_config.h"
-#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/name_rules.h"
@@ -42,6 +41,7 @@
 #include "top/status/status_command.h"
 #include "top/sysop_names.h"
 #include "top/tally_counts.h"
+#include "top/watch/watch_loop.h"
 
 namespace glean {
 namespace {

@@ -303,7 +303,8 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
-  if (o_.command == Command::watch) return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
+  if (o_.command == Command::watch)
+    return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
     if (arg == "--new") return new_given_ = true;
