@@ -6,7 +6,10 @@
 //   busy     a file board where more than 20% are: batches of downloads,
 //            more uploads and local callers, long protocol names, connection
 //            lines that name the emulation as "ANSI:" without "Detected:",
-//            aborted uploads and callers that hang up before their name.
+//            aborted uploads and callers that hang up before their name;
+//   longlived  the busy board's log that is never started anew: the busy
+//            proportions over years of real dates from 01-01-80 on (about
+//            700 lines a day), 2,700 callers and 30,000 file names.
 // The same N, seed and shape always give the same log.
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +114,7 @@ struct Shape {
   int protocol_count;
   const char* const* speeds;
   int speed_count;
+  bool long_lived = false;  // real dates over years, many callers and files
 };
 
 template <size_t N>
@@ -123,7 +127,14 @@ const Shape kShapes[] = {
      count(kSpeeds)},
     {"busy", 12, 4, 12, 26, 30, 25, 8, 3, 30, 2, kBusyProtocols, count(kBusyProtocols), kBusySpeeds,
      count(kBusySpeeds)},
+    {"longlived", 12, 4, 12, 26, 30, 25, 8, 3, 30, 2, kBusyProtocols, count(kBusyProtocols),
+     kBusySpeeds, count(kBusySpeeds), true},
 };
+
+// Callers and files of the long-lived log: names made of the tables'.
+const char* const kNameEndings[] = {"", "son", "ton"};
+constexpr int kLongLivedCallers = 2700;
+constexpr int kLongLivedFiles = 30000;
 
 class Log {
  public:
@@ -139,11 +150,25 @@ class Log {
 
  private:
   void advance() {
-    minute_ += random_.below(3);
+    // About two minutes a line in the long-lived log: a day of some 700 lines.
+    minute_ += random_.below(shape_.long_lived ? 5 : 3);
     if (minute_ >= 24 * 60) {
       minute_ = 0;
-      day_ = day_ % 28 + 1;
+      if (shape_.long_lived)
+        next_calendar_day();
+      else
+        day_ = day_ % 28 + 1;
     }
+  }
+
+  void next_calendar_day() {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0);
+    if (++day_ <= kDays[month_ - 1] + (month_ == 2 && leap)) return;
+    day_ = 1;
+    if (++month_ <= 12) return;
+    month_ = 1;
+    ++year_;
   }
 
   void line(const std::string& text) {
@@ -165,7 +190,12 @@ class Log {
     return text;
   }
 
-  std::string date() { return format("03-%02d-96", day_); }
+  std::string date() {
+    if (!shape_.long_lived) return format("03-%02d-96", day_);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", month_, day_, year_ % 100);
+    return text;
+  }
 
   void day_header() { raw("---------- Node 1 activity for " + date() + " ----------"); }
 
@@ -174,8 +204,15 @@ class Log {
 
   void session() {
     const bool local = random_.chance(shape_.local);
-    const std::string first = local ? "Glean" : random_.pick(kFirstNames);
-    const std::string last = local ? "Roller" : random_.pick(kLastNames);
+    std::string first = local ? "Glean" : random_.pick(kFirstNames);
+    std::string last = local ? "Roller" : random_.pick(kLastNames);
+    if (shape_.long_lived && !local) {
+      // Some callers far more often than others.
+      const int caller = random_.below(1 + random_.below(kLongLivedCallers));
+      first = kFirstNames[caller % count(kFirstNames)];
+      last = std::string(kLastNames[caller / count(kFirstNames) % count(kLastNames)]) +
+             kNameEndings[caller / (count(kFirstNames) * count(kLastNames))];
+    }
     if (local) {
       line(first + " " + last + " [SYSOP] on locally, " + date());
     } else if (shape_.no_name && random_.chance(shape_.no_name)) {
@@ -215,7 +252,9 @@ class Log {
   }
 
   void transfer_one(bool local) {
-    const std::string file = random_.pick(kFiles);
+    const std::string file =
+        shape_.long_lived ? format("F%05d.ZIP", random_.below(1 + random_.below(kLongLivedFiles)))
+                          : std::string(random_.pick(kFiles));
     const std::string protocol = this->protocol();
     const int cps = 200 + random_.below(3200);
     if (shape_.aborted_upload && random_.chance(shape_.aborted_upload)) {
@@ -239,6 +278,7 @@ class Log {
   const Shape& shape_;
   int minute_ = 8 * 60;
   int day_ = 1;
+  int month_ = 1, year_ = 1980;  // the long-lived log's
 };
 
 }  // namespace
@@ -251,7 +291,7 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[3], s.name) == 0) shape = &s;
   }
   if (argc < 2 || argc > 4 || !shape) {
-    std::fprintf(stderr, "usage: generate_log LINES [SEED] [typical|busy]\n");
+    std::fprintf(stderr, "usage: generate_log LINES [SEED] [typical|busy|longlived]\n");
     return 2;
   }
   static char buffer[1 << 16];

@@ -46,6 +46,8 @@ class CallSink {
   const ClockNotes& clock() const { return clock_; }
   // The calls from now on belong to log row `log_id`.
   void set_log(int64_t log_id) { log_id_ = log_id; }
+  // Stores the finished calls now (before their tallies are).
+  void store_finished() { store_pending(); }
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run

@@ -78,7 +78,11 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
   }
   Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
   db.stop_when(signal_pending);
-  open_store(db);
+  open_store(db, [&err] {
+    tell(err, std::string(kStoreName) +
+                  ": another gleantop is upgrading the store to this version; waiting for it");
+    err.flush();
+  });
   int status = 0;
   for (const std::string& node : nodes) {
     stop_if_signalled("node " + node + " and those after it not imported");

@@ -388,6 +388,12 @@ ImportResult import_node(Database& db, std::string_view node) {
         // Counted here, not in the pass: the storing thread waits for the
         // reading one otherwise.
         count_transfers(tallies, batch.transfers);
+        // The tallies kept per day go to the store when they hold many
+        // days (the calls' callers get their ids first).
+        if (tallies.holds_many_days()) {
+          calls.store_finished();
+          sink.store_day_tallies(tallies);
+        }
       }
     } catch (...) {
       queue.cancel();  // the pass stops; the thread is joined on the way out

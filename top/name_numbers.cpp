@@ -26,32 +26,36 @@ size_t name_hash(std::string_view name) {
 
 uint32_t NameNumbers::number(std::string_view name) {
   const size_t hash = name_hash(name);
+  const uint64_t tag = uint64_t{hash} >> 32 << 32;
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint32_t slot = slots_[i];
+    const uint64_t slot = slots_[i];
     if (slot == 0) break;
-    if (hashes_[slot - 1] == hash && names_[slot - 1] == name) return slot - 1;
+    // The hash's upper half in the slot: another name is told without a
+    // look at the names.
+    const uint32_t n = static_cast<uint32_t>(slot) - 1;
+    if ((slot & ~uint64_t{0xFFFFFFFF}) == tag && names_[n] == name) return n;
   }
   if (2 * (names_.size() + 1) > slots_.size()) grow();
   names_.emplace_back(name);
   hashes_.push_back(hash);
   const uint32_t number = static_cast<uint32_t>(names_.size() - 1);
-  for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1))
+  place(hash, number);
+  return number;
+}
+
+void NameNumbers::place(size_t hash, uint32_t number) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask)
     if (slots_[i] == 0) {
-      slots_[i] = number + 1;
-      return number;
+      slots_[i] = (uint64_t{hash} >> 32 << 32) | (number + 1);
+      return;
     }
 }
 
 void NameNumbers::grow() {
   slots_.assign(slots_.size() * 2, 0);
-  const size_t mask = slots_.size() - 1;
-  for (uint32_t n = 0; n < names_.size(); ++n)
-    for (size_t i = hashes_[n] & mask;; i = (i + 1) & mask)
-      if (slots_[i] == 0) {
-        slots_[i] = n + 1;
-        break;
-      }
+  for (uint32_t n = 0; n < names_.size(); ++n) place(hashes_[n], n);
 }
 
 }  // namespace glean

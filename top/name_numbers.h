@@ -16,11 +16,13 @@ class NameNumbers {
   size_t size() const { return names_.size(); }
 
  private:
-  // An open-addressing table of name numbers + 1 (0: a free slot): a run
-  // meets a few thousand names a hundred thousand times.
-  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024);
+  // An open-addressing table of name numbers + 1 (0: a free slot), each
+  // with the upper half of its name's hash: a run meets a few thousand (a
+  // long-lived log tens of thousands) names a hundred thousand times.
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(1024);
   std::vector<std::string> names_;
   std::vector<size_t> hashes_;
+  void place(size_t hash, uint32_t number);
   void grow();
 };
 

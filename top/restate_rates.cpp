@@ -152,7 +152,7 @@ void restate_rates(Database& db) {
     source.before = rate;
     source.first = false;
   }
-  rebuild_tallies(db);
+  rebuild_rate_tallies(db);
 }
 
 }  // namespace glean

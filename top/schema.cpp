@@ -9,6 +9,8 @@
 
 #include "top/call_recovery.h"
 #include "top/restate_rates.h"
+#include "top/tallies.h"
+#include "top/transfer_days.h"
 
 namespace glean {
 namespace {
@@ -246,6 +248,30 @@ CREATE TABLE store_facts (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 INSERT INTO store_facts (name, value) VALUES ('id', lower(hex(randomblob(16))));
 )sql",
      nullptr},
+    // 6 -> 7: the tallies of callers and files count all days at once (a
+    // busy board's had about as many rows per day as transfers), and a
+    // period of them is counted from its days' transfers, found as runs of
+    // ids (tallies.h, transfer_days.h); every list has its rows for all days
+    // (for all nodes too), and the key begins with the list, the day and the
+    // node, so that a list reads only its period's and nodes' rows.
+    {R"sql(
+CREATE TABLE transfer_days (
+  day INTEGER NOT NULL,         -- days since 1970-01-01
+  first_id INTEGER NOT NULL,    -- transfer_rows ids first_id..last_id are of that day
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
+)sql",
+     [](Database& db) {
+       // The runs as an import makes them: the transfers in id order.
+       TransferDays days(db);
+       Statement rows(db, "SELECT id, day FROM transfer_rows ORDER BY id");
+       while (rows.step())
+         days.add(rows.integer(0), rows.is_null(1) ? std::nullopt
+                                                   : std::optional<Day>(rows.integer(1)));
+       days.finish();
+       merge_days_of_all_day_tallies(db);
+     }},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
@@ -333,7 +359,7 @@ int schema_version(Database& db) {
   return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
-void open_store(Database& db) {
+void open_store(Database& db, const std::function<void()>& waiting) {
   // The first look at the file reads only: a file that is not a database
   // fails here, and another program's database is refused here, before the
   // switch to WAL, which would change its file for good. Until the file is
@@ -355,12 +381,14 @@ void open_store(Database& db) {
   if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=16384");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
-  // that protects only against a power cut. The page cache holds a large
-  // import's index pages, so a run does not spill them mid-transaction.
+  // that protects only against a power cut. A page cache of 8 MB: a large
+  // import spills its pages into the WAL as it goes, so its memory does not
+  // grow with the log (a larger cache bought no time: the pages are written
+  // to the WAL either way).
   db.exec("PRAGMA synchronous=NORMAL");
-  db.exec("PRAGMA cache_size=-40000");
+  db.exec("PRAGMA cache_size=-8000");
   if (store.version == kSchemaVersion) return;
-  WriteTransaction upgrade(db);
+  WriteTransaction upgrade(db, waiting);
   // Another process may have made or upgraded it while this one waited.
   store = recognise(db);
   refuse_foreign(db, store);

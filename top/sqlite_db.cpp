@@ -132,6 +132,16 @@ std::string_view Statement::blob(int column) const {
 
 WriteTransaction::WriteTransaction(Database& db) : db_(db) { db.exec("BEGIN IMMEDIATE"); }
 
+WriteTransaction::WriteTransaction(Database& db, const std::function<void()>& waiting) : db_(db) {
+  for (bool told = false;;) {
+    const int code = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return;
+    if ((code & 0xFF) != SQLITE_BUSY) db.fail("BEGIN IMMEDIATE");
+    if (!told && waiting) waiting();
+    told = true;
+  }
+}
+
 WriteTransaction::~WriteTransaction() {
   if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,10 @@ class Statement {
 class WriteTransaction {
  public:
   explicit WriteTransaction(Database& db);
+  // Waits for the lock as long as it takes, past the busy timeout too
+  // (another process upgrading the store holds it for seconds): `waiting`
+  // is called once when the first timeout has passed.
+  WriteTransaction(Database& db, const std::function<void()>& waiting);
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;

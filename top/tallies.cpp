@@ -22,6 +22,41 @@ size_t mix(uint64_t key, int64_t item) {
 
 }  // namespace
 
+bool tallied_by_day(int list) {
+  const TransferRule* rule = find_tally_rule(list);
+  return !rule || rule->item == TallyItem::protocol || rule->item == TallyItem::node;
+}
+
+bool tallied_for_all_days(int list) { return find_tally_rule(list) != nullptr; }
+
+bool tallied_across_nodes(int list) {
+  const TransferRule* rule = find_tally_rule(list);
+  return rule && rule->item != TallyItem::node;
+}
+
+namespace {
+
+// tallied_by_day() and tallied_for_all_days() of the lists 0-15, for the
+// counting of every transfer.
+struct Kept {
+  bool by_day[16] = {}, all_days[16] = {};
+  Kept() {
+    for (int list = 0; list < 16; ++list) {
+      by_day[list] = tallied_by_day(list);
+      all_days[list] = tallied_for_all_days(list);
+    }
+  }
+};
+const Kept& kept() {
+  static const Kept lists;
+  return lists;
+}
+
+bool by_day(int list) { return list >= 0 && list < 16 && kept().by_day[list]; }
+bool for_all_days(int list) { return list >= 0 && list < 16 && kept().all_days[list]; }
+
+}  // namespace
+
 TallyBook::Slot& TallyBook::DayTable::slot(uint64_t key, int64_t item) {
   const size_t mask = slots.size() - 1;
   for (size_t i = mix(key, item) & mask;; i = (i + 1) & mask) {
@@ -45,6 +80,7 @@ void TallyBook::DayTable::grow() {
 }
 
 TallyBook::DayTable& TallyBook::table_of(int64_t day) {
+  if (day == kAllDays) return all_days_;
   if (current_ && day == day_) return *current_;
   const auto [at, added] = day_tables_.try_emplace(day, tables_.size());
   if (added) tables_.emplace_back();
@@ -54,31 +90,35 @@ TallyBook::DayTable& TallyBook::table_of(int64_t day) {
 }
 
 void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool sysop) const {
-  if (!current_ || day != day_) return;
+  if (for_all_days(list)) {
+    const std::vector<Slot>& all = all_days_.slots;
+    __builtin_prefetch(&all[mix(pack(list, kAllDays, local, sysop), item) & (all.size() - 1)]);
+  }
+  if (!by_day(list) || !current_ || day != day_) return;
   const std::vector<Slot>& slots = current_->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
 
+void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
+                      std::optional<int64_t> cps) {
+  const int64_t sum = cps ? *cps : 0, count = cps ? 1 : 0;
+  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, 1, sum, count);
+  if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, 1, sum, count);
+}
+
 void TallyBook::add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n,
                     int64_t sum, int64_t count) {
-  DayTable& table = table_of(day);
+  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, n, sum, count);
+  if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, n, sum, count);
+}
+
+void TallyBook::bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                     int64_t n, int64_t sum, int64_t count) {
   if (2 * (table.used + 1) > table.slots.size()) table.grow();
   Slot& s = table.slot(pack(list, day, local, sysop), item);
   s.transfers += n;
   s.cps_sum += sum;
   s.cps_count += count;
-}
-
-void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
-                      std::optional<int64_t> cps) {
-  DayTable& table = table_of(day);
-  if (2 * (table.used + 1) > table.slots.size()) table.grow();
-  Slot& s = table.slot(pack(list, day, local, sysop), item);
-  ++s.transfers;
-  if (cps) {
-    s.cps_sum += *cps;
-    ++s.cps_count;
-  }
 }
 
 namespace {
@@ -92,7 +132,7 @@ std::string upsert_sql(size_t rows) {
       "VALUES ";
   for (size_t i = 0; i < rows; ++i) sql += i ? ", (?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
   return sql +
-         " ON CONFLICT (list, item, day, node, local, sysop) DO UPDATE SET "
+         " ON CONFLICT (list, day, node, item, local, sysop) DO UPDATE SET "
          "transfers = transfers + excluded.transfers, cps_sum = cps_sum + excluded.cps_sum, "
          "cps_count = cps_count + excluded.cps_count";
 }
@@ -125,20 +165,47 @@ void sort_and_merge(std::vector<TallyBook::Slot>& counts, KeyOf key_of) {
 
 void TallyBook::add_to_store(Database& db, std::string_view node,
                              const std::function<int64_t(int, int64_t)>& store_id) {
-  size_t used = 0;
+  store(db, node, store_id, false);
+  all_days_ = DayTable{};
+  tables_.clear();
+  day_tables_.clear();
+  current_ = nullptr;
+}
+
+bool TallyBook::holds_many_days() const {
+  constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
+  size_t slots = 0;
+  for (const DayTable& table : tables_) slots += table.slots.size();
+  return slots > kDaySlots;
+}
+
+void TallyBook::add_days_to_store(Database& db, std::string_view node,
+                                  const std::function<int64_t(int, int64_t)>& store_id) {
+  store(db, node, store_id, true);
+  tables_.clear();
+  day_tables_.clear();
+  current_ = nullptr;
+}
+
+void TallyBook::store(Database& db, std::string_view node,
+                      const std::function<int64_t(int, int64_t)>& store_id, bool days_only) {
+  size_t used = days_only ? 0 : all_days_.used;
   for (const DayTable& table : tables_) used += table.used;
   std::vector<Slot> counts;
   counts.reserve(used + used / 4);
-  for (const DayTable& table : tables_)
+  const auto take = [&counts](const DayTable& table) {
     for (const Slot& s : table.slots)
       if (s.key) counts.push_back(s);
+  };
+  for (const DayTable& table : tables_) take(table);
+  if (!days_only) take(all_days_);
   for (Slot& s : counts) s.item = store_id(static_cast<int>(s.key >> 40), s.item);
   // In the order of the table's key, so the b-tree is filled front to back;
   // the counts of one key (a day met twice, a node's protocols) added up.
-  // The key as one number: list, item, day, local and SysOp, so the sort
-  // compares one value; 64 bits when the items are below 2^27 (as a store's
-  // ids are but for a store of more than a hundred million names) and the
-  // lists below 8, else 128.
+  // The key as one number: list, day, item, local and SysOp (the node is the
+  // run's), so the sort compares one value; 64 bits when the items are below
+  // 2^27 (as a store's ids are but for a store of more than a hundred
+  // million names) and the lists below 8, else 128.
   const auto day_bits = [](const Slot& s) {
     return uint64_t{static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^
                     0x80000000u};
@@ -150,15 +217,26 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   });
   if (small)
     sort_and_merge<uint64_t>(counts, [&day_bits](const Slot& s) {
-      return (s.key >> 40) << 61 | static_cast<uint64_t>(s.item) << 34 | day_bits(s) << 2 |
+      return (s.key >> 40) << 61 | day_bits(s) << 29 | static_cast<uint64_t>(s.item) << 2 |
              (s.key >> 38 & 3);
     });
   else
     sort_and_merge<unsigned __int128>(counts, [&day_bits](const Slot& s) {
-      return static_cast<unsigned __int128>(s.key >> 40) << 96 |
-             static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 34 |
-             static_cast<unsigned __int128>(day_bits(s)) << 2 | (s.key >> 38 & 3);
+      return static_cast<unsigned __int128>(s.key >> 40) << 98 |
+             static_cast<unsigned __int128>(day_bits(s)) << 66 |
+             static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 2 | (s.key >> 38 & 3);
     });
+  write_rows(db, node, counts);
+  if (days_only) return;
+  // The rows for all days once more, for all nodes.
+  std::erase_if(counts, [](const Slot& s) {
+    return static_cast<int32_t>(s.key & 0xFFFFFFFFull) != kAllDays ||
+           !tallied_across_nodes(static_cast<int>(s.key >> 40));
+  });
+  write_rows(db, kAllNodes, counts);
+}
+
+void TallyBook::write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts) {
   Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
@@ -180,25 +258,107 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   }
 }
 
+namespace {
+
+// The rows a tally keeps: per day, for all days per node, for all days and
+// nodes. Each as its day and node and the columns grouped by, of a SELECT
+// whose columns are list, item, day, node, local, sysop.
+struct TallyRows {
+  const char* day;
+  const char* node;
+  const char* group_by;
+};
+constexpr TallyRows kPerDay{"ifnull(%.day, -1)", "l.node", "2, 3, 4, 5, 6"};
+constexpr TallyRows kAllDaysPerNode{"-2", "l.node", "2, 4, 5, 6"};
+constexpr TallyRows kAllDaysAndNodes{"-2", "''", "2, 5, 6"};
+
+std::vector<TallyRows> rows_of(int list) {
+  std::vector<TallyRows> rows;
+  if (tallied_by_day(list)) rows.push_back(kPerDay);
+  if (tallied_for_all_days(list)) rows.push_back(kAllDaysPerNode);
+  if (tallied_across_nodes(list)) rows.push_back(kAllDaysAndNodes);
+  return rows;
+}
+
+// `text` with each '%' as `rows` (the table's name in the statement).
+std::string named(std::string text, std::string_view rows) {
+  for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, rows);
+  return text;
+}
+
+// Counts the tallies of list `list` from `from` (its rows named t or k),
+// each item as `item`, the rates summed as `rates`.
+void count_list(Database& db, int list, const std::string& item, const std::string& rates,
+                const std::string& from, std::string_view rows) {
+  for (const TallyRows& shape : rows_of(list)) {
+    const std::string insert =
+        "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
+        "cps_count) SELECT ?1, " +
+        item + ", " + named(shape.day, rows) + ", " + shape.node + ", " + std::string(rows) +
+        ".local, c.sysop, count(*), " + rates + " " + from + " GROUP BY " + shape.group_by;
+    Statement count(db, insert.c_str());
+    count.bind(1, int64_t{list}).run();
+  }
+}
+
+// Counts the tallies of `rule` from the transfers.
+void count_rule(Database& db, const TransferRule& rule) {
+  count_list(db, rule.tally,
+             item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0",
+             rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0",
+             "FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
+             "t.caller_id WHERE " +
+                 rule_condition(rule, "t"),
+             "t");
+}
+
+}  // namespace
+
+void rebuild_rate_tallies(Database& db) {
+  for (const TransferRule& rule : tally_rules()) {
+    if (!rule.rates) continue;
+    Statement clear(db, "DELETE FROM tallies WHERE list = ?1");
+    clear.bind(1, int64_t{rule.tally}).run();
+    count_rule(db, rule);
+  }
+}
+
+void merge_days_of_all_day_tallies(Database& db) {
+  // Into a new table, the day rows of the lists per day as they are and the
+  // others added up, in the key's order: far quicker than deleting the
+  // millions of day rows one by one.
+  db.exec(
+      "CREATE TABLE tallies_merged (list INTEGER NOT NULL, item INTEGER NOT NULL, day INTEGER "
+      "NOT NULL, node TEXT NOT NULL, local INTEGER NOT NULL, sysop INTEGER NOT NULL, transfers "
+      "INTEGER NOT NULL, cps_sum INTEGER NOT NULL, cps_count INTEGER NOT NULL, PRIMARY KEY "
+      "(list, day, node, item, local, sysop)) WITHOUT ROWID");
+  std::vector<int64_t> lists;
+  Statement stored(db, "SELECT DISTINCT list FROM tallies");
+  while (stored.step()) lists.push_back(stored.integer(0));
+  // The day rows (undated ones too) added up: the same as counted from the
+  // transfers, as their rows for all days were kept nowhere before.
+  for (const int64_t list : lists)
+    for (const TallyRows& shape : rows_of(static_cast<int>(list))) {
+      const std::string copy =
+          std::string("INSERT INTO tallies_merged SELECT list, item, ") +
+          (shape.day == kPerDay.day ? "day" : "-2") + ", " +
+          (shape.node == kAllDaysAndNodes.node ? "''" : "node") +
+          ", local, sysop, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies WHERE list "
+          "= ?1 AND day <> -2 GROUP BY " +
+          shape.group_by;
+      Statement merge(db, copy.c_str());
+      merge.bind(1, list).run();
+    }
+  db.exec("DROP TABLE tallies");
+  db.exec("ALTER TABLE tallies_merged RENAME TO tallies");
+}
+
 void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
   // One pass per tallied list, counting what its rule counts; the rates are
   // summed only where the rule asks (as an import keeps them: the table
   // holds the same whichever way it was filled).
-  for (const TransferRule& rule : tally_rules()) {
-    const std::string insert =
-        std::string(
-            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-            "cps_count) SELECT ?1, ") +
-        (item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0") +
-        ", ifnull(t.day, -1), l.node, t.local, c.sysop, count(*), " +
-        (rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0") +
-        " FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-        "t.caller_id WHERE " +
-        rule_condition(rule, "t") + " GROUP BY 2, 3, 4, 5, 6";
-    Statement count(db, insert.c_str());
-    count.bind(1, int64_t{rule.tally}).run();
-  }
+  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
   // The calls: by caller (with their downloads and uploads) and by hour.
   struct CallPass {
     const char* list_and_item;

@@ -1,7 +1,13 @@
 #pragma once
-// Tallies: the transfers counted per list, day, node, local and SysOp, so a
-// leader board over a million transfers adds up a few thousand numbers
-// instead of reading every transfer. An import counts its own transfers in
+// Tallies: the transfers counted per list, item, node, local and SysOp, so
+// a leader board over millions of transfers adds up a few thousand numbers
+// instead of reading every transfer. Only where it pays per day as well: a
+// list of few items (protocols, nodes) has a row per item and day, a few for
+// each day however many transfers it has; a list of callers or files would
+// have about as many rows per day as transfers (a busy board's files are
+// each downloaded on few days), so its tallies count all days at once
+// (kAllDays), and a period of it is counted from the transfers of its days
+// (transfer_days, kept by the import). An import counts its own transfers in
 // memory and adds them to the store in the same transaction as the
 // transfers themselves. A list is numbered by its rule's tally number
 // (lists.h); which transfers it counts is its rule's (transfer_rule.h).
@@ -26,6 +32,19 @@ constexpr int kCallsByHourTally = 7;
 constexpr int64_t kNoHour = 24;
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
+constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
+// The node of a tally over all days that counts every node (the lists ask
+// for all nodes most): a list's rows for all time are as many as its items,
+// not its items times the nodes.
+constexpr const char* kAllNodes = "";
+
+// Whether tally `list` is kept per day (the lists of few items, and the
+// calls' tallies), and for all days (every list of transfers).
+bool tallied_by_day(int list);
+bool tallied_for_all_days(int list);
+// Whether its rows for all days are kept for all nodes too (all but the
+// list of nodes).
+bool tallied_across_nodes(int list);
 
 class TallyBook {
  public:
@@ -43,6 +62,13 @@ class TallyBook {
   // `store_id` numbers it (the counts may use numbers of their own).
   void add_to_store(Database& db, std::string_view node,
                     const std::function<int64_t(int, int64_t)>& store_id);
+  // Whether the counts kept per day hold more than a few days' slots; if
+  // so, add_days_to_store() adds them to the store and drops them from
+  // memory, so the memory of an import does not grow with the days of its
+  // log. (The counts for all days stay: they are as many as the names.)
+  bool holds_many_days() const;
+  void add_days_to_store(Database& db, std::string_view node,
+                         const std::function<int64_t(int, int64_t)>& store_id);
 
   struct Slot {
     uint64_t key = 0;  // list, local, sysop and day; 0: the slot is free
@@ -61,7 +87,13 @@ class TallyBook {
     void grow();
   };
   DayTable& table_of(int64_t day);
+  void store(Database& db, std::string_view node,
+             const std::function<int64_t(int, int64_t)>& store_id, bool days_only);
+  static void write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts);
+  static void bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
+                   int64_t n, int64_t sum, int64_t count);
 
+  DayTable all_days_;  // the counts of the lists tallied for all days at once
   std::unordered_map<int64_t, size_t> day_tables_;  // index in tables_
   std::vector<DayTable> tables_;
   int64_t day_ = 0;
@@ -71,5 +103,10 @@ class TallyBook {
 // Counts every tally again from the transfers and calls (after the SysOp
 // marks changed).
 void rebuild_tallies(Database& db);
+// The same for the lists whose rates are summed (after the rates changed).
+void rebuild_rate_tallies(Database& db);
+// Makes tallies kept per day of the lists now tallied for all days into
+// their all-days rows (the sums of the day rows: no transfer is read).
+void merge_days_of_all_day_tallies(Database& db);
 
 }  // namespace glean

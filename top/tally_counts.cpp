@@ -1,6 +1,7 @@
 #include "top/tally_counts.h"
 
 #include "top/lists.h"
+#include "top/tallies.h"
 
 namespace glean {
 std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops) {
@@ -37,23 +38,45 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
                     " AS k, sum(transfers) AS n, " +
                     rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
                     " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
-  sql += tally_filters(q, params);
+  sql += common_filters(q, "", params);
+  // All time: the rows for all days, for all nodes where the list keeps them.
+  if (!q.period.from) sql += " AND day = " + params.add(kAllDays);
+  if (!q.nodes.empty())
+    sql += " AND node IN (" + params.add_all(q.nodes) + ")";
+  else if (!q.period.from && tallied_across_nodes(rule.tally))
+    sql += " AND node = " + params.add(std::string(kAllNodes));
   if (!q.with_sysop) sql += " AND sysop = 0";
   return sql + " GROUP BY k";
 }
 
+// From the transfers themselves: those of the period's days through their
+// runs of ids (transfer_days.h), every one without a period. The SysOps are
+// left out by the store's marks when they are those asked for.
 std::string from_transfers(Database& db, const TransferRule& rule, const BoardQuery& q,
-                           SqlParams& params) {
+                           bool marked_sysops, SqlParams& params) {
   const char* item = item_column(rule.item);
   std::string sql = std::string("SELECT ") + (item ? std::string("t.") + item : "l.node") +
                     " AS k, count(*) AS n, " +
-                    rate_sums(rule, "ifnull(sum(t.cps), 0)", "count(t.cps)") +
-                    " FROM transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " +
-                    rule_condition(rule, "t");
-  sql += common_filters(q, "t.", params);
+                    rate_sums(rule, "ifnull(sum(t.cps), 0)", "count(t.cps)") + " FROM ";
+  if (q.period.from) {
+    const std::string from = params.add(int64_t{*q.period.from});
+    const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
+    // The days' runs first, each a range of rows (CROSS JOIN keeps that
+    // order; '+' keeps SQLite from making an index of the rows' columns
+    // for the query instead).
+    sql += "transfer_days AS d CROSS JOIN transfer_rows AS t ON t.id BETWEEN d.first_id AND ";
+    sql += "d.last_id JOIN logs AS l ON l.id = t.log_id WHERE d.day BETWEEN " + from + " AND " + to;
+    sql += " AND " + rule_condition(rule, "+t");
+    if (!q.with_local) sql += " AND +t.local = 0";
+  } else {
+    sql += "transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " + rule_condition(rule, "t");
+    sql += common_filters(q, "t.", params);
+  }
   if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";
+  if (!q.with_sysop && marked_sysops)
+    sql += " AND t.caller_id NOT IN (SELECT id FROM callers WHERE sysop <> 0)";
   std::vector<int64_t> ids;
-  if (!q.with_sysop) ids = sysop_callers(db, make_sysop_set(q.sysops));
+  if (!q.with_sysop && !marked_sysops) ids = sysop_callers(db, make_sysop_set(q.sysops));
   if (!q.with_hidden && rule.item != TallyItem::caller) {
     const std::vector<int64_t> hidden = hidden_callers(db, q.names);
     ids.insert(ids.end(), hidden.begin(), hidden.end());
@@ -76,23 +99,21 @@ std::string tally_counts_sql(Database& db, const TransferRule& rule, const Board
   // transfers themselves.
   // Nor are hidden callers left out of the tallies of files, protocols and
   // nodes (the lists of callers leave them out themselves).
+  // A period of a list tallied for all days only is counted from the
+  // transfers of its days.
+  const bool marked = stored_sysop_set(db) == make_sysop_set(query.sysops);
   const bool tallied =
-      (query.with_sysop || stored_sysop_set(db) == make_sysop_set(query.sysops)) &&
-      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller);
-  return tallied ? from_tallies(rule, query, params) : from_transfers(db, rule, query, params);
+      (query.with_sysop || marked) &&
+      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller) &&
+      (!query.period.from || tallied_by_day(rule.tally));
+  return tallied ? from_tallies(rule, query, params)
+                 : from_transfers(db, rule, query, marked, params);
 }
 
 std::optional<StoredDays> stored_days(Database& db) {
-  // A list that counts every transfer has every stored day; its tallies are
-  // read through their key's first column.
-  for (const TransferRule& rule : tally_rules()) {
-    if (rule.direction != Direction::any) continue;
-    Statement days(db, "SELECT min(day), max(day) FROM tallies WHERE list = ?1 AND day >= 0");
-    days.bind(1, int64_t{rule.tally});
-    if (!days.step() || days.is_null(0)) return std::nullopt;
-    return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
-  }
-  Statement days(db, "SELECT min(day), max(day) FROM transfer_rows WHERE day IS NOT NULL");
+  // The runs of every dated transfer by day (transfer_days.h), in the
+  // order of their day.
+  Statement days(db, "SELECT min(day), max(day) FROM transfer_days");
   if (!days.step() || days.is_null(0)) return std::nullopt;
   return StoredDays{static_cast<Day>(days.integer(0)), static_cast<Day>(days.integer(1))};
 }

@@ -93,7 +93,8 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
       find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
       add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)"),
       find_word_(db, "SELECT id FROM words WHERE text = ?1"),
-      add_word_(db, "INSERT INTO words (text) VALUES (?1)") {}
+      add_word_(db, "INSERT INTO words (text) VALUES (?1)"),
+      days_(db) {}
 
 namespace {
 
@@ -194,17 +195,27 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
     for (size_t j = 0; j < kBatch; ++j)
       bind_row(insert_batch_, static_cast<int>(j * kInsertColumns) + 1, rows[i + j], bound_[j]);
     insert_batch_.run();
+    // The rows of one statement get ids one after the other, up to the last.
+    const int64_t first = db_.last_insert_id() - static_cast<int64_t>(kBatch) + 1;
+    for (size_t j = 0; j < kBatch; ++j) days_.add(first + static_cast<int64_t>(j), rows[i + j].date);
   }
   for (; i < rows.size(); ++i) {
     prepare(rows[i], bound_[0]);
     bind_row(insert_one_, 1, rows[i], bound_[0]);
     insert_one_.run();
+    days_.add(db_.last_insert_id(), rows[i].date);
   }
   added_ += static_cast<int64_t>(rows.size());
 }
 
 void TransferSink::finish(TallyBook& tallies) {
+  days_.finish();
   tallies.add_to_store(db_, node_, [this](int tally, int64_t ref) { return store_id(tally, ref); });
+}
+
+void TransferSink::store_day_tallies(TallyBook& tallies) {
+  tallies.add_days_to_store(db_, node_,
+                            [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }
 
 }  // namespace glean

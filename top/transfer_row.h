@@ -13,6 +13,7 @@
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
 #include "top/tallies.h"
+#include "top/transfer_days.h"
 
 namespace glean {
 
@@ -87,6 +88,8 @@ class TransferSink {
   // Stores `rows`, which stay unchanged until the call returns.
   void add(const std::vector<TransferRow>& rows);
   void finish(TallyBook& tallies);
+  // Stores the tallies kept per day (mid-run, when they hold many days).
+  void store_day_tallies(TallyBook& tallies);
   int64_t added() const { return added_; }
   // The rows from now on belong to log row `log_id`.
   void set_log(int64_t log_id) { log_id_ = log_id; }
@@ -120,6 +123,7 @@ class TransferSink {
       find_word_, add_word_;
   // The store's ids by the run's numbers (kUnknown: not looked up yet).
   std::vector<int64_t> callers_, files_, protocols_, words_;
+  TransferDays days_;
   int64_t added_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/top/store_query.h"
@@ -80,10 +81,63 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
   // Ann: her downloads, uploads and calls; the files NEW.ZIP and NEW2.ZIP; Bimodem.
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 6);
+  // Ann's downloads, uploads and call, two new files and a new protocol:
+  // each for all days on the node and on all nodes, the protocol per day too.
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 13);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
+}
+
+// The runs of ids by day (transfer_days), through which a period of the
+// lists of callers and files is counted, cover every dated transfer once
+// with its own day: imports in steps, two nodes' runs between each other's,
+// more transfers than one statement stores, days met again later, undated
+// transfers before the first date.
+TEST_F(ImportTest, DayRunsCoverEveryDatedTransferOnceWithItsDay) {
+  board_.add_node("002");
+  std::string log;
+  char text[32];
+  for (int day = 1; day <= 12; ++day) {
+    // Day 3 comes back after day 9; the first transfers have no date.
+    std::snprintf(text, sizeof text, "03-%02d-96", day == 10 ? 3 : day);
+    if (day > 1) log += sign_on("Amy", "Able", text);
+    for (int i = 0; i < 300; ++i) {
+      std::snprintf(text, sizeof text, "F%d.ZIP", i % 37);
+      log += download(text);
+    }
+  }
+  const auto dated_days = [](const char* sql) {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    Statement s(db, sql);
+    Rows rows;
+    while (s.step()) {
+      std::string row = std::to_string(s.integer(0));
+      row += ' ';
+      row += std::to_string(s.integer(1));
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  for (size_t at : {size_t{5000}, size_t{40000}, log.size()}) {
+    for (const char* node : {"001", "002"}) {
+      board_.write_log(node, log.substr(0, at));
+      ASSERT_EQ(board_.run({"import", node}).status, 0);
+    }
+  }
+  const Rows runs = dated_days(
+      "SELECT t.id, d.day FROM transfer_days d JOIN transfer_rows t ON t.id BETWEEN d.first_id "
+      "AND d.last_id ORDER BY t.id");
+  EXPECT_EQ(runs, dated_days("SELECT id, day FROM transfer_rows WHERE day IS NOT NULL ORDER BY id"));
+  EXPECT_EQ(runs.size(), 2u * 11 * 300);
+  // A period's list counts the transfers of its days, as the store has them.
+  const int64_t counted = store_integer(
+      "SELECT count(*) FROM transfers t JOIN files f ON f.id = t.file_id WHERE f.name = 'F0.ZIP' "
+      "AND t.date BETWEEN '1996-03-03' AND '1996-03-04'");
+  EXPECT_EQ(counted, 2 * 3 * 9);  // both nodes, day 3 twice and day 4
+  const std::string files = board_.csv({"files", "--since", "1996-03-03", "--until", "1996-03-04"});
+  EXPECT_NE(files.find("\r\n1,F0.ZIP," + std::to_string(counted) + "\r\n"), std::string::npos)
+      << files;
 }
 
 TEST_F(ImportTest, GrownLogAddsOnlyItsNewTransfersWithTheCallerBeforeTheResumePoint) {

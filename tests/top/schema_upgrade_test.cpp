@@ -1,7 +1,9 @@
 // A store of an older schema version, upgraded in place when the program
 // opens it: every stored transfer comes through as it was, and every board
 // and the bulletin come out as from a store made by this version.
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,36 @@ TEST(SchemaUpgrade, FromVersion1KeepsEveryColumnOfEveryTransfer) {
   EXPECT_EQ(transfer_literals(kStoreName), before);
 }
 
+// An upgrade holds the store's write lock for seconds on a large store (the
+// lock timeout of other processes is 10 s): another process that would
+// upgrade it too waits for it, says so once, and then finds it upgraded.
+TEST(SchemaUpgrade, AnotherProcessWaitsForTheUpgradeAndSaysSo) {
+  TempDir dir;
+  Database upgrading(kStoreName, true, kBusyTimeoutMs);
+  for (int version = 0; version < kSchemaVersion - 1; ++version)
+    upgrading.exec(schema_upgrade(version));
+  upgrading.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion - 1)).c_str());
+  upgrading.exec("PRAGMA journal_mode=WAL");
+  upgrading.exec("BEGIN IMMEDIATE");
+  std::atomic<bool> told{false}, failed{false};
+  std::string failure;  // read once the thread is joined
+  std::thread other([&] {
+    try {
+      Database db(kStoreName, false, /*busy_ms=*/50);
+      open_store(db, [&told] { told = true; });
+      EXPECT_EQ(schema_version(db), kSchemaVersion);
+    } catch (const StoreError& e) {
+      failure = e.what();
+      failed = true;
+    }
+  });
+  while (!told && !failed) std::this_thread::yield();
+  upgrading.exec("COMMIT");
+  other.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(told);
+}
+
 // Two nodes' logs: callers on both, a SysOp, local transfers, several days.
 const std::string kLog1 = "---------- Node 1 activity for 03-14-96 ----------\r\n" +
                           download("EARLY.ZIP") + sign_on("John", "Smith", "03-14-96") +
@@ -148,13 +180,25 @@ TEST(SchemaUpgrade, FromVersion1GivesTheBoardsOfAStoreMadeNow) {
     Database old("old.db", true, kBusyTimeoutMs);
     make_version_1_store(old);
     old.exec("ATTACH 'glean.db' AS now");
-    for (const char* table : {"callers", "sysops", "files", "protocols", "tallies"})
+    for (const char* table : {"callers", "sysops", "files", "protocols"})
       old.exec(("INSERT INTO main." + std::string(table) + " SELECT * FROM now." + table).c_str());
     old.exec(
         "INSERT INTO main.logs SELECT id, node, path, device, inode, file_size, change_ns, "
         "read_to, lines, head_size, head_hash, tail_size, tail_hash, state, stopped_line, "
         "first_import, last_import FROM now.logs");
     old.exec("INSERT INTO main.transfers SELECT * FROM now.transfers ORDER BY id");
+    // The tallies as version 1 kept them: every list per day.
+    old.exec(
+        "INSERT INTO main.tallies SELECT t.list, t.item, t.day, t.node, t.local, c.sysop, "
+        "count(*), ifnull(sum(t.rated), 0), count(t.rated) FROM (SELECT l.list, CASE l.list "
+        "WHEN 3 THEN r.file_id WHEN 4 THEN r.protocol_id WHEN 5 THEN 0 ELSE r.caller_id END AS "
+        "item, ifnull(CAST(julianday(r.date) - 2440587.5 AS INTEGER), -1) AS day, r.node, "
+        "r.local, r.caller_id, CASE l.list WHEN 4 THEN r.cps END AS rated FROM main.transfers r "
+        "JOIN (SELECT 1 AS list, 'D' AS dir UNION ALL SELECT 2, 'U' UNION ALL SELECT 3, 'D' "
+        "UNION ALL SELECT 4, '' UNION ALL SELECT 5, '') l ON l.dir IN ('', r.direction) "
+        "WHERE l.list <> 1 AND l.list <> 2 OR r.caller_id IN (SELECT id FROM main.callers "
+        "WHERE first_name <> '' OR last_name <> '')) t JOIN main.callers c ON c.id = "
+        "t.caller_id GROUP BY 1, 2, 3, 4, 5, 6");
     // As version 1 stored them: an upload's rate was the caller's connect
     // speed. The logs are still there: the upgrade reads each line's own.
     old.exec("UPDATE main.transfers SET rate = connect_speed, cps = 14400 WHERE direction = 'U'");
