@@ -28,7 +28,6 @@
 #include "top/call_lists.h"
 #include "top/call_recovery.h"
 #include "top/config/check_config.h"
-#include "top/watch/watch_loop.h"
 #include "top/importer.h"
 #include "top/lists.h"
 #include "top/name_rules.h"
@@ -42,6 +41,7 @@
 #include "top/status/status_command.h"
 #include "top/sysop_names.h"
 #include "top/tally_counts.h"
+#include "top/watch/watch_loop.h"
 
 namespace glean {
 namespace {
@@ -223,7 +223,7 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   }
   // The file that is written is the one a link names: that one is compared.
   const std::string target = followed_links(path.path);
-  const std::vector<RunFile> own = board_files(*db);
+  const std::vector<RunFile> own = board_files(*db, target);
   for (const std::string& p : {path.path, target})
     if (const RunFile* f = run_file_at(p, own)) {
       tell(err, name + ": not written: it is " + std::string(role_text(f->role)) + " " + f->name);

@@ -278,6 +278,33 @@ void LogPass::transfer() {
 
 // Leaves out of `batch` the transfers the store has already, and the calls
 // that lie within what it has of the log.
+// Runs `pass` over `fd` from `offset` (line `lines`) in a thread of its own
+// while `take` stores each batch in this one, so the two costs overlap; a
+// failure of the store stops the pass, and one of the pass is thrown here.
+template <class Take>
+void read_in_batches(LogPass& pass, TransferQueue& queue, int fd, uint64_t offset, int64_t lines,
+                     Take take) {
+  std::exception_ptr pass_failure;
+  {
+    std::jthread reading([&] {
+      try {
+        pass.read(fd, offset, lines);
+      } catch (...) {
+        pass_failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    try {
+      LogBatch batch;
+      while (queue.pop(batch)) take(batch);
+    } catch (...) {
+      queue.cancel();  // the pass stops; the thread is joined on the way out
+      throw;
+    }
+  }
+  if (pass_failure) std::rethrow_exception(pass_failure);
+}
+
 void drop_known(LogBatch& batch, KnownTransfers& known) {
   std::erase_if(batch.transfers, [&known](const TransferRow& t) { return known.known(t); });
   const int64_t stored_to = known.stored_to();
@@ -361,46 +388,28 @@ ImportResult import_node(Database& db, std::string_view node) {
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   LogPass pass(queue, state);
-  std::exception_ptr pass_failure;
-  {
-    std::jthread reading([&] {
-      try {
-        pass.read(log.fd.get(), read_from, lines_before);
-      } catch (...) {
-        pass_failure = std::current_exception();
-      }
-      queue.finish();
-    });
-    try {
-      LogBatch batch;
-      while (queue.pop(batch)) {
-        drop_known(batch, known);
-        if (batch.transfers.empty() && batch.calls.empty()) continue;
-        const int64_t to = owner_row();
-        sink.set_log(to);
-        calls.set_log(to);
-        // Numbered here, not in the pass: the pass, which reads and
-        // parses every line, is the busier of the two threads.
-        for (TransferRow& transfer : batch.transfers) numbers.take(transfer);
-        for (CallRow& call : batch.calls) numbers.take_call(call);
-        sink.add(batch.transfers);
-        calls.add(batch.calls, batch.transfers);
-        // Counted here, not in the pass: the storing thread waits for the
-        // reading one otherwise.
-        count_transfers(tallies, batch.transfers);
-        // The tallies kept per day go to the store when they hold many
-        // days (the calls' callers get their ids first).
-        if (tallies.holds_many_days()) {
-          calls.store_finished();
-          sink.store_day_tallies(tallies);
-        }
-      }
-    } catch (...) {
-      queue.cancel();  // the pass stops; the thread is joined on the way out
-      throw;
+  read_in_batches(pass, queue, log.fd.get(), read_from, lines_before, [&](LogBatch& batch) {
+    drop_known(batch, known);
+    if (batch.transfers.empty() && batch.calls.empty()) return;
+    const int64_t to = owner_row();
+    sink.set_log(to);
+    calls.set_log(to);
+    // Numbered here, not in the pass: the pass, which reads and parses
+    // every line, is the busier of the two threads.
+    for (TransferRow& transfer : batch.transfers) numbers.take(transfer);
+    for (CallRow& call : batch.calls) numbers.take_call(call);
+    sink.add(batch.transfers);
+    calls.add(batch.calls, batch.transfers);
+    // Counted here, not in the pass: the storing thread waits for the
+    // reading one otherwise.
+    count_transfers(tallies, batch.transfers);
+    // The tallies kept per day go to the store when they hold many days
+    // (the calls' callers get their ids first).
+    if (tallies.holds_many_days()) {
+      calls.store_finished();
+      sink.store_day_tallies(tallies);
     }
-  }
-  if (pass_failure) std::rethrow_exception(pass_failure);
+  });
   // Stopped part way: nothing of this node is kept (the transaction rolls back).
   if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
   known.finish(static_cast<int64_t>(pass.read_to()));
@@ -474,32 +483,13 @@ bool recover_calls(Database& db, int64_t log_id) {
   TransferNumbers numbers(sysops);
   CallerState state;
   LogPass pass(queue, state);
-  std::exception_ptr pass_failure;
-  {
-    std::jthread reading([&] {
-      try {
-        pass.read(fd.get(), 0, 0);
-      } catch (...) {
-        pass_failure = std::current_exception();
-      }
-      queue.finish();
-    });
-    try {
-      LogBatch batch;
-      while (queue.pop(batch)) {
-        std::erase_if(batch.transfers,
-                      [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
-        std::erase_if(batch.calls,
-                      [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
-        for (CallRow& call : batch.calls) numbers.take_call(call);
-        calls.add(batch.calls, batch.transfers);
-      }
-    } catch (...) {
-      queue.cancel();
-      throw;
-    }
-  }
-  if (pass_failure) std::rethrow_exception(pass_failure);
+  read_in_batches(pass, queue, fd.get(), 0, 0, [&](LogBatch& batch) {
+    std::erase_if(batch.transfers,
+                  [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
+    std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
+    for (CallRow& call : batch.calls) numbers.take_call(call);
+    calls.add(batch.calls, batch.transfers);
+  });
   if (pass.read_error()) return false;
   calls.finish(stored);
   ids.finish(tallies);

@@ -18,6 +18,19 @@ const NameMerge* merge_from(const NameRules& rules, const FoldedName& name) {
   return at != rules.merged.end() && at->from == name ? &*at : nullptr;
 }
 
+// Deletes the row of `name` through `sql` (a constant statement with the
+// folded first and last name as ?1 and ?2); `missing` when there was none.
+std::string drop_name(Database& db, const char* sql, const PersonName& name,
+                      std::string_view missing) {
+  WriteTransaction tx(db);
+  const FoldedName f = folded(name);
+  Statement drop(db, sql);
+  drop.bind(1, f.first).bind(2, f.second).run();
+  if (sqlite3_changes(db.get()) == 0) return shown(f) + std::string(missing);
+  tx.commit();
+  return {};
+}
+
 bool is_hidden(const NameRules& rules, const FoldedName& name) {
   return std::binary_search(rules.hidden.begin(), rules.hidden.end(), name);
 }
@@ -122,13 +135,8 @@ std::string hide_name(Database& db, const PersonName& name) {
 }
 
 std::string unhide_name(Database& db, const PersonName& name) {
-  WriteTransaction tx(db);
-  const FoldedName f = folded(name);
-  Statement drop(db, "DELETE FROM hidden_names WHERE first_name = ?1 AND last_name = ?2");
-  drop.bind(1, f.first).bind(2, f.second).run();
-  if (sqlite3_changes(db.get()) == 0) return shown(f) + " is not hidden";
-  tx.commit();
-  return {};
+  return drop_name(db, "DELETE FROM hidden_names WHERE first_name = ?1 AND last_name = ?2", name,
+                   " is not hidden");
 }
 
 std::string merge_name(Database& db, const PersonName& from, const PersonName& into) {
@@ -154,13 +162,8 @@ std::string merge_name(Database& db, const PersonName& from, const PersonName& i
 }
 
 std::string unmerge_name(Database& db, const PersonName& from) {
-  WriteTransaction tx(db);
-  const FoldedName f = folded(from);
-  Statement drop(db, "DELETE FROM merged_names WHERE first_name = ?1 AND last_name = ?2");
-  drop.bind(1, f.first).bind(2, f.second).run();
-  if (sqlite3_changes(db.get()) == 0) return shown(f) + " is not merged";
-  tx.commit();
-  return {};
+  return drop_name(db, "DELETE FROM merged_names WHERE first_name = ?1 AND last_name = ?2", from,
+                   " is not merged");
 }
 
 }  // namespace glean

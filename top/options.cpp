@@ -188,7 +188,10 @@ std::string help_of(Command command) {
              "                   it counts as failed\n"
              "  --node NODE...   only these nodes; --with-sysop, --with-local as for show\n"
              "\"id\" is a urn:uuid that stays the same for the upload in every run. Two\n"
-             "runs with one mark take turns, so no upload goes to both.\n";
+             "runs with one mark take turns, so no upload goes to both.\n"
+             "To post each new upload to a chat's webhook (curl and jq), from cron:\n"
+             "  WEBHOOK_URL=https://... gleantop uploads --new --mark chat \\\n"
+             "    --exec /usr/share/glean-roll/examples/post-upload-webhook.sh\n";
     case Command::site:
       return "usage: gleantop site DIR [options]\n"
              "Writes the board's web site into the directory DIR (made when missing):\n"
@@ -202,7 +205,9 @@ std::string help_of(Command command) {
              "                   feed's links; default: links relative to the feed\n"
              "  --top N          the places of each list on the index (default 10; the\n"
              "                   list pages show ten times as many)\n"
-             "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n";
+             "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n"
+             "Serve DIR with the web server you have (nginx: location /bbs/ { alias DIR/; })\n"
+             "or try it with: python3 -m http.server -d DIR 8080\n";
     case Command::hide:
     case Command::unhide:
     case Command::merge:
@@ -298,7 +303,8 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--all" && o_.command == Command::import) return all_nodes_ = true;
   if (o_.command == Command::status) return status_option(arg);
-  if (o_.command == Command::watch) return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
+  if (o_.command == Command::watch)
+    return arg == "--once" ? (o_.once = true) : fail("unknown option " + arg);
   if (!boards) return fail("unknown option " + arg);
   if (o_.command == Command::uploads) {
     if (arg == "--new") return new_given_ = true;

@@ -80,10 +80,10 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                upload("UP.ZIP") + sign_on("John", "Smith", "03-18-96") +
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
-  // Ann: her downloads, uploads and calls; the files NEW.ZIP and NEW2.ZIP; Bimodem.
-  // Ann's downloads, uploads and call, two new files and a new protocol:
-  // each for all days on the node and on all nodes, the protocol per day too.
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 13);
+  // Ann's downloads and uploads, two new files and a new protocol: each for
+  // all days on the node and on all nodes, the protocol per day too; Ann's
+  // call per day only (the calls' tallies are kept by day).
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 12);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
