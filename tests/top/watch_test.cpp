@@ -252,8 +252,11 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   std::string log = file_bytes(board.log_path("001"));
   for (int i = 0; i < 2000; ++i) log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   board.write_log("001", log);
-  at = static_cast<size_t>(watch.wait_for("No space left on device", at + 1));
-  EXPECT_TRUE(contains(watch.all(), "glean.db")) << watch.all();
+  at = static_cast<size_t>(watch.wait_for("node 001: tried again at the next change", at + 1));
+  // SQLite's words for it, or the system's.
+  const std::string said = watch.all();
+  EXPECT_TRUE(contains(said, "glean.db: ")) << said;
+  EXPECT_TRUE(contains(said, "disk is full") || contains(said, "No space left on device")) << said;
 
   // Room again: the next change is imported whole.
   fs::remove(board.dir() / "board/filler");
