@@ -13,7 +13,7 @@ set -eu
 : "${WEBHOOK_URL:?set WEBHOOK_URL to the chat's webhook address}"
 
 text="New upload on node $GLEAN_UPLOAD_NODE: $GLEAN_UPLOAD_FILE by $GLEAN_UPLOAD_FIRST_NAME $GLEAN_UPLOAD_LAST_NAME ($GLEAN_UPLOAD_DATE $GLEAN_UPLOAD_TIME)"
-body=$(jq -n --arg text "$text" --arg id "$GLEAN_UPLOAD_ID" '{content: $text, text: $text, nonce: $id}')
+body=$(jq -n --arg text "$text" '{content: $text, text: $text}')
 
 # --fail: an HTTP error is a failure; --max-time: a hung server too.
 curl --silent --show-error --fail --max-time 20 \

@@ -223,7 +223,7 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   }
   // The file that is written is the one a link names: that one is compared.
   const std::string target = followed_links(path.path);
-  const std::vector<RunFile> own = board_files(*db);
+  const std::vector<RunFile> own = board_files(*db, target);
   for (const std::string& p : {path.path, target})
     if (const RunFile* f = run_file_at(p, own)) {
       tell(err, name + ": not written: it is " + std::string(role_text(f->role)) + " " + f->name);

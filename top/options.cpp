@@ -148,8 +148,8 @@ std::string help_of(Command command) {
       return "usage: gleantop status [--max-age HOURS] [--format text|json]\n"
              "Tells for each node (those of glean.toml, else every record here and every\n"
              "node in the store) its log, when it was last imported, by which command and\n"
-             "with what result, how far its log was read, its transfers today and what the\n"
-             "watch did last for it.\n"
+             "with what result, how far its log was read, its transfers and calls today and\n"
+             "what the watch did last for it.\n"
              "  --max-age HOURS  a last import older than this is a fault too\n"
              "  --format F       text (default) or json\n"
              "Exit status 0 when every node is well; 1 when a node's last import failed,\n"
@@ -188,7 +188,10 @@ std::string help_of(Command command) {
              "                   it counts as failed\n"
              "  --node NODE...   only these nodes; --with-sysop, --with-local as for show\n"
              "\"id\" is a urn:uuid that stays the same for the upload in every run. Two\n"
-             "runs with one mark take turns, so no upload goes to both.\n";
+             "runs with one mark take turns, so no upload goes to both.\n"
+             "To post each new upload to a chat's webhook (curl and jq), from cron:\n"
+             "  WEBHOOK_URL=https://... gleantop uploads --new --mark chat \\\n"
+             "    --exec /usr/share/glean-roll/examples/post-upload-webhook.sh\n";
     case Command::site:
       return "usage: gleantop site DIR [options]\n"
              "Writes the board's web site into the directory DIR (made when missing):\n"
@@ -202,7 +205,9 @@ std::string help_of(Command command) {
              "                   feed's links; default: links relative to the feed\n"
              "  --top N          the places of each list on the index (default 10; the\n"
              "                   list pages show ten times as many)\n"
-             "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n";
+             "  --as-of DATE     the date taken for today; --with-sysop, --with-local\n"
+             "Serve DIR with the web server you have (nginx: location /bbs/ { alias DIR/; })\n"
+             "or try it with: python3 -m http.server -d DIR 8080\n";
     case Command::hide:
     case Command::unhide:
     case Command::merge:

@@ -1,8 +1,13 @@
 #include "top/own_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "common/dos/dos_path.h"
 #include "common/dos/fixed_text.h"
+#include "common/dos/unique_fd.h"
 #include "common/record/node_records.h"
+#include "top/log_fingerprint.h"
 #include "top/schema.h"
 
 namespace glean {
@@ -36,9 +41,32 @@ void add_records(std::vector<RunFile>& files) {
   }
 }
 
+// `target` when it is a log the store has read, under a name the store does
+// not know (moved aside after the night's run, say): the same file, and
+// still beginning as that log did, so that a file that only took the number
+// of a deleted log is not taken for it.
+void add_moved_log(std::vector<RunFile>& files, Database& db, const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  Statement logs(
+      db, "SELECT path, node, head_size, head_hash FROM logs WHERE device = ?1 AND inode = ?2");
+  logs.bind(1, static_cast<int64_t>(st.st_dev)).bind(2, static_cast<int64_t>(st.st_ino));
+  while (logs.step()) {
+    const UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.is_open()) return;
+    const auto head = hash_file_range(fd.get(), 0, static_cast<uint64_t>(logs.integer(2)));
+    if (!head || *head != static_cast<uint64_t>(logs.integer(3))) continue;
+    const size_t before = files.size();
+    add_run_file(files, RunFileRole::activity_log, target);
+    if (files.size() > before)
+      files.back().name = std::string(logs.text(0)) + " (node " + std::string(logs.text(1)) + ")";
+    return;
+  }
+}
+
 }  // namespace
 
-std::vector<RunFile> board_files(Database& db) {
+std::vector<RunFile> board_files(Database& db, const std::string& target) {
   std::vector<RunFile> files;
   for (const char* suffix : kStoreFiles)
     add_run_file(files, RunFileRole::store, std::string(kStoreName) + suffix);
@@ -46,6 +74,7 @@ std::vector<RunFile> board_files(Database& db) {
   add_records(files);
   Statement logs(db, "SELECT DISTINCT path FROM logs");
   while (logs.step()) add_run_file(files, RunFileRole::activity_log, std::string(logs.text(0)));
+  add_moved_log(files, db, target);
   return files;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The files a gleantop bulletin must never be: the store (and its WAL and
 // index), every node record of the directory, each record's activity log,
-// bulletin and hello file, every log the store has read, and the import
-// file, each compared as common/record/run_files.h compares them.
+// bulletin and hello file, every log the store has read (also `target`
+// when it is one of them under another name), and the import file, each
+// compared as common/record/run_files.h compares them.
+#include <string>
 #include <vector>
 
 #include "common/record/run_files.h"
@@ -10,6 +12,6 @@
 
 namespace glean {
 
-std::vector<RunFile> board_files(Database& db);
+std::vector<RunFile> board_files(Database& db, const std::string& target);
 
 }  // namespace glean

@@ -261,6 +261,18 @@ CREATE TABLE transfer_days (
   last_id INTEGER NOT NULL,
   PRIMARY KEY (day, first_id)
 ) WITHOUT ROWID;
+-- A store made at version 4 or 5 before the calls' day spans were kept
+-- (step 3 -> 4 makes them now) gets them from its calls.
+CREATE TABLE IF NOT EXISTS call_spans (
+  day INTEGER NOT NULL,
+  first_id INTEGER NOT NULL,
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
+INSERT INTO call_spans (day, first_id, last_id)
+SELECT day, min(id), max(id) FROM (
+  SELECT id, day, id - row_number() OVER (PARTITION BY day ORDER BY id) AS run FROM call_rows)
+WHERE NOT EXISTS (SELECT 1 FROM call_spans) GROUP BY day, run;
 )sql",
      [](Database& db) {
        // The runs as an import makes them: the transfers in id order.
@@ -271,6 +283,9 @@ CREATE TABLE transfer_days (
                                                    : std::optional<Day>(rows.integer(1)));
        days.finish();
        merge_days_of_all_day_tallies(db);
+       // The calls' tallies by caller hold each call's downloads and uploads
+       // now; a store of version 4 or 5 may have counted only the calls.
+       rebuild_call_tallies(db);
      }},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);

@@ -14,7 +14,11 @@ std::string_view stated_rate(std::string_view line) {
   if (close == npos) return {};
   const size_t eq = line.rfind('=', close);
   if (eq == npos) return {};
-  return line.substr(eq + 1, close - eq - 1);
+  // The blanks after the '=' are not the rate's: kept, they would take the
+  // room of a five-digit rate's last digit in the record's rate field.
+  const size_t digits = line.find_first_not_of(' ', eq + 1);
+  const size_t from = digits == npos || digits > close ? close : digits;
+  return line.substr(from, close - from);
 }
 
 }  // namespace glean

@@ -10,7 +10,8 @@
 
 namespace glean {
 
-// The rate's text, blanks and all; empty when the line states none. Only
+// The rate's text from the first character that is not a blank after the
+// '=' ("12345" of "(CPS = 12345)"); empty when the line states none. Only
 // what follows the file name's ']' is looked at: the file name is the
 // caller's.
 std::string_view stated_rate(std::string_view line);

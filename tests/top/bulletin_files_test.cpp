@@ -94,6 +94,26 @@ TEST_F(BulletinFilesTest, RefusesEveryFileOfTheBoard) {
                            board_.dir() / "c/WC30/DISP/HELLO9.BBS (node 001)\n");
 }
 
+// A log moved aside after it was read (the store still has its old name) is
+// known by what it is; a copy of it is another file and is written.
+TEST_F(BulletinFilesTest, RefusesALogMovedAsideAfterItWasRead) {
+  fs::create_directories("elsewhere");
+  fs::rename(board_.log_path("002"), "elsewhere/ACTIVITY.002.1");
+  const std::string log = file_bytes("elsewhere/ACTIVITY.002.1");
+  for (const std::string out : {"elsewhere/ACTIVITY.002.1", "ELSEWHERE/activity.002.1"}) {
+    SCOPED_TRACE(out);
+    const RunResult r = bulletin(out);
+    EXPECT_EQ(r.status, 1);
+    // Named as found, whatever the letter case given.
+    EXPECT_EQ(r.err, "gleantop: elsewhere/ACTIVITY.002.1: not written: it is the activity log " +
+                         board_.log_path("002") + " (node 002)\n");
+  }
+  EXPECT_EQ(file_bytes("elsewhere/ACTIVITY.002.1"), log);
+  fs::copy_file("elsewhere/ACTIVITY.002.1", "elsewhere/COPY.002");
+  EXPECT_EQ(bulletin("elsewhere/COPY.002").status, 0);
+  EXPECT_NE(file_bytes("elsewhere/COPY.002"), log);
+}
+
 TEST_F(BulletinFilesTest, IsWrittenBesideTheOldCopyAndTakesItsPlace) {
   const std::string path = "c/WC30/DISP/BULL98.BBS";
   write_bytes(path, "the old bulletin\r\n");

@@ -96,5 +96,17 @@ TEST(TransferRates, EachTransferHasOnlyTheRateItsOwnLineStates) {
             std::string::npos);
 }
 
+// A five-digit rate (a fast link) keeps every digit, down and up; a rate
+// written without blanks is read as well.
+TEST(TransferRates, AFiveDigitRateKeepsEveryDigit) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", sign_on("John", "Smith") + download("FAST.ZIP", 11520, "Hydra") +
+                             "08:46 * File [UP.ZIP] UPLOADED via Hydra in 0:10 (CPS = 10240)\r\n" +
+                             "08:47 * File [TIGHT.ZIP] downloaded via Hydra (CPS=12000)\r\n");
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  EXPECT_EQ(board.csv({"protocols"}), "rank,protocol,transfers,mean_cps\r\n1,Hydra,3,11253\r\n");
+}
+
 }  // namespace
 }  // namespace glean::top_test

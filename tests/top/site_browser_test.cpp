@@ -141,7 +141,7 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
         EXPECT_EQ(m.at("hostile"), "1");   // but shown as text
         EXPECT_NE(m.at("selected"), "0");
         EXPECT_NE(m.at("userselect"), "none");
-        EXPECT_EQ(m.at("scroll"), "0");  // no page scrolls sideways
+        EXPECT_EQ(m.at("scroll"), "0");              // no page scrolls sideways
         if (page.starts_with("bulletin")) continue;  // the board's screen, in its own colours
         EXPECT_EQ(m.at("headed"), m.at("tables"));
         EXPECT_NE(m.at("fg"), m.at("bg"));
