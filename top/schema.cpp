@@ -388,12 +388,13 @@ void open_store(Database& db, const std::function<void()>& waiting) {
     throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
-  // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
+  // Pages of 4 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
-  // does): a large import then writes, and checkpoints, a quarter of the
-  // pages, and the b-trees split a quarter as often. The pages a list reads
-  // are as many bytes either way.
-  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=16384");
+  // does). The nightly import of a day's log into a large store changes
+  // tallies all over their b-tree, a page for each few of them: with pages
+  // of 16 KiB it wrote and synced four times the bytes (and took 3 to 5
+  // times as long), where a first import of a whole log gained a tenth.
+  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=4096");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
   // that protects only against a power cut. A page cache of 8 MB: a large

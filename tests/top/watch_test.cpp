@@ -249,9 +249,11 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported"));
 
   fill_disk(board.dir() / "board");
-  std::string log = file_bytes(board.log_path("001"));
-  for (int i = 0; i < 2000; ++i) log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
-  board.write_log("001", log);
+  // Appended in one write, as the board adds lines: a rewrite of the whole
+  // log could be read while it is part written, and be taken as another log.
+  std::string more;
+  for (int i = 0; i < 2000; ++i) more += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
+  append_log(board, "001", more);
   at = static_cast<size_t>(watch.wait_for("node 001: tried again at the next change", at + 1));
   // SQLite's words for it, or the system's.
   const std::string said = watch.all();
