@@ -1,9 +1,12 @@
 #include "top/call_lists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "top/tallies.h"
 #include "top/tally_counts.h"
@@ -119,20 +122,32 @@ std::string narrow_filters(const BoardQuery& q, const std::map<int64_t, std::str
 
 }  // namespace
 
+// Every caller's name, by id.
+std::unordered_map<int64_t, PersonName> caller_names(Database& db) {
+  std::unordered_map<int64_t, PersonName> names;
+  Statement c(db, "SELECT id, first_name, last_name FROM callers");
+  while (c.step())
+    names.emplace(c.integer(0), PersonName{std::string(c.text(1)), std::string(c.text(2))});
+  return names;
+}
+
 std::vector<ListRow> callers_rows(Database& db, const ListInfo&, const BoardQuery& q) {
+  // Added up here: the tallies are in the order of their day, and a sort
+  // of them by caller would cost more than the sums.
   SqlParams params;
-  std::string sql =
-      "SELECT c.first_name, c.last_name, g.n FROM (SELECT item, sum(transfers) AS n FROM tallies "
-      "WHERE list = " +
-      params.add(int64_t{kCallsByCallerTally}) + tally_filters(q, params) +
-      not_in("item", left_out(db, q), params) +
-      " GROUP BY item) AS g JOIN callers AS c ON c.id = g.item";
+  const std::string sql = "SELECT item, transfers FROM tallies WHERE list = " +
+                          params.add(int64_t{kCallsByCallerTally}) + tally_filters(q, params) +
+                          not_in("item", left_out(db, q), params);
   Statement s(db, sql.c_str());
   params.bind(s);
+  std::unordered_map<int64_t, int64_t> calls;
+  while (s.step()) calls[s.integer(0)] += s.integer(1);
+  const std::unordered_map<int64_t, PersonName> names = caller_names(db);
   std::vector<CallerCounts> callers;
-  while (s.step())
-    if (!nameless(s.text(0), s.text(1)))
-      callers.push_back({std::string(s.text(0)), std::string(s.text(1)), {s.integer(2)}});
+  for (const auto& [id, n] : calls)
+    if (const auto name = names.find(id);
+        name != names.end() && !nameless(name->second.first, name->second.last))
+      callers.push_back({name->second.first, name->second.last, {n}});
   std::vector<ListRow> rows;
   Ranking ranking(q.top);
   for (CallerCounts& caller : count_as_named(q.names, q.with_hidden, std::move(callers))) {
@@ -275,34 +290,24 @@ std::vector<ListRow> days_rows(Database& db, const ListInfo&, const BoardQuery& 
                                         ? std::string()
                                         : group_of(q, c.integer(0), c.text(1), c.text(2)));
   }
-  // Caller by caller (the tallies are in the order of caller and day), from
-  // the first of the latest days on.
+  // From the first of the latest days on: a range of the tallies, which
+  // are in the order of their day.
   std::map<int64_t, DayCounts, std::greater<>> days;
   SqlParams params;
-  const std::string item = params.add(int64_t{0});
-  // One lower bound on the day, so the look is a range of the caller's.
   const int64_t from = std::max<int64_t>(0, latest_days_from(db, q).value_or(0));
-  std::string sql =
-      "SELECT day, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies "
-      "WHERE list = " +
-      params.add(int64_t{kCallsByCallerTally}) + " AND item = " + item +
-      " AND day >= " + params.add(from) + tally_filters(q, params);
-  Statement s(db, (sql + " GROUP BY day").c_str());
+  const std::string sql =
+      "SELECT day, item, transfers, cps_sum, cps_count FROM tallies WHERE list = " +
+      params.add(int64_t{kCallsByCallerTally}) + " AND day >= " + params.add(from) +
+      tally_filters(q, params) + not_in("item", left_out(db, q), params);
+  Statement s(db, sql.c_str());
   params.bind(s);
-  const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
-  const std::vector<int64_t> out = left_out(db, q);
-  const std::set<int64_t> left(out.begin(), out.end());
-  for (const auto& [id, group] : callers) {
-    if (left.count(id)) continue;
-    s.bind(item_at, id);
-    while (s.step()) {
-      DayCounts& day = days[s.integer(0)];
-      day.calls += s.integer(1);
-      day.downloads += s.integer(2);
-      day.uploads += s.integer(3);
-      if (!group.empty()) day.callers.insert(group);
-    }
-    s.reset();
+  while (s.step()) {
+    DayCounts& day = days[s.integer(0)];
+    day.calls += s.integer(2);
+    day.downloads += s.integer(3);
+    day.uploads += s.integer(4);
+    const auto caller = callers.find(s.integer(1));
+    if (caller != callers.end() && !caller->second.empty()) day.callers.insert(caller->second);
   }
   std::vector<ListRow> rows;
   for (const auto& [day, counts] : days) {
@@ -325,34 +330,29 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
   };
   std::map<std::string, First> firsts;
   {
-    // A caller's first day is the first of its tallies (which are in the
-    // order of caller and day): one look per caller.
+    // A caller's first day: the least day of its tallies, in one pass.
     SqlParams params;
     BoardQuery every_day = q;
     every_day.period = Period{};
-    const std::string item = params.add(int64_t{0});
     const std::string sql =
-        "SELECT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByCallerTally}) +
-        " AND item = " + item + " AND day >= 0" + tally_filters(every_day, params) +
-        " ORDER BY day LIMIT 1";
-    Statement first(db, sql.c_str());
-    params.bind(first);
-    const int item_at = std::stoi(item.substr(1));  // "?N": the caller's placeholder
-    const std::set<int64_t> left(out.begin(), out.end());
-    Statement callers(db, "SELECT id, first_name, last_name FROM callers");
-    while (callers.step()) {
-      const int64_t id = callers.integer(0);
-      if (left.count(id) || nameless(callers.text(1), callers.text(2))) continue;
-      first.bind(item_at, id);
-      const bool called = first.step();
-      const int64_t day = called ? first.integer(0) : 0;
-      first.reset();
-      if (!called) continue;
-      const std::string group = group_of(q, id, callers.text(1), callers.text(2));
+        "SELECT day, item FROM tallies WHERE list = " + params.add(int64_t{kCallsByCallerTally}) +
+        " AND day >= 0" + tally_filters(every_day, params) + not_in("item", out, params);
+    Statement s(db, sql.c_str());
+    params.bind(s);
+    std::unordered_map<int64_t, int64_t> first_day;
+    while (s.step()) {
+      const auto [at, added] = first_day.try_emplace(s.integer(1), s.integer(0));
+      if (!added && s.integer(0) < at->second) at->second = s.integer(0);
+    }
+    const std::unordered_map<int64_t, PersonName> names = caller_names(db);
+    for (const auto& [id, day] : first_day) {
+      const auto name = names.find(id);
+      if (name == names.end() || nameless(name->second.first, name->second.last)) continue;
+      const std::string group = group_of(q, id, name->second.first, name->second.last);
       const auto [at, added] = firsts.try_emplace(group);
       First& f = at->second;
       if (added || day < f.day) f.day = day;
-      if (added) f.name = shown_name(q, callers.text(1), callers.text(2));
+      if (added) f.name = shown_name(q, name->second.first, name->second.last);
       f.ids.push_back(id);
     }
   }

@@ -261,6 +261,18 @@ CREATE TABLE transfer_days (
   last_id INTEGER NOT NULL,
   PRIMARY KEY (day, first_id)
 ) WITHOUT ROWID;
+-- A store made at version 4 or 5 before the calls' day spans were kept
+-- (step 3 -> 4 makes them now) gets them from its calls.
+CREATE TABLE IF NOT EXISTS call_spans (
+  day INTEGER NOT NULL,
+  first_id INTEGER NOT NULL,
+  last_id INTEGER NOT NULL,
+  PRIMARY KEY (day, first_id)
+) WITHOUT ROWID;
+INSERT INTO call_spans (day, first_id, last_id)
+SELECT day, min(id), max(id) FROM (
+  SELECT id, day, id - row_number() OVER (PARTITION BY day ORDER BY id) AS run FROM call_rows)
+WHERE NOT EXISTS (SELECT 1 FROM call_spans) GROUP BY day, run;
 )sql",
      [](Database& db) {
        // The runs as an import makes them: the transfers in id order.
@@ -271,6 +283,9 @@ CREATE TABLE transfer_days (
                                                    : std::optional<Day>(rows.integer(1)));
        days.finish();
        merge_days_of_all_day_tallies(db);
+       // The calls' tallies by caller hold each call's downloads and uploads
+       // now; a store of version 4 or 5 may have counted only the calls.
+       rebuild_call_tallies(db);
      }},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
@@ -373,12 +388,13 @@ void open_store(Database& db, const std::function<void()>& waiting) {
     throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
                      " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
                      "); use a newer gleantop");
-  // Pages of 16 KiB for a new store (an existing one keeps its own; SQLite
+  // Pages of 4 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
-  // does): a large import then writes, and checkpoints, a quarter of the
-  // pages, and the b-trees split a quarter as often. The pages a list reads
-  // are as many bytes either way.
-  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=16384");
+  // does). The nightly import of a day's log into a large store changes
+  // tallies all over their b-tree, a page for each few of them: with pages
+  // of 16 KiB it wrote and synced four times the bytes (and took 3 to 5
+  // times as long), where a first import of a whole log gained a tenth.
+  if (store.kind == StoreKind::empty) db.exec("PRAGMA page_size=4096");
   use_wal(db);
   // WAL keeps every commit atomic at NORMAL; FULL would add a sync per run
   // that protects only against a power cut. A page cache of 8 MB: a large

@@ -20,6 +20,9 @@ class SqlParams {
   std::string add_all(const std::vector<std::string>& values);
   std::string add_all(const std::vector<int64_t>& values);
   void bind(Statement& statement) const;
+  // The number of the last value's placeholder, to bind it anew for each
+  // run of a statement (a value looked up in turn).
+  int last_index() const { return static_cast<int>(values_.size()); }
 
  private:
   std::vector<std::variant<int64_t, std::string>> values_;

@@ -337,8 +337,12 @@ void merge_days_of_all_day_tallies(Database& db) {
   while (stored.step()) lists.push_back(stored.integer(0));
   // The day rows (undated ones too) added up: the same as counted from the
   // transfers, as their rows for all days were kept nowhere before.
+  // The calls' tallies are not kept: they are counted again from the calls
+  // (rebuild_call_tallies).
   for (const int64_t list : lists)
-    for (const TallyRows& shape : rows_of(static_cast<int>(list))) {
+    for (const TallyRows& shape :
+         tallied_for_all_days(static_cast<int>(list)) ? rows_of(static_cast<int>(list))
+                                                      : std::vector<TallyRows>{}) {
       const std::string copy =
           std::string("INSERT INTO tallies_merged SELECT list, item, ") +
           (shape.day == kPerDay.day ? "day" : "-2") + ", " +
@@ -353,12 +357,9 @@ void merge_days_of_all_day_tallies(Database& db) {
   db.exec("ALTER TABLE tallies_merged RENAME TO tallies");
 }
 
-void rebuild_tallies(Database& db) {
-  db.exec("DELETE FROM tallies");
-  // One pass per tallied list, counting what its rule counts; the rates are
-  // summed only where the rule asks (as an import keeps them: the table
-  // holds the same whichever way it was filled).
-  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
+void rebuild_call_tallies(Database& db) {
+  Statement clear(db, "DELETE FROM tallies WHERE list IN (?1, ?2)");
+  clear.bind(1, int64_t{kCallsByCallerTally}).bind(2, int64_t{kCallsByHourTally}).run();
   // The calls: by caller (with their downloads and uploads) and by hour.
   struct CallPass {
     const char* list_and_item;
@@ -378,6 +379,15 @@ void rebuild_tallies(Database& db) {
         "GROUP BY 1, 2, 3, 4, 5, 6";
     db.exec(insert.c_str());
   }
+}
+
+void rebuild_tallies(Database& db) {
+  db.exec("DELETE FROM tallies");
+  // One pass per tallied list, counting what its rule counts; the rates are
+  // summed only where the rule asks (as an import keeps them: the table
+  // holds the same whichever way it was filled).
+  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
+  rebuild_call_tallies(db);
 }
 
 }  // namespace glean

@@ -105,8 +105,11 @@ class TallyBook {
 void rebuild_tallies(Database& db);
 // The same for the lists whose rates are summed (after the rates changed).
 void rebuild_rate_tallies(Database& db);
+// The same for the calls' tallies.
+void rebuild_call_tallies(Database& db);
 // Makes tallies kept per day of the lists now tallied for all days into
-// their all-days rows (the sums of the day rows: no transfer is read).
+// their all-days rows (the sums of the day rows: no transfer is read); the
+// calls' tallies are left out, for rebuild_call_tallies().
 void merge_days_of_all_day_tallies(Database& db);
 
 }  // namespace glean

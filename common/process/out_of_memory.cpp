@@ -25,7 +25,8 @@ void on_no_memory() {
 
 // malloc, not new: where even this fails, a failed new could not throw.
 bool keep_memory_for_errors() {
-  g_reserve = static_cast<char*>(std::malloc(kReserve));
+  // Taken again only after it was given back (a test runs many programs).
+  if (g_reserve == nullptr) g_reserve = static_cast<char*>(std::malloc(kReserve));
   if (g_reserve == nullptr) return false;
   std::set_new_handler(on_no_memory);
   return true;

@@ -114,6 +114,26 @@ TEST(SchemaUpgrade, AnotherProcessWaitsForTheUpgradeAndSaysSo) {
   EXPECT_TRUE(told);
 }
 
+// A store made at version 4 or 5 before the calls' day spans were kept:
+// the upgrade makes them from its calls, and imports go on.
+TEST(SchemaUpgrade, AStoreWithoutTheCallsDaySpansGetsThem) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", sign_on("Amy", "Able", "03-15-96") + download("A.ZIP") +
+                             sign_on("Bob", "Miller", "03-16-96") + download("B.ZIP"));
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  {
+    Database db(kStoreName, false, kBusyTimeoutMs);
+    db.exec("DROP TABLE call_spans; DROP TABLE transfer_days; PRAGMA user_version=6");
+  }
+  board.append_log("001", sign_on("Cy", "Day", "03-17-96") + download("C.ZIP"));
+  const RunResult r = board.run({"import", "001"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(store_integer("SELECT count(*) FROM call_rows k JOIN call_spans s ON k.id BETWEEN "
+                          "s.first_id AND s.last_id AND k.day = s.day"),
+            3);
+}
+
 // Two nodes' logs: callers on both, a SysOp, local transfers, several days.
 const std::string kLog1 = "---------- Node 1 activity for 03-14-96 ----------\r\n" +
                           download("EARLY.ZIP") + sign_on("John", "Smith", "03-14-96") +

@@ -51,7 +51,7 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
                              board.log_path("001") + "\n  last import: "))
       << r.out;
   EXPECT_TRUE(has(r.out, " by import: 3 transfers added\n  read: " + size + " bytes of " + size +
-                             "\n  today: 2 transfers\n"))
+                             "\n  today: 2 transfers, 1 call\n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "node 002: well\n")) << r.out;
 
@@ -65,7 +65,7 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
                   "\"by\": \"import\", \"ok\": true, \"added\": 3, \"problem\": null}, "
                   "\"read_to\": " +
                       size + ", \"log_size\": " + size +
-                      ", \"transfers_today\": 2, \"watch\": null, \"ok\": true"))
+                      ", \"transfers_today\": 2, \"calls_today\": 1, \"watch\": null, \"ok\": true"))
       << json.out;
 }
 

@@ -62,6 +62,16 @@ void with_store_locked(const std::function<void()>& meanwhile) {
   lock.commit();
 }
 
+// Fills the disk that `dir` is on to its last byte, with the file `dir/filler`.
+void fill_disk(const std::string& dir) {
+  UniqueFd filler(open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0644));
+  const std::string block(65536, 'x');
+  while (write(filler.get(), block.data(), block.size()) > 0) {
+  }
+  while (write(filler.get(), block.data(), 1) > 0) {
+  }
+}
+
 int64_t transfers_of(const std::string& file) {
   return store_integer(
       ("SELECT count(*) FROM transfers t JOIN files f ON f.id = t.file_id WHERE f.name = '" +
@@ -238,20 +248,17 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   WatchProcess watch({}, board.dir() / "board");
   size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported"));
 
-  // Filled to the last byte.
-  {
-    UniqueFd filler(open((board.dir() / "board/filler").c_str(), O_WRONLY | O_CREAT, 0644));
-    const std::string block(65536, 'x');
-    while (write(filler.get(), block.data(), block.size()) > 0) {
-    }
-    while (write(filler.get(), block.data(), 1) > 0) {
-    }
-  }
-  std::string log = file_bytes(board.log_path("001"));
-  for (int i = 0; i < 2000; ++i) log += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
-  board.write_log("001", log);
-  at = static_cast<size_t>(watch.wait_for("No space left on device", at + 1));
-  EXPECT_TRUE(contains(watch.all(), "glean.db")) << watch.all();
+  fill_disk(board.dir() / "board");
+  // Appended in one write, as the board adds lines: a rewrite of the whole
+  // log could be read while it is part written, and be taken as another log.
+  std::string more;
+  for (int i = 0; i < 2000; ++i) more += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
+  append_log(board, "001", more);
+  at = static_cast<size_t>(watch.wait_for("node 001: tried again at the next change", at + 1));
+  // SQLite's words for it, or the system's.
+  const std::string said = watch.all();
+  EXPECT_TRUE(contains(said, "glean.db: ")) << said;
+  EXPECT_TRUE(contains(said, "disk is full") || contains(said, "No space left on device")) << said;
 
   // Room again: the next change is imported whole.
   fs::remove(board.dir() / "board/filler");
@@ -261,6 +268,33 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   CurrentDir in(board.dir() / "board");
   EXPECT_EQ(stored_transfers(), 2002);
   EXPECT_EQ(doubled_transfers(), 0);
+}
+
+TEST(Watch, ABulletinOnAFullDiskStaysWholeAndIsWrittenAgainAtTheNextChange) {
+  Board board;
+  SmallDisk disk(board.dir() / "out", "1m");
+  ASSERT_TRUE(disk.mounted()) << disk.why_not();
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = \"" + board.dir() / "out/BULL98.BBS" +
+                      "\"\nlists = [\"files\"]\n");
+  WatchProcess watch;
+  size_t at = static_cast<size_t>(watch.wait_for("out/BULL98.BBS: "));
+  const std::string before = file_bytes(board.dir() / "out/BULL98.BBS");
+  ASSERT_NE(before.find("FIRST.ZIP"), std::string::npos);
+
+  fill_disk(board.dir() / "out");
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("bulletin " + board.dir() / "out/BULL98.BBS: failed", at + 1));
+  EXPECT_TRUE(contains(watch.all(), "No space left on device")) << watch.all();
+  EXPECT_EQ(file_bytes(board.dir() / "out/BULL98.BBS"), before);
+
+  fs::remove(board.dir() / "out/filler");
+  append_log(board, "001", download("THIRD.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  watch.wait_for("out/BULL98.BBS: ", at + 1);
+  const std::string after = file_bytes(board.dir() / "out/BULL98.BBS");
+  EXPECT_NE(after.find("SECOND.ZIP"), std::string::npos);
+  EXPECT_NE(after.find("THIRD.ZIP"), std::string::npos);
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
 TEST(Watch, AConfigurationMadeWrongBeforeSighupIsRefusedAndTheOldOneStays) {

@@ -42,6 +42,13 @@ void read_store(Database& db, NodeStatus& s, Day today) {
                     "AND day = ?3");
   today_q.bind(1, kByNodeTally).bind(2, s.node).bind(3, int64_t{today});
   if (today_q.step()) s.transfers_today = today_q.integer(0);
+  // Through the day's spans of ids: a few ranges, not the whole table.
+  Statement calls(db,
+                  "SELECT count(*) FROM call_spans s JOIN call_rows k ON k.id BETWEEN s.first_id "
+                  "AND s.last_id JOIN logs l ON l.id = k.log_id WHERE s.day = ?1 AND k.day = ?1 "
+                  "AND l.node = ?2");
+  calls.bind(1, int64_t{today}).bind(2, s.node);
+  if (calls.step()) s.calls_today = calls.integer(0);
 }
 
 std::string fault_of(const NodeStatus& s, const StatusQuery& q) {

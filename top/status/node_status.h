@@ -22,6 +22,7 @@ struct NodeStatus {
   std::optional<int64_t> read_to;   // bytes of the last log read
   std::optional<int64_t> log_size;  // the log's size now; none when it is not there
   int64_t transfers_today = 0;
+  int64_t calls_today = 0;
   std::optional<WatchAction> watch;
   std::string fault;  // why this node is not well: empty when it is
 };

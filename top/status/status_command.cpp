@@ -51,6 +51,7 @@ std::string json_node(const NodeStatus& s) {
     j += ", \"last_import\": null";
   j += ", \"read_to\": " + json_or_null(s.read_to) + ", \"log_size\": " + json_or_null(s.log_size);
   j += ", \"transfers_today\": " + std::to_string(s.transfers_today);
+  j += ", \"calls_today\": " + std::to_string(s.calls_today);
   if (const auto& w = s.watch)
     j += ", \"watch\": {\"at\": " + json_text(w->at) + ", \"action\": " + json_text(w->action) +
          ", \"ok\": " + (w->ok ? "true" : "false") + "}";
@@ -85,7 +86,8 @@ std::string text_node(const NodeStatus& s) {
   if (s.read_to)
     t += "  read: " + std::to_string(*s.read_to) + " bytes" +
          (s.log_size ? " of " + std::to_string(*s.log_size) : "") + "\n";
-  t += "  today: " + transfers_text(s.transfers_today) + "\n";
+  t += "  today: " + transfers_text(s.transfers_today) + ", " + std::to_string(s.calls_today) +
+       (s.calls_today == 1 ? " call\n" : " calls\n");
   if (const auto& w = s.watch) t += "  watch: " + u(w->at) + ": " + u(w->action) + "\n";
   return t;
 }
