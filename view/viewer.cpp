@@ -9,6 +9,7 @@
 #include "common/glyphs/glyphs.h"
 #include "common/process/exit_status.h"
 #include "common/process/program_exit.h"
+#include "common/process/signals.h"
 #include "common/window/windows.h"
 #include "view/file_names.h"
 #include "view/page_index.h"
@@ -250,6 +251,9 @@ int run_viewer(Kit& kit, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     NamedFile named = open_named_file(name);
     if (!named.problem.empty()) {
+      // A signal that broke off the opening (of a FIFO nobody writes, say)
+      // ends the viewer as a signal does: the file itself did not fail.
+      if (const int sig = pending_signal()) return signal_status(sig);
       kit.console.err("gleanview: " + terminal_safe(name + ": " + named.problem) + "\n");
       return status_code(ExitStatus::failed);
     }

@@ -2,11 +2,15 @@
 // colours and ice colours reaching the terminal, a hostile file whose escape
 // and C1 bytes stay glyphs, and the pane restored on the way out.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/tmux_session.h"
 
@@ -136,6 +140,36 @@ TEST_F(ViewerE2E, CtrlCRightAfterEndOnAHugeFileEndsTheViewer) {
   s.send_keys({"End"});
   s.send_keys({"C-c"});
   EXPECT_EQ(s.wait_exit(), 128 + 2);
+}
+
+// The program the pane's shell runs (a child of `shell`) once it waits in
+// openat(), as /proc tells its system call; 0 when it does not within ten
+// seconds.
+pid_t waiting_in_open(const std::string& shell) {
+  const std::string openat = std::to_string(SYS_openat) + " ";
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    for (pid_t child; children >> child;) {
+      std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+      std::string now;
+      std::getline(syscall, now);
+      if (now.starts_with(openat)) return child;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// A display file that is a FIFO nobody writes holds the viewer in opening
+// it; a signal there ends the viewer as at any other moment (not as a file
+// that failed to open).
+TEST_F(ViewerE2E, ASignalWhileAFifoIsOpenedEndsTheViewerAsASignal) {
+  TmuxSession s({"sh", "-c", "mkfifo F.BBS && exec \"$0\" F.BBS", GLEANVIEW_PATH});
+  const pid_t viewer = waiting_in_open(s.pane_format("#{pane_pid}"));
+  ASSERT_NE(viewer, 0) << s.text();
+  ASSERT_EQ(kill(viewer, SIGTERM), 0);
+  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(s.text().find("F.BBS"), std::string::npos) << s.text();
 }
 
 std::string rows_file() {
