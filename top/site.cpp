@@ -84,6 +84,7 @@ std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
       try {
         Database connection(db.path(), /*create=*/false, kBusyTimeoutMs);
         connection.stop_when(signal_pending);
+        connection.exec("PRAGMA cache_size=-40000");  // as open_store sets it for the first
         work(connection);
       } catch (...) {
         const std::lock_guard<std::mutex> hold(failed);
