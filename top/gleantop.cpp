@@ -117,8 +117,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
 // The store for reading: it must exist (a board is never made of nothing).
 std::unique_ptr<Database> open_existing_store() {
   if (access(kStoreName, F_OK) != 0)
-    throw StoreError(std::string(kStoreName) + ": " + std::strerror(errno) +
-                     " (run gleantop import first)");
+    throw StoreError({std::string(kStoreName), {}, errno, "run gleantop import first"});
   auto db = std::make_unique<Database>(kStoreName, /*create=*/false, kBusyTimeoutMs);
   db->stop_when(signal_pending);
   open_store(*db);
@@ -160,9 +159,9 @@ void check_known_nodes(Database& db, const Options& o) {
   const std::vector<std::string> known = stored_nodes(db);
   for (const std::string& node : o.nodes)
     if (std::find(known.begin(), known.end(), node) == known.end())
-      throw StoreError(db.path() + ": node " + node + " was never imported (the store has " +
-                       (known.empty() ? std::string("no nodes yet") : "nodes " + joined(known)) +
-                       ")");
+      throw StoreError({db.path(), "node " + node + " was never imported", 0,
+                        "the store has " +
+                            (known.empty() ? std::string("no nodes yet") : "nodes " + joined(known))});
 }
 
 int show(const Options& o, std::ostream& out) {

@@ -355,7 +355,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   const LogRow* from = continued_log(log.fd.get(), now, rows);
   CallerState state;
   if (from && !decode_state(from->state, state))
-    throw StoreError(db.path() + ": the stored state of " + log_name + " is damaged");
+    throw StoreError({db.path(), "the stored state of " + log_name + " is damaged"});
   // A log that continues none is read from its start: an earlier copy of a
   // stored one (its beginning matches) is that log, and what it shares with
   // it is not stored again.
@@ -411,7 +411,7 @@ ImportResult import_node(Database& db, std::string_view node) {
     }
   });
   // Stopped part way: nothing of this node is kept (the transaction rolls back).
-  if (signal_pending()) throw StoreError(log_name + ": the import was stopped by a signal");
+  if (signal_pending()) throw StoreError({log_name, "the import was stopped by a signal"});
   known.finish(static_cast<int64_t>(pass.read_to()));
   const int64_t log_row = owner_row();
   calls.set_log(log_row);
@@ -427,7 +427,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   else if (pass.stopped_at())
     result.problem = stopped_problem(log_name, pass.stopped_at());
   const std::optional<LogMark> mark = mark_log(log.fd.get(), pass.read_to());
-  if (!mark) throw StoreError(log_name + ": cannot read the activity log again to mark it");
+  if (!mark) throw StoreError({log_name, "cannot read the activity log again to mark it"});
 
   Statement update(
       db,

@@ -31,7 +31,7 @@ class MarkLock {
   MarkLock(const std::string& store, std::string_view mark) {
     const std::string path = store + std::string(kLockSuffix);
     fd_ = UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd_.is_open()) throw StoreError(path + ": cannot open: " + std::strerror(errno));
+    if (!fd_.is_open()) throw StoreError(failure_from_errno(path, "cannot open"));
     uint32_t hash = 2166136261u;
     for (unsigned char c : mark) hash = (hash ^ c) * 16777619u;
     struct flock lock {};
@@ -40,7 +40,7 @@ class MarkLock {
     lock.l_start = hash & 0x7FFFFFFF;
     lock.l_len = 1;
     while (fcntl(fd_.get(), F_OFD_SETLKW, &lock) != 0)
-      if (errno != EINTR) throw StoreError(path + ": cannot lock: " + std::strerror(errno));
+      if (errno != EINTR) throw StoreError(failure_from_errno(path, "cannot lock"));
   }
 
  private:

@@ -312,7 +312,7 @@ void use_wal(Database& db) {
     }
     if (switch_to_wal(db)) return;
     if (waited >= kBusyTimeoutMs)
-      throw StoreError(db.path() + ": cannot switch to WAL mode: " + sqlite3_errmsg(db.get()));
+      throw StoreError({db.path(), std::string("cannot switch to WAL mode: ") + sqlite3_errmsg(db.get())});
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -362,7 +362,7 @@ Recognised recognise(Database& db) {
 
 void refuse_foreign(Database& db, const Recognised& r) {
   if (r.kind == StoreKind::foreign)
-    throw StoreError(db.path() + ": not a gleantop store (" + r.why + "); left as it is");
+    throw StoreError({db.path(), "not a gleantop store (" + r.why + "); left as it is"});
 }
 
 }  // namespace
@@ -385,9 +385,10 @@ void open_store(Database& db, const std::function<void()>& waiting) {
   refuse_foreign(db, store);
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (store.version > kSchemaVersion)
-    throw StoreError(db.path() + ": schema version " + std::to_string(store.version) +
-                     " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
-                     "); use a newer gleantop");
+    throw StoreError({db.path(),
+                      "schema version " + std::to_string(store.version) +
+                          " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
+                          "); use a newer gleantop"});
   // Pages of 4 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
   // does). The nightly import of a day's log into a large store changes
@@ -409,7 +410,7 @@ void open_store(Database& db, const std::function<void()>& waiting) {
   store = recognise(db);
   refuse_foreign(db, store);
   if (store.version > kSchemaVersion)
-    throw StoreError(db.path() + ": upgraded meanwhile to a newer schema");
+    throw StoreError({db.path(), "upgraded meanwhile to a newer schema"});
   for (int version = store.version; version < kSchemaVersion; ++version) {
     db.exec(kUpgrades[version].sql,
             "cannot upgrade the store from schema version " + std::to_string(version));

@@ -19,7 +19,7 @@ Database::Database(const std::string& path, bool create, int busy_ms)
     const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw StoreError(path + ": cannot open: " + reason);
+    throw StoreError({path, "cannot open: " + reason});
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busy_ms);
@@ -62,7 +62,7 @@ void Database::fail(std::string_view what) const {
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
     if (const int error = sqlite3_system_errno(db_))
       reason += " (" + std::string(std::strerror(error)) + ")";
-  throw StoreError(path_ + ": " + std::string(what) + ": " + reason);
+  throw StoreError({path_, std::string(what) + ": " + reason});
 }
 
 Statement::Statement(Database& db, const char* sql) : db_(db) {

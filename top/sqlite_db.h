@@ -3,6 +3,11 @@
 // statement with bound parameters (no SQL is ever made from values), and a
 // write transaction that rolls back unless committed. Failures throw
 // StoreError with the database file's name and SQLite's reason.
+//
+// StoreError is how a failure of the store reaches the command that began
+// the work: any statement can fail, and one that does must roll the node's
+// whole run back, so it is thrown through the store's code and caught where
+// the command reports its Failure and picks the exit status.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -11,12 +16,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "common/failure/failure.h"
 
 namespace glean {
 
 class StoreError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StoreError(Failure failure)
+      : std::runtime_error(failure.message()), failure_(std::move(failure)) {}
+  const Failure& failure() const { return failure_; }
+
+ private:
+  Failure failure_;
 };
 
 class Database {

@@ -13,6 +13,14 @@
 namespace glean {
 
 struct Failure {
+  Failure() = default;
+  Failure(std::string file_name, std::string what_happened, int error_number = 0,
+          std::string what_to_do = {})
+      : file(std::move(file_name)),
+        what(std::move(what_happened)),
+        error(error_number),
+        fix(std::move(what_to_do)) {}
+
   std::string file;  // the file it concerns, as the user named it; empty when none
   std::string what;  // what happened, in words: "cannot open", "is locked by another process"
   int error = 0;     // the errno of the call that failed, 0 when none
