@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,15 +61,29 @@ int write_page_file(const std::string& path, const std::string& bytes, mode_t mo
   return failure != 0 ? failure : closed;
 }
 
+constexpr std::string_view kStagingPrefix = ".gleanview-";
+
+// An exclusive lock on directory `path`, held while the descriptor is open;
+// a closed descriptor when the path is no directory or another holds it.
+UniqueFd lock_directory(const std::string& path, bool wait) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.is_open() && flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) fd.close();
+  return fd;
+}
+
 // The pages being written: a private directory inside the output directory,
-// removed with whatever it holds unless every page was moved out of it.
+// locked while this run writes into it, removed with whatever it holds
+// unless every page was moved out of it.
 class Staging {
  public:
-  explicit Staging(const std::string& dir) : path_(dir + "/.gleanview-XXXXXX") {
+  explicit Staging(const std::string& dir)
+      : path_(dir + "/" + std::string(kStagingPrefix) + "XXXXXX") {
     if (mkdtemp(path_.data()) == nullptr) {
       error_ = errno;
       path_.clear();
+      return;
     }
+    lock_ = lock_directory(path_, true);
   }
   ~Staging() {
     std::error_code ignored;
@@ -81,8 +96,23 @@ class Staging {
 
  private:
   std::string path_;
+  UniqueFd lock_;
   int error_ = 0;
 };
+
+// The private directories of runs that were killed outright (SIGKILL, a
+// crash) hold their pages for ever: one that no run holds locked is removed.
+void remove_abandoned_staging(const std::string& dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kStagingPrefix) || name.size() != kStagingPrefix.size() + 6) continue;
+    if (const UniqueFd held = lock_directory(it->path().string(), false); held.is_open()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(it->path(), ignored);
+    }
+  }
+}
 
 // Page files of an earlier run that are not pages of this one (a longer run,
 // or one numbered to another width) would read as pages of this file.
@@ -148,6 +178,7 @@ ExportResult write_png_pages(TextSource& source, const ExportTarget& target) {
   const mode_t mask = umask(0);
   umask(mask);
   const mode_t mode = 0666 & ~mask;
+  remove_abandoned_staging(dir);
   Staging staging(dir);
   if (staging.error()) return failed(dir, staging.error());
   PageReader reader(source);

@@ -123,6 +123,48 @@ TEST(Exports, ASignalEndsEachExportWithItsOutputFlushedAndNoTemporaryFilesLeft) 
   }
 }
 
+std::vector<std::string> staging_dirs(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : entries(dir))
+    if (name.starts_with(".gleanview-")) found.push_back(name);
+  return found;
+}
+
+// A PNG export killed outright (SIGKILL) cannot remove its private
+// directory; the next export into the directory does, and never the one of
+// an export still running there.
+TEST(Exports, ThePrivateDirectoryOfAKilledPngExportIsRemovedByTheNext) {
+  TempDir dir;
+  fs::create_directories(dir / "pages");
+  write_bytes(dir / "one.bbs", "one page\r\n");
+  const auto writing = [&] {
+    return wait_until([&] {
+      for (const std::string& name : staging_dirs(dir / "pages"))
+        if (!fs::is_empty(dir / ("pages/" + name))) return true;
+      return false;
+    });
+  };
+  const pid_t killed =
+      start_gleanview({"--png", dir / "pages", "/dev/zero"}, STDOUT_FILENO, dir / "err");
+  ASSERT_TRUE(writing());
+  ASSERT_EQ(kill(killed, SIGKILL), 0);
+  ASSERT_EQ(exit_status(killed), 128 + SIGKILL);
+  const std::vector<std::string> abandoned = staging_dirs(dir / "pages");
+  ASSERT_EQ(abandoned.size(), 1u);
+
+  const pid_t running =
+      start_gleanview({"--png", dir / "pages", "/dev/zero"}, STDOUT_FILENO, dir / "err");
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir / ("pages/" + abandoned[0])); }));
+  ASSERT_TRUE(writing());
+  const pid_t short_run =
+      start_gleanview({"--png", dir / "pages", dir / "one.bbs"}, STDOUT_FILENO, dir / "err");
+  EXPECT_EQ(exit_status(short_run), 0);
+  EXPECT_EQ(staging_dirs(dir / "pages").size(), 1u) << "the running export's directory stays";
+  ASSERT_EQ(kill(running, SIGTERM), 0);
+  EXPECT_EQ(exit_status(running), 128 + SIGTERM);
+  EXPECT_EQ(entries(dir / "pages"), std::vector<std::string>{"page-01.png"});
+}
+
 TEST(Exports, TheFirstFailedWriteEndsTheExportWithTheOutputNamed) {
   TempDir dir;
   struct Case {
