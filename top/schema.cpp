@@ -1,5 +1,7 @@
 #include "top/schema.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -374,7 +376,20 @@ int schema_version(Database& db) {
   return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
+// A first look at an existing file before the store's connection reads it:
+// another program's database is refused through a look that makes no -wal or
+// -shm file beside it, whatever its journal mode. A file that looks empty or
+// like a store here is looked at again through the store's connection, which
+// also sees what a WAL holds.
+void look_before_reading(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || st.st_size == 0) return;  // a store to be made
+  Database look(path, Database::LookOnly{});
+  refuse_foreign(look, recognise(look));
+}
+
 void open_store(Database& db, const std::function<void()>& waiting) {
+  look_before_reading(db.path());
   // The first look at the file reads only: a file that is not a database
   // fails here, and another program's database is refused here, before the
   // switch to WAL, which would change its file for good. Until the file is

@@ -1,5 +1,7 @@
 #include "top/sqlite_db.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace glean {
@@ -11,8 +13,51 @@ constexpr int kProgressSteps = 10000;  // virtual machine steps between looks at
 
 }  // namespace
 
+namespace {
+
+// A path that names something other than a regular file (a FIFO, which an
+// open would wait on; a device; a directory) is no store, and is left alone.
+void refuse_other_than_a_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw StoreError({path, "not a regular file; left as it is"});
+}
+
+// `path` as a file: URI (RFC 3986 escapes for the bytes a URI gives a meaning).
+std::string file_uri(const std::string& path) {
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+Database::Database(const std::string& path, LookOnly) : path_(path), busy_ms_(0) {
+  refuse_other_than_a_file(path);
+  const std::string uri = file_uri(path) + "?immutable=1";
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StoreError({path, "cannot open: " + reason});
+  }
+  sqlite3_extended_result_codes(db_, 1);
+}
+
 Database::Database(const std::string& path, bool create, int busy_ms)
     : path_(path), busy_ms_(busy_ms) {
+  refuse_other_than_a_file(path);
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -37,6 +37,12 @@ class Database {
   // Opens `path` (created only when `create`); waits up to `busy_ms` for a
   // lock held by another process.
   Database(const std::string& path, bool create, int busy_ms);
+  // Opens `path` only to look at it: read-only, taking no lock and making no
+  // -wal or -shm file beside it (SQLite's immutable mode), so that a look at
+  // another program's database leaves nothing behind. What its WAL holds is
+  // not seen.
+  struct LookOnly {};
+  Database(const std::string& path, LookOnly);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

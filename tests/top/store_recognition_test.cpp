@@ -2,6 +2,8 @@
 // file is switched or written: another program's SQLite database is refused
 // with one line and left byte for byte as it was, journal mode and all,
 // whatever its user_version says.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +53,10 @@ TEST(StoreRecognition, AnotherProgramsDatabaseIsRefusedUntouched) {
       db.exec(("PRAGMA user_version=" + std::to_string(c.user_version)).c_str());
     }
     const std::string bytes = file_bytes(kStoreName);
+    // Nothing is made beside it either (a look at a WAL database through an
+    // ordinary connection leaves a -wal and a -shm file).
+    const bool beside = std::filesystem::exists("glean.db-wal") ||
+                        std::filesystem::exists("glean.db-shm");
     for (auto args : {std::vector<std::string>{"import", "001"},
                       {"show"},
                       {"bulletin", "001", "--out", "BULL.BBS"}}) {
@@ -59,6 +65,11 @@ TEST(StoreRecognition, AnotherProgramsDatabaseIsRefusedUntouched) {
       EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (", 0), 0u) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_TRUE(file_bytes(kStoreName) == bytes) << args[0] << ": the file changed";
+      if (!beside) {
+        EXPECT_FALSE(std::filesystem::exists("glean.db-wal") ||
+                     std::filesystem::exists("glean.db-shm"))
+            << args[0] << ": files made beside it";
+      }
     }
     EXPECT_FALSE(std::filesystem::exists("BULL.BBS"));
     // Only WAL is kept in the file; any other mode reads back as "delete".
@@ -104,6 +115,27 @@ TEST(StoreRecognition, AForeignWalIsNotCheckpointedIntoItsDatabase) {
     EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (tables notes", 0), 0u) << r.err;
     EXPECT_TRUE(file_bytes(kStoreName) == bytes) << "the database file changed";
     EXPECT_TRUE(file_bytes("glean.db-wal") == wal) << "its WAL changed";
+  }
+}
+
+// A store path that names a FIFO (an open would wait for a writer for ever),
+// a directory or a device is refused at once and left alone.
+TEST(StoreRecognition, AStoreThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  for (const char* kind : {"fifo", "directory", "device"}) {
+    SCOPED_TRACE(kind);
+    Board board;
+    board.add_node("001");
+    board.write_log("001", sign_on("John", "Smith") + download("DOOM2.ZIP"));
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(kStoreName, 0644), 0);
+    }
+    if (std::string(kind) == "directory") std::filesystem::create_directory(kStoreName);
+    if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/null", kStoreName);
+    for (auto args : {std::vector<std::string>{"import", "001"}, {"show"}}) {
+      const RunResult r = board.run(args);
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_EQ(r.err, "gleantop: glean.db: not a regular file; left as it is\n") << args[0];
+    }
   }
 }
 
