@@ -180,8 +180,10 @@ int show(const Options& o, std::ostream& out) {
 }
 
 // The bulletin's bytes into `path`: beside the old copy and renamed into
-// place when whole, or appended to it (--add). Empty, or the problem.
-std::string write_bulletin(const std::string& path, const std::string& text, bool add) {
+// place when whole, or appended to it (--add); `name` names it in messages.
+// Empty, or the problem.
+std::string write_bulletin(const std::string& path, const std::string& name, const std::string& text,
+                           bool add) {
   std::optional<ReplacementFile> replacement;
   UniqueFd fd;
   if (add) {
@@ -198,8 +200,12 @@ std::string write_bulletin(const std::string& path, const std::string& text, boo
   writer.stop_when(signal_pending);
   writer.write(text);
   if (!writer.close()) return "cannot write: " + std::string(std::strerror(writer.error()));
+  // A signal taken while the text was written: the old bulletin stays (the
+  // new file goes with the replacement); commit() looks again after its sync.
+  if (replacement && !replacement->in_place())
+    stop_if_signalled(name + " not written (the old bulletin is kept)");
   if (replacement)
-    if (const int e = replacement->commit())
+    if (const int e = replacement->commit(/*sync=*/true, signal_pending))
       return "cannot put in place: " + std::string(std::strerror(e));
   return {};
 }
@@ -238,14 +244,18 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   }
   const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
   stop_if_signalled(name + " not written");
-  if (const std::string problem = write_bulletin(target, text, o.add); !problem.empty()) {
-    stop_if_signalled(name + " not written");
+  if (const std::string problem = write_bulletin(target, name, text, o.add); !problem.empty()) {
+    stop_if_signalled(name + (o.add ? ": pages not added" : " not written (the old bulletin is kept)"));
     tell(err, name + ": " + problem);
     return kFailed;
   }
   const size_t pages = bulletin_pages(lists);
-  say(out, name + ": " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
-               (o.add ? " added (" : " written (") + joined(list_names) + ")");
+  const std::string done = name + ": " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                           (o.add ? " added (" : " written (") + joined(list_names) + ")";
+  // Taken after the new bulletin took its place (or its pages were added):
+  // it is whole and stays, and the run still ends as a signalled one.
+  stop_if_signalled(done + " before the signal was taken");
+  say(out, done);
   return 0;
 }
 

@@ -137,7 +137,7 @@ UniqueFd ReplacementFile::writer_fd() const {
   return UniqueFd(fd_.is_open() ? fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
 }
 
-int ReplacementFile::commit(bool sync) {
+int ReplacementFile::commit(bool sync, bool (*stop)()) {
   if (!fd_.is_open()) return error_ ? error_ : EBADF;
   if (beside_.empty()) {
     // Written in place from its start: what is left of the old text goes.
@@ -152,6 +152,8 @@ int ReplacementFile::commit(bool sync) {
   // the old text or the new one.
   if (sync && fsync(fd_.get()) != 0) return errno;
   if (const int e = fd_.close()) return e;
+  // The sync can take seconds: a signal that came meanwhile keeps the old file.
+  if (stop && stop()) return EINTR;
   if (rename(beside_.c_str(), target_.c_str()) != 0) return errno;
   beside_.clear();
   return 0;

@@ -49,8 +49,10 @@ class ReplacementFile {
   // or the errno of the step that failed (the old file is then as it was).
   // Without the sync a reader still sees the old file or the new one, but a
   // power cut soon after may leave the name with an empty file on a file
-  // system that does not order the rename after the data.
-  int commit(bool sync = true);
+  // system that does not order the rename after the data. When `stop` (a
+  // test for the program's end) says so after the sync, nothing is renamed
+  // and commit() gives EINTR: the old file stays, the new one is removed.
+  int commit(bool sync = true, bool (*stop)() = nullptr);
   // Drops the new text: the old file stays as it was (a file written in
   // place keeps what was written).
   void discard();

@@ -200,5 +200,49 @@ TEST_F(TopLimitsTest, ASignalEndsAHungUploadCommandAndTheUploadStays) {
   EXPECT_NE(file_bytes("out.txt").find("NEW.ZIP"), std::string::npos) << file_bytes("out.txt");
 }
 
+// A signal taken at any moment of a large bulletin, its writing and its
+// rename included, ends the run with 128 + n: the file is the old bulletin,
+// or the new one whole when it had already taken its place (and the message
+// says so). The run is held (SIGSTOP) before the signal, so that the signal
+// surely comes while it runs.
+TEST_F(TopLimitsTest, ASignalDuringABulletinAlwaysEndsTheRunAsSignalled) {
+  board_.write_log("001", many_files_log(150000));
+  ASSERT_EQ(shell(kGleantop + " import 001 > /dev/null"), 0);
+  const std::string path = "c/WC30/DISP/BULL98.BBS";
+  const std::vector<std::string> args{"bulletin", "001", "--out", path, "files", "--top", "150000"};
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(wait_up_to(start(args), 20000).first, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - begin)
+                         .count();
+  const std::string fresh = file_bytes(path);
+  int caught = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    write_bytes(path, "the old bulletin\r\n");
+    const pid_t pid = start(args, "err.txt");
+    std::this_thread::sleep_for(std::chrono::microseconds(whole * (40 + 4 * round) / 100));
+    kill(pid, SIGSTOP);
+    int status = 0;
+    while (waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status) && !WIFEXITED(status) &&
+           !WIFSIGNALED(status)) {
+    }
+    if (!WIFSTOPPED(status)) continue;  // it ended before it was held
+    ++caught;
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(wait_up_to(pid, 20000).first, 128 + SIGTERM) << file_bytes("err.txt");
+    const std::string err = file_bytes("err.txt");
+    EXPECT_EQ(err.rfind("gleantop: stopped by SIGTERM", 0), 0u) << err;
+    const std::string now = file_bytes(path);
+    if (now == fresh)
+      EXPECT_NE(err.find("written (files) before the signal was taken"), std::string::npos) << err;
+    else
+      EXPECT_EQ(now, "the old bulletin\r\n") << now.size() << " bytes; " << err;
+    EXPECT_EQ(std::distance(fs::directory_iterator("c/WC30/DISP"), fs::directory_iterator()), 1);
+  }
+  EXPECT_GT(caught, 4);
+}
+
 }  // namespace
 }  // namespace glean::top_test
