@@ -98,7 +98,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
       continue;
     }
     if (!r.ok()) {
-      tell(err, "node " + node + ": " + r.problem);
+      tell(err, "node " + node + ": " + r.problem());
       status = kFailed;
     }
     // Once per log and run: the calls are stored as logged all the same.
@@ -180,8 +180,8 @@ int show(const Options& o, std::ostream& out) {
 }
 
 // The bulletin's bytes into `path`: beside the old copy and renamed into
-// place when whole, or appended to it (--add). Empty, or the problem.
-std::string write_bulletin(const std::string& path, const std::string& text, bool add) {
+// place when whole, or appended to it (--add).
+Status write_bulletin(const std::string& path, const std::string& text, bool add) {
   std::optional<ReplacementFile> replacement;
   UniqueFd fd;
   if (add) {
@@ -192,22 +192,21 @@ std::string write_bulletin(const std::string& path, const std::string& text, boo
   }
   if (!fd.is_open()) {
     const int error = replacement && replacement->error() ? replacement->error() : errno;
-    return "cannot open: " + std::string(std::strerror(error));
+    return Failure{path, "cannot open", error};
   }
   DosLineWriter writer(std::move(fd), path);
   writer.stop_when(signal_pending);
   writer.write(text);
-  if (!writer.close()) return "cannot write: " + std::string(std::strerror(writer.error()));
+  if (!writer.close()) return Failure{path, "cannot write", writer.error()};
   if (replacement)
-    if (const int e = replacement->commit())
-      return "cannot put in place: " + std::string(std::strerror(e));
+    if (const int e = replacement->commit()) return Failure{path, "cannot put in place", e};
   return {};
 }
 
 int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   NodeConfig config{};
-  if (const std::string problem = read_node_record(o.bulletin_node, config); !problem.empty()) {
-    tell(err, problem);
+  if (const Status read = read_node_record(o.bulletin_node, config); !read) {
+    tell(err, read.failure().message());
     return kFailed;
   }
   const std::unique_ptr<Database> db = open_existing_store();
@@ -238,9 +237,11 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   }
   const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
   stop_if_signalled(name + " not written");
-  if (const std::string problem = write_bulletin(target, text, o.add); !problem.empty()) {
+  if (const Status written = write_bulletin(target, text, o.add); !written) {
     stop_if_signalled(name + " not written");
-    tell(err, name + ": " + problem);
+    Failure failure = written.failure();
+    failure.file = name;  // as the sysop named it
+    tell(err, failure.message());
     return kFailed;
   }
   const size_t pages = bulletin_pages(lists);
@@ -281,7 +282,7 @@ int site(const Options& o, std::ostream& out, std::ostream& err) {
   const SiteResult result = write_site(*db, r);
   for (const std::string& note : result.notes) tell(err, note);
   if (!result.ok()) {
-    tell(err, result.problem + " (the site was left as it was)");
+    tell(err, result.failure->message() + " (the site was left as it was)");
     return kFailed;
   }
   say(out, o.site_dir + ": " + std::to_string(result.files) + " files written");
