@@ -27,7 +27,7 @@ BoardCover board_cover(Database& db, const BoardQuery& query, Day today) {
   cover.nodes = cover.every_node ? stored_nodes(db) : query.nodes;
   for (const std::string& node : cover.nodes) {
     NodeConfig config{};
-    if (!read_node_record(node, config).empty()) continue;
+    if (!read_node_record(node, config).ok()) continue;
     cover.board_name = std::string(strip_trailing_blanks(field_text(config.bbs_name)));
     break;
   }

@@ -98,7 +98,7 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
       continue;
     }
     if (!r.ok()) {
-      tell(err, "node " + node + ": " + r.problem);
+      tell(err, "node " + node + ": " + r.problem());
       status = kFailed;
     }
     // Once per log and run: the calls are stored as logged all the same.
@@ -181,9 +181,8 @@ int show(const Options& o, std::ostream& out) {
 
 // The bulletin's bytes into `path`: beside the old copy and renamed into
 // place when whole, or appended to it (--add); `name` names it in messages.
-// Empty, or the problem.
-std::string write_bulletin(const std::string& path, const std::string& name, const std::string& text,
-                           bool add) {
+Status write_bulletin(const std::string& path, const std::string& name, const std::string& text,
+                      bool add) {
   std::optional<ReplacementFile> replacement;
   UniqueFd fd;
   if (add) {
@@ -194,29 +193,29 @@ std::string write_bulletin(const std::string& path, const std::string& name, con
   }
   if (!fd.is_open()) {
     const int error = replacement && replacement->error() ? replacement->error() : errno;
-    return "cannot open: " + std::string(std::strerror(error));
+    return Failure{path, "cannot open", error};
   }
   DosLineWriter writer(std::move(fd), path);
   writer.stop_when(signal_pending);
   writer.write(text);
-  if (!writer.close()) return "cannot write: " + std::string(std::strerror(writer.error()));
+  if (!writer.close()) return Failure{path, "cannot write", writer.error()};
   // A signal taken while the text was written: the old bulletin stays (the
   // new file goes with the replacement); commit() looks again after its sync.
   if (replacement && !replacement->in_place())
     stop_if_signalled(name + " not written (the old bulletin is kept)");
   if (replacement)
     if (const int e = replacement->commit(/*sync=*/true, signal_pending))
-      return "cannot put in place: " + std::string(std::strerror(e));
+      return Failure{path, "cannot put in place", e};
   return {};
 }
 
 int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   NodeConfig config{};
-  if (const std::string problem = read_node_record(o.bulletin_node, config); !problem.empty()) {
-    tell(err, problem);
+  if (const Status read = read_node_record(o.bulletin_node, config); !read) {
+    tell(err, read.failure().message());
     return kFailed;
   }
-  const std::unique_ptr<Database> db = open_existing_store();
+  std::unique_ptr<Database> db = open_existing_store();
   check_known_nodes(*db, o);
   // Looked up with the store open, so that its WAL and index exist and are
   // found whatever the letter case given.
@@ -243,10 +242,15 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
     list_names.emplace_back(list->name);
   }
   const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
+  // Closed before the write (closing can take a while), so that the last look
+  // for a signal below is the run's last step.
+  db.reset();
   stop_if_signalled(name + " not written");
-  if (const std::string problem = write_bulletin(target, name, text, o.add); !problem.empty()) {
+  if (const Status written = write_bulletin(target, name, text, o.add); !written) {
     stop_if_signalled(name + (o.add ? ": pages not added" : " not written (the old bulletin is kept)"));
-    tell(err, name + ": " + problem);
+    Failure failure = written.failure();
+    failure.file = name;  // as the sysop named it
+    tell(err, failure.message());
     return kFailed;
   }
   const size_t pages = bulletin_pages(lists);
@@ -291,7 +295,7 @@ int site(const Options& o, std::ostream& out, std::ostream& err) {
   const SiteResult result = write_site(*db, r);
   for (const std::string& note : result.notes) tell(err, note);
   if (!result.ok()) {
-    tell(err, result.problem + " (the site was left as it was)");
+    tell(err, result.failure->message() + " (the site was left as it was)");
     return kFailed;
   }
   say(out, o.site_dir + ": " + std::to_string(result.files) + " files written");

@@ -129,9 +129,9 @@ int64_t add_log_row(Database& db, std::string_view node, const std::string& log_
   return db.last_insert_id();
 }
 
-std::string stopped_problem(const std::string& log_name, int64_t line) {
-  return log_name + ": line " + std::to_string(line) +
-         ": a sign-on without a connect speed; the import stops there";
+Failure stopped_problem(const std::string& log_name, int64_t line) {
+  return {log_name,
+          "line " + std::to_string(line) + ": a sign-on without a connect speed; the import stops there"};
 }
 
 std::string now_text() {
@@ -313,28 +313,28 @@ void drop_known(LogBatch& batch, KnownTransfers& known) {
 
 }  // namespace
 
-std::string read_node_record(std::string_view node, NodeConfig& config) {
+Status read_node_record(std::string_view node, NodeConfig& config) {
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
-  std::string problem =
-      record.name + ": cannot read the node record: " + std::strerror(record.error);
-  if (record.error == ENOENT)
-    problem += " (the records here: " + record_names_text(node_records_here()) + ")";
-  return problem;
+  Failure failure{record.name, "cannot read the node record", record.error};
+  if (record.error == ENOENT) failure.fix = "the records here: " + record_names_text(node_records_here());
+  return failure;
 }
 
 ImportResult import_node(Database& db, std::string_view node) {
   ImportResult result;
   result.node = std::string(node);
   NodeConfig config{};
-  result.problem = read_node_record(node, config);
-  if (!result.ok()) return result;
+  if (Status read = read_node_record(node, config); !read) {
+    result.failure = read.failure();
+    return result;
+  }
   // Regular files only: a FIFO would hold the import (and the nodes after
   // it) until something writes to it, and a device has no end.
   OpenedLog log = open_activity_log(config, node, LogFiles::regular);
   const std::string& log_name = log.name;
   if (!log.ok()) {
-    result.problem = log_name + ": cannot open the activity log: " + log.problem();
+    result.failure = Failure{log_name, "cannot open the activity log: " + log.problem()};
     return result;
   }
   const FileStat now = file_stat(log.st);
@@ -345,7 +345,7 @@ ImportResult import_node(Database& db, std::string_view node) {
     if (row.stat.device == now.device && row.stat.inode == now.inode && row.stat.size == now.size &&
         row.stat.change_ns == now.change_ns && log_matches(log.fd.get(), row.mark)) {
       result.unchanged = true;
-      if (row.stopped_line) result.problem = stopped_problem(log_name, row.stopped_line);
+      if (row.stopped_line) result.failure = stopped_problem(log_name, row.stopped_line);
       return result;
     }
   }
@@ -422,10 +422,9 @@ ImportResult import_node(Database& db, std::string_view node) {
   if (calls.clock().any())
     result.clock_note = log_name + ": the board's clock: " + calls.clock().text();
   if (pass.read_error())
-    result.problem =
-        log_name + ": cannot read the activity log: " + std::strerror(pass.read_error());
+    result.failure = Failure{log_name, "cannot read the activity log", pass.read_error()};
   else if (pass.stopped_at())
-    result.problem = stopped_problem(log_name, pass.stopped_at());
+    result.failure = stopped_problem(log_name, pass.stopped_at());
   const std::optional<LogMark> mark = mark_log(log.fd.get(), pass.read_to());
   if (!mark) throw StoreError({log_name, "cannot read the activity log again to mark it"});
 

@@ -8,10 +8,12 @@
 // follows, and stores the new transfers together with the new point in one
 // write transaction: a killed import leaves the store as before it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/record/node_config.h"
+#include "common/failure/failure.h"
 #include "top/sqlite_db.h"
 
 namespace glean {
@@ -25,13 +27,14 @@ struct ImportResult {
   std::string clock_note;
   bool unchanged = false;  // the log had nothing new; it was not read
   bool new_log = false;    // not a log read before (first, rotated, replaced)
-  std::string problem;     // empty when it worked: else "FILE: reason"
-  bool ok() const { return problem.empty(); }
+  std::optional<Failure> failure;  // a problem of the node (its record, its log)
+  bool ok() const { return !failure; }
+  std::string problem() const { return failure ? failure->message() : std::string(); }
 };
 
-// Reads GLEANSET.nnn of `node` into `config`: empty, or the problem
-// ("GLEANSET.001: cannot read the node record: reason").
-std::string read_node_record(std::string_view node, NodeConfig& config);
+// Reads GLEANSET.nnn of `node` into `config` ("GLEANSET.001: cannot read the
+// node record: reason", with the records there are when it is missing).
+Status read_node_record(std::string_view node, NodeConfig& config);
 
 // Imports one node. Problems of the node (record, log) come back in the
 // result; failures of the store throw StoreError, with the run rolled back.

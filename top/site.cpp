@@ -280,7 +280,7 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
     files.add(list_file_name(*list.info), list_page(site, list));
   files.add("index.html", index_page(site));
   if (!files.commit()) {
-    result.problem = files.problem();
+    result.failure = files.failure();
     return result;
   }
   result.files = files.count();

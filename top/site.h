@@ -12,9 +12,11 @@
 // Written through SiteFiles: all of them whole before any takes its place,
 // the index last.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/failure/failure.h"
 #include "top/civil_date.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
@@ -32,10 +34,10 @@ struct SiteRequest {
 };
 
 struct SiteResult {
-  std::string problem;  // "PATH: what: reason"; empty when the site was written
+  std::optional<Failure> failure;  // none when the site was written
   size_t files = 0;
   std::vector<std::string> notes;  // display files that could not be read (the site is written)
-  bool ok() const { return problem.empty(); }
+  bool ok() const { return !failure; }
 };
 
 SiteResult write_site(Database& db, const SiteRequest& request);

@@ -27,7 +27,7 @@ SiteFiles::~SiteFiles() {
 }
 
 void SiteFiles::fail(const std::string& path, std::string_view what, int error) {
-  if (problem_.empty()) problem_ = path + ": " + std::string(what) + ": " + std::strerror(error);
+  if (!failure_) failure_ = Failure{path, std::string(what), error};
 }
 
 int SiteFiles::begin(std::string_view name) {

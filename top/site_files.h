@@ -7,11 +7,13 @@
 // file or the new one, never part of one, and never a link to a file that
 // is not there yet. A failure before the renames removes the new copies and
 // leaves the old site as it was.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/dos/unique_fd.h"
+#include "common/failure/failure.h"
 
 namespace glean {
 
@@ -32,11 +34,12 @@ class SiteFiles {
   int begin(std::string_view name);
   void finish(int write_error);
 
-  // Renames every file into place; false (problem()) when one failed.
+  // Renames every file into place; false (failure()) when one failed.
   bool commit();
 
-  bool ok() const { return problem_.empty(); }
-  const std::string& problem() const { return problem_; }
+  bool ok() const { return !failure_; }
+  // The first failure; only when !ok().
+  const Failure& failure() const { return *failure_; }
   size_t count() const { return files_.size(); }
 
  private:
@@ -48,7 +51,7 @@ class SiteFiles {
   std::string dir_;
   std::vector<File> files_;
   UniqueFd open_;  // the file between begin() and finish()
-  std::string problem_;
+  std::optional<Failure> failure_;
   bool committed_ = false;
 };
 

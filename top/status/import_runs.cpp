@@ -63,7 +63,7 @@ ImportResult import_recorded(Database& db, std::string_view node, std::string_vi
     throw;
   }
   run.added = r.added;
-  run.problem = r.problem;
+  run.problem = r.problem();
   keep();
   return r;
 }

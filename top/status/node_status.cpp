@@ -20,8 +20,10 @@ constexpr int64_t kByNodeTally = 5;
 
 void read_record(NodeStatus& s) {
   NodeConfig config{};
-  s.record_problem = read_node_record(s.node, config);
-  if (!s.record_problem.empty()) return;
+  if (const Status read = read_node_record(s.node, config); !read) {
+    s.record_problem = read.failure().message();
+    return;
+  }
   s.log_dos_path = activity_log_dos_path(config, s.node);
   const HostPath path = resolve_dos_path(s.log_dos_path);
   s.log_path = path.path;

@@ -36,7 +36,7 @@ ImportOutcome import_step(std::string_view node, const Say& say) {
     o.ok = r.ok();
     o.changed = r.added > 0 || r.new_log;
     if (!r.ok())
-      o.line = name + r.problem;
+      o.line = name + r.problem();
     else if (r.unchanged || (r.added == 0 && !r.new_log))
       o.line = name + "nothing new";
     else

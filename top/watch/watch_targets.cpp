@@ -17,8 +17,9 @@ std::vector<WatchTarget> watch_targets(const Config& config) {
     WatchTarget t;
     t.node = node;
     NodeConfig record{};
-    t.problem = read_node_record(node, record);
-    if (t.problem.empty()) {
+    if (const Status read = read_node_record(node, record); !read) {
+      t.problem = read.failure().message();
+    } else {
       const HostPath path = resolve_dos_path(activity_log_dos_path(record, node));
       if (path.ok())
         t.log_path = path.path;
