@@ -241,19 +241,22 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
     lists.push_back({list, list->rows(*db, *list, q)});
     list_names.emplace_back(list->name);
   }
-  const std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
-  // Closed before the write (closing can take a while), so that the last look
-  // for a signal below is the run's last step.
+  std::string text = build_bulletin(config, lists, period_label(q.period), board_date(today));
+  const size_t pages = bulletin_pages(lists);
+  // The store closed and the rows freed before the write (both can take a
+  // while), so that the last look for a signal below is the run's last step.
   db.reset();
+  lists = {};
   stop_if_signalled(name + " not written");
-  if (const Status written = write_bulletin(target, name, text, o.add); !written) {
+  const Status written = write_bulletin(target, name, text, o.add);
+  text = {};
+  if (!written) {
     stop_if_signalled(name + (o.add ? ": pages not added" : " not written (the old bulletin is kept)"));
     Failure failure = written.failure();
     failure.file = name;  // as the sysop named it
     tell(err, failure.message());
     return kFailed;
   }
-  const size_t pages = bulletin_pages(lists);
   const std::string done = name + ": " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
                            (o.add ? " added (" : " written (") + joined(list_names) + ")";
   // Taken after the new bulletin took its place (or its pages were added):

@@ -204,7 +204,8 @@ TEST_F(TopLimitsTest, ASignalEndsAHungUploadCommandAndTheUploadStays) {
 // rename included, ends the run with 128 + n: the file is the old bulletin,
 // or the new one whole when it had already taken its place (and the message
 // says so). The run is held (SIGSTOP) before the signal, so that the signal
-// surely comes while it runs.
+// surely comes while it runs, and before the last tenth of its time (its
+// exit, which no program can look past).
 TEST_F(TopLimitsTest, ASignalDuringABulletinAlwaysEndsTheRunAsSignalled) {
   board_.write_log("001", many_files_log(150000));
   ASSERT_EQ(shell(kGleantop + " import 001 > /dev/null"), 0);
@@ -221,7 +222,7 @@ TEST_F(TopLimitsTest, ASignalDuringABulletinAlwaysEndsTheRunAsSignalled) {
     SCOPED_TRACE(round);
     write_bytes(path, "the old bulletin\r\n");
     const pid_t pid = start(args, "err.txt");
-    std::this_thread::sleep_for(std::chrono::microseconds(whole * (40 + 4 * round) / 100));
+    std::this_thread::sleep_for(std::chrono::microseconds(whole * (40 + 3 * round) / 100));
     kill(pid, SIGSTOP);
     int status = 0;
     while (waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status) && !WIFEXITED(status) &&
