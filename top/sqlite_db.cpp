@@ -97,6 +97,27 @@ void Database::exec(const char* sql, std::string_view what) {
     fail(what.empty() ? std::string_view(sql) : what);
 }
 
+namespace {
+
+// The errno of the last failed system call on the store's file or on its
+// WAL or journal, 0 when neither kept one. SQLite's own system errno is the
+// thread's errno after it cleaned up, which by then is often 0 (a write past
+// a file-size limit fails with EFBIG, the rollback after it then succeeds).
+int last_file_errno(sqlite3* db) {
+  int error = 0;
+  sqlite3_file* journal = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK &&
+      journal && journal->pMethods &&
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+      error != 0)
+    return error;
+  error = 0;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK) return 0;
+  return error;
+}
+
+}  // namespace
+
 void Database::fail(std::string_view what) const {
   std::string reason = sqlite3_errmsg(db_);
   const int code = sqlite3_extended_errcode(db_);
@@ -105,7 +126,8 @@ void Database::fail(std::string_view what) const {
   // the system's reason, which SQLite's text leaves out.
   const int primary = code & 0xFF;
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
-    if (const int error = sqlite3_system_errno(db_))
+    if (const int error = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_)
+                                                   : last_file_errno(db_))
       reason += " (" + std::string(std::strerror(error)) + ")";
   throw StoreError({path_, std::string(what) + ": " + reason});
 }

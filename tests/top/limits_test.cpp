@@ -61,6 +61,27 @@ TEST_F(TopLimitsTest, ABulletinPastTheFileSizeLimitLeavesTheOldOneWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator("c/WC30/DISP"), fs::directory_iterator()), 1);
 }
 
+// A new store at a file-size limit: the import fails naming the node (when
+// the limit is met by its transfers) or the store alone (when it is met
+// while the store is made), the store's file and the system's reason.
+TEST_F(TopLimitsTest, AStoreAtTheFileSizeLimitGivesTheNodeAndTheReason) {
+  board_.write_log("001", many_files_log(30000));
+  const struct {
+    int blocks;  // of 512 bytes
+    std::string_view begins;
+  } cases[] = {{400, "gleantop: node 001: glean.db: "}, {20, "gleantop: glean.db: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    for (const char* name : {"glean.db", "glean.db-wal", "glean.db-shm"}) fs::remove(name);
+    EXPECT_EQ(shell("ulimit -f " + std::to_string(c.blocks) + "; " + kGleantop +
+                    " import > out.txt 2> err.txt"),
+              1);
+    const std::string err = file_bytes("err.txt");
+    EXPECT_EQ(err.rfind(c.begins, 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(": disk I/O error (File too large)\n")) << err;
+  }
+}
+
 pid_t start(const std::vector<std::string>& args, const std::string& err = "/dev/null") {
   const pid_t pid = fork();
   if (pid == 0) {
