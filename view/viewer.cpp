@@ -257,6 +257,13 @@ int run_viewer(Kit& kit, const std::vector<std::string>& names) {
       kit.console.err("gleanview: " + terminal_safe(name + ": " + named.problem) + "\n");
       return status_code(ExitStatus::failed);
     }
+    // The viewer pages back and forth: a pipe's bytes cannot be read again.
+    if (!named.source.seekable()) {
+      kit.console.err("gleanview: " + terminal_safe(name) +
+                      ": a pipe or FIFO cannot be viewed (its pages cannot be read again): save it "
+                      "to a file first, or write it with --ansi, --utf8, --html or --png\n");
+      return status_code(ExitStatus::failed);
+    }
     files.push_back({name, std::move(named.source), nullptr});
   }
   for (ViewedFile& f : files) f.index = std::make_unique<PageIndex>(f.source);

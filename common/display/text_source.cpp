@@ -29,6 +29,7 @@ TextSource TextSource::open_file(const std::string& path) {
     s.eof_ = true;
     return s;
   }
+  s.stream_ = lseek(s.fd_.get(), 0, SEEK_CUR) < 0;
   s.buffer_.resize(kBlockSize);
   return s;
 }
@@ -42,6 +43,11 @@ void TextSource::seek(uint64_t offset) {
   }
   if (offset >= base_ && offset <= base_ + len_) {
     pos_ = offset - base_;
+    return;
+  }
+  if (stream_) {
+    error_ = ESPIPE;  // a stream's bytes before the block held are gone
+    eof_ = true;
     return;
   }
   base_ = offset;
@@ -58,8 +64,10 @@ void TextSource::fill(size_t want) {
     pos_ = 0;
   }
   while (len_ < want && !eof_) {
-    const ssize_t n = ::pread(fd_.get(), buffer_.data() + len_, buffer_.size() - len_,
-                              static_cast<off_t>(base_ + len_));
+    char* const to = buffer_.data() + len_;
+    const size_t room = buffer_.size() - len_;
+    const ssize_t n = stream_ ? ::read(fd_.get(), to, room)
+                              : ::pread(fd_.get(), to, room, static_cast<off_t>(base_ + len_));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_ = errno;
     if (n <= 0) {

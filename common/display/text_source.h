@@ -14,6 +14,9 @@ namespace glean {
 class TextSource {
  public:
   // The file at `path`, or a source whose error() is the errno of the failed open.
+  // A pipe, FIFO or other file that cannot seek is read as a stream: from its
+  // start to its end, seeking only within the block held (seek() elsewhere
+  // fails with ESPIPE).
   static TextSource open_file(const std::string& path);
   // The bytes of `text`, which must outlive the source.
   explicit TextSource(std::string_view text);
@@ -31,6 +34,8 @@ class TextSource {
   void seek(uint64_t offset);
   // 0, or the errno of a failed open or read.
   int error() const { return error_; }
+  // False for a stream (see open_file()): it can be read once, front to end.
+  bool seekable() const { return !stream_; }
 
  private:
   TextSource() = default;
@@ -39,6 +44,7 @@ class TextSource {
 
   UniqueFd fd_;
   bool memory_ = false;
+  bool stream_ = false;       // read(), not pread(): no seeking outside buffer_
   std::string_view text_;     // the memory source
   std::vector<char> buffer_;  // the file source's block
   uint64_t base_ = 0;         // file offset of buffer_[0]

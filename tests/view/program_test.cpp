@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/scripted_display.h"
 #include "tests/support/temp_dir.h"
@@ -144,6 +146,79 @@ TEST(Program, ExportsWriteToStandardOutput) {
   EXPECT_EQ(html.code, 0);
   EXPECT_NE(html.out.find("<title>B.BBS</title>"), std::string::npos);
   EXPECT_TRUE(html.out.ends_with("</html>\n"));
+}
+
+// A display file given as a pipe or FIFO (`gleanview --utf8 <(cat F)`) is
+// read as a stream: each export is the one of the same bytes in a file. The
+// viewer, which pages back, refuses it and says what to do instead.
+TEST(Program, ExportsReadAPipeAsAStream) {
+  TempDir dir;
+  // Longer than a pipe holds and than the reader's block, with codes across.
+  std::string text;
+  for (int row = 0; text.size() < 600000; ++row)
+    text += "@0" + std::string(1, "123456789ABCDEF"[row % 15]) + "@row " + std::to_string(row) +
+            " \xb0\xb1\xb2 \x1b[1;3" + std::to_string(row % 8) + "mcode@07@\r\n";
+  fs::create_directories(dir / "file");
+  fs::create_directories(dir / "fifo");
+  write_bytes(dir / "file/B.BBS", text);
+  ASSERT_EQ(mkfifo((dir / "fifo/B.BBS").c_str(), 0600), 0);
+  // Each run of the FIFO gets its bytes from a writer of its own, which a
+  // reader that stops early ends with EPIPE (not SIGPIPE, for this process).
+  const auto old_pipe_action = std::signal(SIGPIPE, SIG_IGN);
+  const auto from_fifo = [&](const std::vector<std::string>& args, std::string_view text) {
+    std::thread writer([&] {
+      const int fd = ::open((dir / "fifo/B.BBS").c_str(), O_WRONLY);
+      for (size_t at = 0; fd >= 0 && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    ProgramRun r = gleanview(args);
+    writer.join();
+    return r;
+  };
+  for (const char* mode : {"--ansi", "--utf8", "--html"}) {
+    SCOPED_TRACE(mode);
+    const ProgramRun file = gleanview({mode, dir / "file/B.BBS"});
+    const ProgramRun fifo = from_fifo({mode, dir / "fifo/B.BBS"}, text);
+    EXPECT_EQ(fifo.code, 0) << fifo.err;
+    EXPECT_EQ(fifo.err, "");
+    EXPECT_TRUE(fifo.out == file.out) << fifo.out.size() << " bytes, from a file " << file.out.size();
+  }
+  // PNG pages are slow to make: fewer of them, from more bytes than a pipe holds.
+  const std::string_view some = std::string_view(text).substr(0, 100000);
+  write_bytes(dir / "file/B.BBS", some);
+  const ProgramRun file_png = gleanview({"--png", dir / "file/pages", dir / "file/B.BBS"});
+  const ProgramRun fifo_png = from_fifo({"--png", dir / "fifo/pages", dir / "fifo/B.BBS"}, some);
+  EXPECT_EQ(fifo_png.code, 0) << fifo_png.err;
+  ASSERT_EQ(names_in(dir / "fifo/pages"), names_in(dir / "file/pages"));
+  for (const std::string& name : names_in(dir / "file/pages"))
+    EXPECT_TRUE(file_bytes(dir / ("fifo/pages/" + name)) == file_bytes(dir / ("file/pages/" + name)))
+        << name;
+
+  FILE* err = std::tmpfile();
+  ViewEnvironment env;
+  env.out = stdout;
+  env.err = err;
+  env.has_terminal = [] { return true; };
+  env.make_display = [] { return std::make_unique<ScriptedDisplay>(); };
+  env.at_terminal = [] { return true; };
+  std::thread writer([&] {
+    const int fd = ::open((dir / "fifo/B.BBS").c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_EQ(run_gleanview({dir / "fifo/B.BBS"}, env), 1);
+  writer.join();
+  std::rewind(err);
+  std::string said(512, '\0');
+  said.resize(std::fread(said.data(), 1, said.size(), err));
+  std::fclose(err);
+  EXPECT_EQ(said, "gleanview: " + (dir / "fifo/B.BBS") +
+                      ": a pipe or FIFO cannot be viewed (its pages cannot be read again): save it "
+                      "to a file first, or write it with --ansi, --utf8, --html or --png\n");
+  std::signal(SIGPIPE, old_pipe_action);
 }
 
 TEST(Program, UnreadableFilesAndFullOutputsAreNamed) {
