@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/window/keys.h"
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

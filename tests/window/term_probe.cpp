@@ -15,7 +15,7 @@
 #include "common/process/signals.h"
 #include "common/window/display_factory.h"
 #include "common/window/keys.h"
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace {
 
