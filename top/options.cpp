@@ -340,9 +340,7 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--out" && o_.command == Command::bulletin) {
     if (is_drive_relative(*v))
-      return fail("--out " + *v +
-                  ": a drive with no backslash after it (the shell took the backslashes of an "
-                  "unquoted DOS path): quote it, as in --out 'C:\\WC30\\DISP\\BULL98.BBS'");
+      return fail("--out " + *v + ": " + drive_relative_problem(*v, "--out "));
     return o_.out_path = *v, true;
   }
   if (o_.command == Command::uploads) {

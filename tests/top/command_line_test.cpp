@@ -139,11 +139,20 @@ TEST(DosPaths, ADriveWithoutABackslashAfterItIsRefused) {
   board.add_node("001");
   board.write_log("001", kLog);
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
-  for (const char* path : {"C:WC30DISPBULL98.BBS", "c:BULL98.BBS", "C:"}) {
-    const RunResult r = board.run({"bulletin", "001", "--out", path});
-    EXPECT_EQ(r.status, 2) << path;
+  // The quoted form is built from the path given where the drive shows it.
+  const struct {
+    const char* path;
+    const char* quoted;
+  } cases[] = {{"C:WC30DISPBULL98.BBS", "--out 'C:\\WC30\\DISP\\BULL98.BBS'"},
+               {"c:wc30dispnews.bbs", "--out 'c:\\wc30\\disp\\news.bbs'"},
+               {"c:BULL98.BBS", "with its backslashes, as in --out 'c:\\DIR\\NAME'"},
+               {"C:", "with its backslashes, as in --out 'C:\\DIR\\NAME'"}};
+  for (const auto& c : cases) {
+    const RunResult r = board.run({"bulletin", "001", "--out", c.path});
+    EXPECT_EQ(r.status, 2) << c.path;
     EXPECT_TRUE(has(r.err, "a drive with no backslash after it")) << r.err;
     EXPECT_TRUE(has(r.err, "quote it")) << r.err;
+    EXPECT_TRUE(has(r.err, c.quoted)) << r.err;
   }
   EXPECT_FALSE(fs::exists("c/WC30DISPBULL98.BBS"));
   EXPECT_FALSE(fs::exists("C:WC30DISPBULL98.BBS"));
