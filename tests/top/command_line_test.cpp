@@ -41,6 +41,27 @@ TEST(NodeIds, OneOrTwoDigitsArePaddedAsGleansetPadsThem) {
   EXPECT_EQ(b.status, 0) << b.err;
 }
 
+// Whatever the command, a node id that is not 1 to 3 digits is a wrong
+// command line (status 2), refused with one message that says what one is.
+TEST(NodeIds, AnythingButOneToThreeDigitsIsACommandLineError) {
+  Board board;
+  board.add_node("001");
+  for (const char* id : {"abc", "0001", "1a", "-1x", "..", "1 2", ""}) {
+    SCOPED_TRACE(id);
+    const std::string said = std::string("gleantop: not a node id: ") + id +
+                             " (a node id is 1 to 3 digits, as in 001 or 7)\n";
+    for (const auto& args : {std::vector<std::string>{"import", id},
+                             {"import", "001", id},
+                             {"bulletin", id, "--out", "B.BBS"},
+                             {"show", "nodes", "--node", "001", id}}) {
+      const RunResult r = board.run(args);
+      EXPECT_EQ(r.status, 2) << args[0];
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), said) << args[0];
+    }
+  }
+  EXPECT_FALSE(fs::exists("glean.db"));
+}
+
 TEST(NodeIds, AMissingRecordSaysWhichRecordsThereAre) {
   Board board;
   board.add_node("001");
