@@ -253,11 +253,9 @@ std::optional<int64_t> positive(const std::string& text) {
   return value;
 }
 
-bool valid_node(const std::string& node) {
-  if (node.empty() || node.size() > 3) return false;
-  for (char c : node)
-    if (c == '/' || c == '\\' || c == '.' || static_cast<unsigned char>(c) <= ' ') return false;
-  return true;
+// The refusal of a node id that is not one, the same wherever one is given.
+std::string not_a_node_id(const std::string& text) {
+  return "not a node id: " + text + " (" + std::string(kNodeIdText) + ")";
 }
 
 class Parser {
@@ -317,7 +315,7 @@ bool Parser::option(const std::string& arg) {
   if (arg == "--node") {
     const size_t before = o_.nodes.size();
     while (more() && !is_option(args_[at_])) {
-      if (!valid_node(args_[at_])) return fail("not a node id: " + args_[at_]);
+      if (!is_node_id(args_[at_])) return fail(not_a_node_id(args_[at_]));
       o_.nodes.push_back(padded_node(next()));
     }
     o_.node_filter = true;
@@ -340,9 +338,7 @@ bool Parser::option(const std::string& arg) {
   }
   if (arg == "--out" && o_.command == Command::bulletin) {
     if (is_drive_relative(*v))
-      return fail("--out " + *v +
-                  ": a drive with no backslash after it (the shell took the backslashes of an "
-                  "unquoted DOS path): quote it, as in --out 'C:\\WC30\\DISP\\BULL98.BBS'");
+      return fail("--out " + *v + ": " + drive_relative_problem(*v, "--out "));
     return o_.out_path = *v, true;
   }
   if (o_.command == Command::uploads) {
@@ -424,10 +420,10 @@ std::variant<Options, UsageError> Parser::parse() {
       return UsageError{std::string(o_.command == Command::site ? "site" : "uploads") +
                         " takes no " + arg};
     } else if (o_.command == Command::import) {
-      if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
+      if (!is_node_id(arg)) return UsageError{not_a_node_id(arg)};
       o_.nodes.push_back(padded_node(arg));
     } else if (o_.command == Command::bulletin && o_.bulletin_node.empty()) {
-      if (!valid_node(arg)) return UsageError{"not a node id: " + arg};
+      if (!is_node_id(arg)) return UsageError{not_a_node_id(arg)};
       o_.bulletin_node = padded_node(arg);
     } else if (const ListInfo* list = find_list(arg)) {
       if (o_.command == Command::show && !o_.lists.empty())

@@ -126,8 +126,8 @@ void Database::fail(std::string_view what) const {
   // the system's reason, which SQLite's text leaves out.
   const int primary = code & 0xFF;
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)
-    if (const int error = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_)
-                                                   : last_file_errno(db_))
+    if (const int error =
+            sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : last_file_errno(db_))
       reason += " (" + std::string(std::strerror(error)) + ")";
   throw StoreError({path_, std::string(what) + ": " + reason});
 }

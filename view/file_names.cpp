@@ -14,9 +14,7 @@ std::string_view base_name(std::string_view path) {
 
 std::string command_line_path_problem(std::string_view name) {
   if (!is_drive_relative(name)) return {};
-  return std::string(name) +
-         ": a drive with no backslash after it (the shell took the backslashes of an unquoted "
-         "DOS path): quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'";
+  return std::string(name) + ": " + drive_relative_problem(name);
 }
 
 NamedFile open_named_file(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/dos/fixed_text.h"
 
@@ -62,7 +63,78 @@ std::string append_components(std::string base, std::string_view rest) {
   return base;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A reading of `rest` (a DOS path whose backslashes the shell took) as
+// directories under `dir` and a last name: one whose last name exists before
+// one whose last name does not, then the more directories the better.
+struct Reading {
+  std::vector<std::string_view> parts;  // directories, then the last name
+  int score = -1;
+};
+
+void read_as_directories(const std::string& dir, std::string_view rest,
+                         std::vector<std::string_view>& parts, Reading& best) {
+  constexpr size_t kDeepest = 16;
+  parts.push_back(rest);
+  const bool found = !find_entry(dir, std::string(rest)).empty();
+  const int score = (found ? 64 : 0) + static_cast<int>(parts.size() - 1);
+  if (score > best.score) best = {parts, score};
+  parts.pop_back();
+  if (parts.size() >= kDeepest) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) return;
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d.get())) {
+    const size_t n = std::strlen(e->d_name);
+    if (n < rest.size() && e->d_name[0] != '.' && strncasecmp(e->d_name, rest.data(), n) == 0)
+      names.emplace_back(e->d_name);
+  }
+  d.reset();
+  for (const std::string& name : names) {
+    if (!is_directory(dir + "/" + name)) continue;
+    parts.push_back(rest.substr(0, name.size()));
+    read_as_directories(dir + "/" + name, rest.substr(name.size()), parts, best);
+    parts.pop_back();
+  }
+}
+
+// `path` ("C:WC30DISPBULL98.BBS") with its backslashes put back where the
+// directories of its drive show them, or empty when none does.
+std::string restored_dos_path(std::string_view path, const EnvLookup& env) {
+  const std::string variable = std::string("GLEAN_DRIVE_") +
+                               static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  const char* root = env(variable.c_str());
+  const std::string_view rest = path.substr(2);
+  if (!root || !*root || rest.empty() || rest.find('\'') != std::string_view::npos) return {};
+  std::vector<std::string_view> parts;
+  Reading best;
+  read_as_directories(root, rest, parts, best);
+  if (best.score <= 0) return {};  // no directory, and no such name in the drive's root
+  std::string restored(path.substr(0, 2));
+  for (const std::string_view part : best.parts) restored.append("\\").append(part);
+  return restored;
+}
+
 }  // namespace
+
+std::string drive_relative_problem(std::string_view path, std::string_view before) {
+  return drive_relative_problem(path, before, [](const char* name) { return std::getenv(name); });
+}
+
+std::string drive_relative_problem(std::string_view path, std::string_view before,
+                                   const EnvLookup& env) {
+  const std::string why =
+      "a drive with no backslash after it (the shell took the backslashes of an unquoted DOS "
+      "path): ";
+  if (const std::string restored = restored_dos_path(path, env); !restored.empty())
+    return why + "quote it, as in " + std::string(before) + "'" + restored + "'";
+  return why + "quote it with its backslashes, as in " + std::string(before) + "'" +
+         std::string(path.substr(0, 2)) + "\\DIR\\NAME'";
+}
 
 HostPath resolve_dos_path(std::string_view stored) {
   return resolve_dos_path(stored, [](const char* name) { return std::getenv(name); });

@@ -38,6 +38,15 @@ HostPath resolve_dos_path(std::string_view stored, const EnvLookup& env);
 // unquoted DOS path. DOS read it relative to the drive's current directory,
 // which a Linux host has none of.
 bool is_drive_relative(std::string_view path);
+// What to say of a drive-relative `path` on a command line: why it is refused
+// and how to quote it. The quoted form is built from `path` where the
+// directories under the drive's GLEAN_DRIVE_x show where its backslashes were
+// ("C:WC30DISPBULL98.BBS" with C:\WC30\DISP there: 'C:\WC30\DISP\BULL98.BBS');
+// otherwise it says to quote the path with its backslashes. `before` stands
+// before the quoted path ("--out ", say).
+std::string drive_relative_problem(std::string_view path, std::string_view before = {});
+std::string drive_relative_problem(std::string_view path, std::string_view before,
+                                   const EnvLookup& env);
 
 // The name of a file in the current directory as it exists there, whatever its
 // letter case (exact match first); `name` itself when there is none.

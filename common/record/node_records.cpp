@@ -27,6 +27,11 @@ std::string padded_node(std::string_view node) {
   return digits ? std::string(3 - node.size(), '0') + std::string(node) : std::string(node);
 }
 
+bool is_node_id(std::string_view text) {
+  return !text.empty() && text.size() <= 3 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string node_of_record_name(std::string_view file_name) {
   if (file_name.size() <= kPrefix.size() || file_name.size() > kPrefix.size() + 3) return {};
   if (!same_letters(file_name.substr(0, kPrefix.size()), kPrefix)) return {};

@@ -103,5 +103,41 @@ TEST_F(DosPathTest, CurrentDirectoryNamesWhateverTheirCase) {
   EXPECT_EQ(find_in_current_dir("GLEANSET.001"), "gleanset.001");
 }
 
+// A DOS path whose backslashes the shell took: the quoted form to suggest is
+// built from what was given where the drive's directories show where the
+// backslashes were (any letter case, the longest reading, a last name that
+// exists before one that does not), else a generic one.
+TEST_F(DosPathTest, ADriveRelativePathIsGivenBackWithItsBackslashes) {
+  fs::create_directories(drive_c + "/WC");
+  fs::create_directories(drive_c + "/wc30/ARCH");
+  write_bytes(drive_c + "/wc30/ARCHIVE.ZIP", "x");
+  const std::string why =
+      "a drive with no backslash after it (the shell took the backslashes of an unquoted DOS "
+      "path): ";
+  const struct {
+    std::string given, before, said;
+  } cases[] = {
+      {"C:WC30DISPBULL98.BBS", "", "quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'"},
+      {"c:wc30dispbull99.bbs", "--out ", "quote it, as in --out 'c:\\wc30\\disp\\bull99.bbs'"},
+      {"C:WC30ACTIVITY.001", "", "quote it, as in 'C:\\WC30\\ACTIVITY.001'"},
+      // ARCH is a directory, but ARCHIVE.ZIP is the file that is there.
+      {"C:WC30ARCHIVE.ZIP", "", "quote it, as in 'C:\\WC30\\ARCHIVE.ZIP'"},
+      {"C:wc30", "", "quote it, as in 'C:\\wc30'"},
+      {"C:NOWHEREBULL.BBS", "", "quote it with its backslashes, as in 'C:\\DIR\\NAME'"},
+      {"C:", "--out ", "quote it with its backslashes, as in --out 'C:\\DIR\\NAME'"},
+      {"D:WC30DISPBULL98.BBS", "", "quote it with its backslashes, as in 'D:\\DIR\\NAME'"},
+      {"C:WC30DISPIT'S.BBS", "", "quote it with its backslashes, as in 'C:\\DIR\\NAME'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(drive_relative_problem(c.given, c.before,
+                                     [this](const char* name) -> const char* {
+                                       auto it = env.find(name);
+                                       return it == env.end() ? nullptr : it->second.c_str();
+                                     }),
+              why + c.said);
+  }
+}
+
 }  // namespace
 }  // namespace glean

@@ -41,6 +41,27 @@ TEST(NodeIds, OneOrTwoDigitsArePaddedAsGleansetPadsThem) {
   EXPECT_EQ(b.status, 0) << b.err;
 }
 
+// Whatever the command, a node id that is not 1 to 3 digits is a wrong
+// command line (status 2), refused with one message that says what one is.
+TEST(NodeIds, AnythingButOneToThreeDigitsIsACommandLineError) {
+  Board board;
+  board.add_node("001");
+  for (const char* id : {"abc", "0001", "1a", "-1x", "..", "1 2", ""}) {
+    SCOPED_TRACE(id);
+    const std::string said = std::string("gleantop: not a node id: ") + id +
+                             " (a node id is 1 to 3 digits, as in 001 or 7)\n";
+    for (const auto& args : {std::vector<std::string>{"import", id},
+                             {"import", "001", id},
+                             {"bulletin", id, "--out", "B.BBS"},
+                             {"show", "nodes", "--node", "001", id}}) {
+      const RunResult r = board.run(args);
+      EXPECT_EQ(r.status, 2) << args[0];
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), said) << args[0];
+    }
+  }
+  EXPECT_FALSE(fs::exists("glean.db"));
+}
+
 TEST(NodeIds, AMissingRecordSaysWhichRecordsThereAre) {
   Board board;
   board.add_node("001");
@@ -139,11 +160,20 @@ TEST(DosPaths, ADriveWithoutABackslashAfterItIsRefused) {
   board.add_node("001");
   board.write_log("001", kLog);
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
-  for (const char* path : {"C:WC30DISPBULL98.BBS", "c:BULL98.BBS", "C:"}) {
-    const RunResult r = board.run({"bulletin", "001", "--out", path});
-    EXPECT_EQ(r.status, 2) << path;
+  // The quoted form is built from the path given where the drive shows it.
+  const struct {
+    const char* path;
+    const char* quoted;
+  } cases[] = {{"C:WC30DISPBULL98.BBS", "--out 'C:\\WC30\\DISP\\BULL98.BBS'"},
+               {"c:wc30dispnews.bbs", "--out 'c:\\wc30\\disp\\news.bbs'"},
+               {"c:BULL98.BBS", "with its backslashes, as in --out 'c:\\DIR\\NAME'"},
+               {"C:", "with its backslashes, as in --out 'C:\\DIR\\NAME'"}};
+  for (const auto& c : cases) {
+    const RunResult r = board.run({"bulletin", "001", "--out", c.path});
+    EXPECT_EQ(r.status, 2) << c.path;
     EXPECT_TRUE(has(r.err, "a drive with no backslash after it")) << r.err;
     EXPECT_TRUE(has(r.err, "quote it")) << r.err;
+    EXPECT_TRUE(has(r.err, c.quoted)) << r.err;
   }
   EXPECT_FALSE(fs::exists("c/WC30DISPBULL98.BBS"));
   EXPECT_FALSE(fs::exists("C:WC30DISPBULL98.BBS"));

@@ -103,12 +103,13 @@ TEST(Program, CommandLines) {
       {{"C:WC30DISPBULL98.BBS"},
        2,
        "gleanview: C:WC30DISPBULL98.BBS: a drive with no backslash after it (the shell took the "
-       "backslashes of an unquoted DOS path): quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'\n"
+       "backslashes of an unquoted DOS path): quote it with its backslashes, as in "
+       "'C:\\DIR\\NAME'\n"
        "Try 'gleanview --help'.\n"},
       {{"--png", "c:PAGES", "B.BBS"},
        2,
        "gleanview: c:PAGES: a drive with no backslash after it (the shell took the backslashes of "
-       "an unquoted DOS path): quote it, as in 'C:\\WC30\\DISP\\BULL98.BBS'\n"
+       "an unquoted DOS path): quote it with its backslashes, as in 'c:\\DIR\\NAME'\n"
        "Try 'gleanview --help'.\n"},
       {{"--html", "a", "b"},
        2,
@@ -185,7 +186,8 @@ TEST(Program, ExportsReadAPipeAsAStream) {
     const ProgramRun fifo = from_fifo({mode, dir / "fifo/B.BBS"}, text);
     EXPECT_EQ(fifo.code, 0) << fifo.err;
     EXPECT_EQ(fifo.err, "");
-    EXPECT_TRUE(fifo.out == file.out) << fifo.out.size() << " bytes, from a file " << file.out.size();
+    EXPECT_TRUE(fifo.out == file.out)
+        << fifo.out.size() << " bytes, from a file " << file.out.size();
   }
   // PNG pages are slow to make: fewer of them, from more bytes than a pipe holds.
   const std::string_view some = std::string_view(text).substr(0, 100000);
@@ -195,7 +197,8 @@ TEST(Program, ExportsReadAPipeAsAStream) {
   EXPECT_EQ(fifo_png.code, 0) << fifo_png.err;
   ASSERT_EQ(names_in(dir / "fifo/pages"), names_in(dir / "file/pages"));
   for (const std::string& name : names_in(dir / "file/pages"))
-    EXPECT_TRUE(file_bytes(dir / ("fifo/pages/" + name)) == file_bytes(dir / ("file/pages/" + name)))
+    EXPECT_TRUE(file_bytes(dir / ("fifo/pages/" + name)) ==
+                file_bytes(dir / ("file/pages/" + name)))
         << name;
 
   FILE* err = std::tmpfile();

@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::string_view kPeriods[] = {"today", "yesterday", "week", "month", "year", "all"};
 
-bool valid_node(std::string_view node) {
-  if (node.empty() || node.size() > 3) return false;
-  for (char c : node)
-    if (c == '/' || c == '\\' || c == '.' || static_cast<unsigned char>(c) <= ' ') return false;
-  return true;
-}
-
 std::string list_names() {
   std::string names;
   for (const ListInfo& l : list_infos()) names += (names.empty() ? "" : ", ") + std::string(l.name);
@@ -145,7 +138,7 @@ bool Reader::nodes(const toml::node& n, const std::string& key) {
   c_.all_nodes = false;
   for (const toml::node& item : *a) {
     const auto* s = item.as_string();
-    if (!s || !valid_node(s->get())) return fail(item, key, expected);
+    if (!s || !is_node_id(s->get())) return fail(item, key, expected);
     c_.nodes.push_back(padded_node(s->get()));
   }
   return true;
@@ -170,7 +163,7 @@ bool Reader::bulletin(const toml::node& n, const std::string& key) {
     const bool read = keys(t, item + ".", {
       {"node", [&](const toml::node& v, const std::string& k) {
          if (!text(v, k, b.node)) return false;
-         if (!valid_node(b.node)) return fail(v, k, "expected a node id such as \"001\"");
+         if (!is_node_id(b.node)) return fail(v, k, "expected a node id such as \"001\"");
          b.node = padded_node(b.node);
          return true;
        }},
