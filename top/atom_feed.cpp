@@ -4,26 +4,16 @@
 #include <ctime>
 
 #include "common/glyphs/glyphs.h"
+#include "top/site_pages.h"
 
 namespace glean {
 namespace {
 
-// Text for XML content and attributes. The log's CP437 becomes UTF-8 with
-// its control bytes as their glyphs, so no character XML forbids is left.
-std::string xml_text(std::string_view utf8) {
-  std::string out;
-  for (char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// Text for XML content and attributes: the site's escape, whose five
+// character references (&#39; for the apostrophe) XML reads as HTML does. The
+// log's CP437 becomes UTF-8 with its control bytes as their glyphs, so no
+// character XML forbids is left.
+std::string xml_text(std::string_view utf8) { return html_escape(utf8); }
 
 std::string shown(std::string_view cp437) { return xml_text(cp437_to_utf8(cp437)); }
 
