@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/dos/fixed_text.h"
-#include "common/record/node_config.h"
-#include "common/window/console.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
-#include "processor/report_pages.h"
 #include "common/log_rules/transfers.h"
+#include "common/record/node_config.h"
+#include "common/window/console.h"
+#include "processor/report_pages.h"
 
 namespace glean {
 namespace {
@@ -113,7 +113,8 @@ void BM_WholeTransfer(benchmark::State& state) {
   parse_connection(kLines[1], current);
   char out[kImportLineMax];
   for (auto _ : state) {
-    if (classify_line(PaddedLine(line)) == LineKind::download && parse_download(PaddedLine(line), current)) {
+    if (classify_line(PaddedLine(line)) == LineKind::download &&
+        parse_download(PaddedLine(line), current)) {
       const size_t size = build_import_line(current, out);
       if (import.write_line(std::string_view(out, size - 1))) {
         report = current;

@@ -47,13 +47,14 @@ std::string base_log(int transfers) {
   char line[160];
   for (int i = 0; i < transfers; ++i) {
     if (i % 5 == 0) {
-      std::snprintf(line, sizeof line,
-                    "08:41 CALLER%d NODE from Tampa, FL [NORMAL] at 14400 bps on Node 1, 03-15-96\r\n",
-                    i % 997);
+      std::snprintf(
+          line, sizeof line,
+          "08:41 CALLER%d NODE from Tampa, FL [NORMAL] at 14400 bps on Node 1, 03-15-96\r\n",
+          i % 997);
       log += line;
     }
-    std::snprintf(line, sizeof line, "08:45 * File [F%d.ZIP] downloaded via Zmodem (CPS = 1650)\r\n",
-                  i % 5000);
+    std::snprintf(line, sizeof line,
+                  "08:45 * File [F%d.ZIP] downloaded via Zmodem (CPS = 1650)\r\n", i % 5000);
     log += line;
   }
   return log;
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
            "09:40 * File [" + file + "] UPLOADED via Ymodem in 2:13 (CPS = 228)\r\n");
     Round round;
     round.store = wait_until(t0, [&] { return stored(db, file); });
-    round.bulletin = wait_until(t0, [&] { return file_text(bulletin).find(file) != std::string::npos; });
+    round.bulletin =
+        wait_until(t0, [&] { return file_text(bulletin).find(file) != std::string::npos; });
     round.site = wait_until(t0, [&] { return file_text(index).find(file) != std::string::npos; });
     std::printf("round %d: store %.3f s, bulletin %.3f s, site %.3f s\n", r + 1, round.store,
                 round.bulletin, round.site);
@@ -177,8 +179,8 @@ int main(int argc, char** argv) {
     for (const Round& r : results) v.push_back(r.*kind.field < 0 ? 1e9 : r.*kind.field);
     const double worst = *std::max_element(v.begin(), v.end());
     met = met && worst <= kTargetS;
-    std::printf("%-8s median %.3f s, worst %.3f s (target: at most %.0f s)\n", kind.name,
-                median(v), worst, kTargetS);
+    std::printf("%-8s median %.3f s, worst %.3f s (target: at most %.0f s)\n", kind.name, median(v),
+                worst, kTargetS);
   }
   std::printf("%s\n", met ? "target met" : "TARGET MISSED");
   std::error_code ignored;

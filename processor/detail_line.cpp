@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/page_look/line_builder.h"
 #include "common/log_rules/small_copy.h"
+#include "common/page_look/line_builder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

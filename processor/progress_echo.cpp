@@ -1,7 +1,7 @@
 #include "processor/progress_echo.h"
 
-#include "common/window/kit.h"
 #include "common/log_rules/small_copy.h"
+#include "common/window/kit.h"
 
 namespace glean {
 namespace {

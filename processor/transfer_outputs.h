@@ -32,8 +32,8 @@
 
 #include "common/dos/dos_text.h"
 #include "common/log_rules/padded_line.h"
-#include "processor/report_pages.h"
 #include "common/log_rules/transfer_record.h"
+#include "processor/report_pages.h"
 
 namespace glean {
 

@@ -9,7 +9,8 @@
 #          read PNG pages back), chromium (the HTML pages in a browser), tmux
 #          (the programs in a real terminal), libxml2-utils (xmllint, to parse
 #          gleantop's web site and feed), curl and jq (the example webhook
-#          script for new uploads), Google Benchmark
+#          script for new uploads), Google Benchmark, clang-format (the
+#          format check of CI)
 #
 # Nothing missing: does nothing (so `make` can run it before every build).
 # Run as root with apt-get: installs exactly the missing packages. Anyone
@@ -17,7 +18,7 @@
 set -eu
 
 build_packages="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
-test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev"
+test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format"
 
 case "${1:-}" in
   build) wanted=$build_packages ;;

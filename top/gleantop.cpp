@@ -160,8 +160,8 @@ void check_known_nodes(Database& db, const Options& o) {
   for (const std::string& node : o.nodes)
     if (std::find(known.begin(), known.end(), node) == known.end())
       throw StoreError({db.path(), "node " + node + " was never imported", 0,
-                        "the store has " +
-                            (known.empty() ? std::string("no nodes yet") : "nodes " + joined(known))});
+                        "the store has " + (known.empty() ? std::string("no nodes yet")
+                                                          : "nodes " + joined(known))});
 }
 
 int show(const Options& o, std::ostream& out) {
@@ -251,7 +251,8 @@ int bulletin(const Options& o, std::ostream& out, std::ostream& err) {
   const Status written = write_bulletin(target, name, text, o.add);
   text = {};
   if (!written) {
-    stop_if_signalled(name + (o.add ? ": pages not added" : " not written (the old bulletin is kept)"));
+    stop_if_signalled(name +
+                      (o.add ? ": pages not added" : " not written (the old bulletin is kept)"));
     Failure failure = written.failure();
     failure.file = name;  // as the sysop named it
     tell(err, failure.message());

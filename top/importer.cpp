@@ -130,8 +130,8 @@ int64_t add_log_row(Database& db, std::string_view node, const std::string& log_
 }
 
 Failure stopped_problem(const std::string& log_name, int64_t line) {
-  return {log_name,
-          "line " + std::to_string(line) + ": a sign-on without a connect speed; the import stops there"};
+  return {log_name, "line " + std::to_string(line) +
+                        ": a sign-on without a connect speed; the import stops there"};
 }
 
 std::string now_text() {
@@ -317,7 +317,8 @@ Status read_node_record(std::string_view node, NodeConfig& config) {
   const ReadNodeFile record = read_node_config(node, config);
   if (record.ok()) return {};
   Failure failure{record.name, "cannot read the node record", record.error};
-  if (record.error == ENOENT) failure.fix = "the records here: " + record_names_text(node_records_here());
+  if (record.error == ENOENT)
+    failure.fix = "the records here: " + record_names_text(node_records_here());
   return failure;
 }
 

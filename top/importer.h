@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/record/node_config.h"
 #include "common/failure/failure.h"
+#include "common/record/node_config.h"
 #include "top/sqlite_db.h"
 
 namespace glean {
@@ -25,8 +25,8 @@ struct ImportResult {
   // Sign-on lines where the board's clock misbehaved (calls stored as
   // logged): "FILE: the board's clock: what", or empty.
   std::string clock_note;
-  bool unchanged = false;  // the log had nothing new; it was not read
-  bool new_log = false;    // not a log read before (first, rotated, replaced)
+  bool unchanged = false;          // the log had nothing new; it was not read
+  bool new_log = false;            // not a log read before (first, rotated, replaced)
   std::optional<Failure> failure;  // a problem of the node (its record, its log)
   bool ok() const { return !failure; }
   std::string problem() const { return failure ? failure->message() : std::string(); }

@@ -281,8 +281,8 @@ WHERE NOT EXISTS (SELECT 1 FROM call_spans) GROUP BY day, run;
        TransferDays days(db);
        Statement rows(db, "SELECT id, day FROM transfer_rows ORDER BY id");
        while (rows.step())
-         days.add(rows.integer(0), rows.is_null(1) ? std::nullopt
-                                                   : std::optional<Day>(rows.integer(1)));
+         days.add(rows.integer(0),
+                  rows.is_null(1) ? std::nullopt : std::optional<Day>(rows.integer(1)));
        days.finish();
        merge_days_of_all_day_tallies(db);
        // The calls' tallies by caller hold each call's downloads and uploads
@@ -314,7 +314,8 @@ void use_wal(Database& db) {
     }
     if (switch_to_wal(db)) return;
     if (waited >= kBusyTimeoutMs)
-      throw StoreError({db.path(), std::string("cannot switch to WAL mode: ") + sqlite3_errmsg(db.get())});
+      throw StoreError(
+          {db.path(), std::string("cannot switch to WAL mode: ") + sqlite3_errmsg(db.get())});
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -400,10 +401,9 @@ void open_store(Database& db, const std::function<void()>& waiting) {
   refuse_foreign(db, store);
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (store.version > kSchemaVersion)
-    throw StoreError({db.path(),
-                      "schema version " + std::to_string(store.version) +
-                          " is newer than this gleantop knows (" + std::to_string(kSchemaVersion) +
-                          "); use a newer gleantop"});
+    throw StoreError({db.path(), "schema version " + std::to_string(store.version) +
+                                     " is newer than this gleantop knows (" +
+                                     std::to_string(kSchemaVersion) + "); use a newer gleantop"});
   // Pages of 4 KiB for a new store (an existing one keeps its own; SQLite
   // fixes the size when the first page is written, which the switch to WAL
   // does). The nightly import of a day's log into a large store changes

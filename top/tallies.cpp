@@ -340,9 +340,9 @@ void merge_days_of_all_day_tallies(Database& db) {
   // The calls' tallies are not kept: they are counted again from the calls
   // (rebuild_call_tallies).
   for (const int64_t list : lists)
-    for (const TallyRows& shape :
-         tallied_for_all_days(static_cast<int>(list)) ? rows_of(static_cast<int>(list))
-                                                      : std::vector<TallyRows>{}) {
+    for (const TallyRows& shape : tallied_for_all_days(static_cast<int>(list))
+                                      ? rows_of(static_cast<int>(list))
+                                      : std::vector<TallyRows>{}) {
       const std::string copy =
           std::string("INSERT INTO tallies_merged SELECT list, item, ") +
           (shape.day == kPerDay.day ? "day" : "-2") + ", " +

@@ -69,7 +69,8 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
     sql += " AND " + rule_condition(rule, "+t");
     if (!q.with_local) sql += " AND +t.local = 0";
   } else {
-    sql += "transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " + rule_condition(rule, "t");
+    sql +=
+        "transfer_rows AS t JOIN logs AS l ON l.id = t.log_id WHERE " + rule_condition(rule, "t");
     sql += common_filters(q, "t.", params);
   }
   if (!q.nodes.empty()) sql += " AND l.node IN (" + params.add_all(q.nodes) + ")";

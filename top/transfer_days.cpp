@@ -21,7 +21,8 @@ void TransferDays::add(int64_t id, std::optional<Day> day) {
 }
 
 void TransferDays::store() {
-  for (const Run& run : waiting_) insert_.bind(1, run.day).bind(2, run.first).bind(3, run.last).run();
+  for (const Run& run : waiting_)
+    insert_.bind(1, run.day).bind(2, run.first).bind(3, run.last).run();
   waiting_.clear();
 }
 

@@ -197,7 +197,8 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
     insert_batch_.run();
     // The rows of one statement get ids one after the other, up to the last.
     const int64_t first = db_.last_insert_id() - static_cast<int64_t>(kBatch) + 1;
-    for (size_t j = 0; j < kBatch; ++j) days_.add(first + static_cast<int64_t>(j), rows[i + j].date);
+    for (size_t j = 0; j < kBatch; ++j)
+      days_.add(first + static_cast<int64_t>(j), rows[i + j].date);
   }
   for (; i < rows.size(); ++i) {
     prepare(rows[i], bound_[0]);

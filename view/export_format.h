@@ -3,14 +3,14 @@
 // format is one row (its option, its operands and line in the usage, the
 // writer); the command line, the usage and the dispatch all read the table, so
 // the next output kind is one more row.
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "common/failure/failure.h"
 #include "common/display/output.h"
 #include "common/display/text_source.h"
+#include "common/failure/failure.h"
 #include "common/process/signals.h"
 
 namespace glean {

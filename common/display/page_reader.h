@@ -12,7 +12,7 @@
 
 #include "common/display/at_codes.h"
 #include "common/display/text_source.h"
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

@@ -20,5 +20,4 @@ bool LogLineReader::next(LogLine& line) {
   return true;
 }
 
-
 }  // namespace glean

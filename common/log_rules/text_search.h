@@ -108,9 +108,7 @@ class Needle {
 #endif
   }
 
-  bool in(PaddedLine line) const {
-    return find(line) != std::string_view::npos;
-  }
+  bool in(PaddedLine line) const { return find(line) != std::string_view::npos; }
 
   // The position of the rarest pair of neighbouring characters (texts of two
   // characters or more).

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 #include "common/window/tty.h"
 
 namespace glean {

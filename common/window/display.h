@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/screen/screen.h"
 #include "common/window/keys.h"
-#include "common/window/screen.h"
 
 namespace glean {
 

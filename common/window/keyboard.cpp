@@ -5,7 +5,7 @@
 
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 #include "common/window/ticks.h"
 
 namespace glean {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/screen/screen.h"
 #include "common/window/console.h"
 #include "common/window/display.h"
 #include "common/window/keyboard.h"
-#include "common/window/screen.h"
 #include "common/window/windows.h"
 
 namespace glean {

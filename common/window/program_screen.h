@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/process/exit_status.h"
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

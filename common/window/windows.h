@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

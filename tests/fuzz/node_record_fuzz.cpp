@@ -33,9 +33,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/record/node_config.h"
 #include "common/process/program_exit.h"
 #include "common/process/signals.h"
+#include "common/record/node_config.h"
 #include "common/window/console.h"
 #include "common/window/kit.h"
 #include "editor/editor.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/process/signals.h"
 #include "common/log_rules/caller_lines.h"
 #include "common/log_rules/classify.h"
 #include "common/log_rules/transfers.h"
+#include "common/process/signals.h"
 #include "tests/processor/processor_test_support.h"
 #include "tests/support/xorshift.h"
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/tmux_session.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/log_feeder.h"
+#include "tests/support/tmux_session.h"
 
 namespace glean::faults {
 namespace {

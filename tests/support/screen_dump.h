@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 

@@ -131,7 +131,8 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options)
       // Sanitizer builds: leaks inside ncurses are not ours (the
       // full stacks let the suppressions see the library).
       "-e",
-      "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" GLEAN_SOURCE_DIR "/tests/support/lsan.supp"};
+      "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=" GLEAN_SOURCE_DIR
+      "/tests/support/lsan.supp"};
   for (const std::string& e : options_.env) {
     args.push_back("-e");
     args.push_back(e);

@@ -28,7 +28,7 @@ chmod +x "$work/fake/"*
 cp "$work/fake/dpkg-query" "$work/fake/id" "$work/fake-no-apt/"
 
 build="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
-tests="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev"
+tests="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format"
 
 # run NAME PATH UID "INSTALLED" ARGS...: sets status, out (stdout and stderr) and apt (the calls).
 run() {
@@ -55,12 +55,12 @@ run "build needs no test-only package" "$work/fake" 1000 "$build" build
 expect_status 0
 expect_apt ""
 
-run "a user gets the line to run" "$work/fake" 1000 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev" test
+run "a user gets the line to run" "$work/fake" 1000 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format" test
 expect_status 1
 expect_apt ""
 expect_said "as root, run:  apt-get install -y --no-install-recommends chromium tmux"
 
-run "root installs exactly what is missing" "$work/fake" 0 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev" test
+run "root installs exactly what is missing" "$work/fake" 0 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format" test
 expect_status 0
 expect_apt "update -q
 install -y -q --no-install-recommends chromium tmux"

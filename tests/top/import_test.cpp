@@ -128,7 +128,8 @@ TEST_F(ImportTest, DayRunsCoverEveryDatedTransferOnceWithItsDay) {
   const Rows runs = dated_days(
       "SELECT t.id, d.day FROM transfer_days d JOIN transfer_rows t ON t.id BETWEEN d.first_id "
       "AND d.last_id ORDER BY t.id");
-  EXPECT_EQ(runs, dated_days("SELECT id, day FROM transfer_rows WHERE day IS NOT NULL ORDER BY id"));
+  EXPECT_EQ(runs,
+            dated_days("SELECT id, day FROM transfer_rows WHERE day IS NOT NULL ORDER BY id"));
   EXPECT_EQ(runs.size(), 2u * 11 * 300);
   // A period's list counts the transfers of its days, as the store has them.
   const int64_t counted = store_integer(

@@ -3,8 +3,8 @@
 // and the bulletin come out as from a store made by this version.
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/top/store_query.h"

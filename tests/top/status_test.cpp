@@ -61,11 +61,12 @@ TEST(Status, TellsEachNodesLastImportAndTodaysTransfers) {
                   "\"ok\": true, \"nodes\": [{\"node\": \"001\", \"log\": "
                   "\"C:\\\\WC30\\\\ACTIVITY.001\""))
       << json.out;
-  EXPECT_TRUE(has(json.out,
-                  "\"by\": \"import\", \"ok\": true, \"added\": 3, \"problem\": null}, "
-                  "\"read_to\": " +
-                      size + ", \"log_size\": " + size +
-                      ", \"transfers_today\": 2, \"calls_today\": 1, \"watch\": null, \"ok\": true"))
+  EXPECT_TRUE(
+      has(json.out,
+          "\"by\": \"import\", \"ok\": true, \"added\": 3, \"problem\": null}, "
+          "\"read_to\": " +
+              size + ", \"log_size\": " + size +
+              ", \"transfers_today\": 2, \"calls_today\": 1, \"watch\": null, \"ok\": true"))
       << json.out;
 }
 

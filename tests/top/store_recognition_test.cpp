@@ -55,8 +55,8 @@ TEST(StoreRecognition, AnotherProgramsDatabaseIsRefusedUntouched) {
     const std::string bytes = file_bytes(kStoreName);
     // Nothing is made beside it either (a look at a WAL database through an
     // ordinary connection leaves a -wal and a -shm file).
-    const bool beside = std::filesystem::exists("glean.db-wal") ||
-                        std::filesystem::exists("glean.db-shm");
+    const bool beside =
+        std::filesystem::exists("glean.db-wal") || std::filesystem::exists("glean.db-shm");
     for (auto args : {std::vector<std::string>{"import", "001"},
                       {"show"},
                       {"bulletin", "001", "--out", "BULL.BBS"}}) {
@@ -112,7 +112,8 @@ TEST(StoreRecognition, AForeignWalIsNotCheckpointedIntoItsDatabase) {
   for (auto args : {std::vector<std::string>{"import", "001"}, {"show"}}) {
     const RunResult r = board.run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (tables notes", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("gleantop: glean.db: not a gleantop store (tables notes", 0), 0u)
+        << r.err;
     EXPECT_TRUE(file_bytes(kStoreName) == bytes) << "the database file changed";
     EXPECT_TRUE(file_bytes("glean.db-wal") == wal) << "its WAL changed";
   }

@@ -74,8 +74,8 @@ void fill_disk(const std::string& dir) {
 
 int64_t transfers_of(const std::string& file) {
   return store_integer(
-      ("SELECT count(*) FROM transfers t JOIN files f ON f.id = t.file_id WHERE f.name = '" +
-       file + "'")
+      ("SELECT count(*) FROM transfers t JOIN files f ON f.id = t.file_id WHERE f.name = '" + file +
+       "'")
           .c_str());
 }
 
@@ -108,7 +108,8 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   // The bulletin's directory is not there yet.
   one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\LATER\\BULL98.BBS'\n");
   WatchProcess watch;
-  size_t at = static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
+  size_t at =
+      static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
 
   fs::create_directories(board.dir() / "c/LATER");
   append_log(board, "001", download("SECOND.ZIP"));
@@ -196,7 +197,8 @@ TEST(Watch, ANodeRecordThatChangesOrIsRemovedIsFollowed) {
   ASSERT_TRUE(read_node_config("001", c).ok());
   set_field(c.activity_log_path, "C:\\OTHER");
   fs::create_directories(board.dir() / "c/OTHER");
-  write_bytes(board.dir() / "c/OTHER/ACTIVITY.001", sign_on("MARY", "ROE") + download("SECOND.ZIP"));
+  write_bytes(board.dir() / "c/OTHER/ACTIVITY.001",
+              sign_on("MARY", "ROE") + download("SECOND.ZIP"));
   write_bytes(board.dir() / "GLEANSET.001.NEW",
               std::string_view(reinterpret_cast<const char*>(&c), sizeof c));
   fs::rename(board.dir() / "GLEANSET.001.NEW", board.dir() / "GLEANSET.001");
@@ -252,7 +254,8 @@ TEST(Watch, AFullDiskIsSaidAndTheStoreTakesTheChangeWhenThereIsRoomAgain) {
   // Appended in one write, as the board adds lines: a rewrite of the whole
   // log could be read while it is part written, and be taken as another log.
   std::string more;
-  for (int i = 0; i < 2000; ++i) more += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
+  for (int i = 0; i < 2000; ++i)
+    more += download(std::string("F").append(std::to_string(i)).append(".ZIP"));
   append_log(board, "001", more);
   at = static_cast<size_t>(watch.wait_for("node 001: tried again at the next change", at + 1));
   // SQLite's words for it, or the system's.
@@ -283,7 +286,8 @@ TEST(Watch, ABulletinOnAFullDiskStaysWholeAndIsWrittenAgainAtTheNextChange) {
 
   fill_disk(board.dir() / "out");
   append_log(board, "001", download("SECOND.ZIP"));
-  at = static_cast<size_t>(watch.wait_for("bulletin " + board.dir() / "out/BULL98.BBS: failed", at + 1));
+  at = static_cast<size_t>(
+      watch.wait_for("bulletin " + board.dir() / "out/BULL98.BBS: failed", at + 1));
   EXPECT_TRUE(contains(watch.all(), "No space left on device")) << watch.all();
   EXPECT_EQ(file_bytes(board.dir() / "out/BULL98.BBS"), before);
 
@@ -362,7 +366,8 @@ TEST(Watch, ALogDirectoryThatIsNotThereYetIsLookedAt) {
   NodeConfig c{};
   ASSERT_TRUE(read_node_config("001", c).ok());
   set_field(c.activity_log_path, "C:\\LATER");
-  write_bytes(board.dir() / "GLEANSET.001", std::string_view(reinterpret_cast<const char*>(&c), sizeof c));
+  write_bytes(board.dir() / "GLEANSET.001",
+              std::string_view(reinterpret_cast<const char*>(&c), sizeof c));
   write_bytes("glean.toml", kQuickWatch);
   WatchProcess watch;
   size_t at = static_cast<size_t>(watch.wait_for("LATER: cannot watch"));

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/window/screen.h"
+#include "common/screen/screen.h"
 
 namespace glean {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "common/process/signals.h"
+#include "common/screen/screen.h"
 #include "common/window/display_factory.h"
 #include "common/window/keys.h"
-#include "common/window/screen.h"
 
 namespace {
 

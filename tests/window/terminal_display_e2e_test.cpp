@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "common/glyphs/glyphs.h"
-#include "tests/support/tmux_session.h"
 #include "tests/support/screen_dump.h"
+#include "tests/support/tmux_session.h"
 
 namespace glean::e2e {
 namespace {

@@ -1,13 +1,13 @@
 #include "top/config/glean_config.h"
 
 #include <sys/stat.h>
+#include <toml++/toml.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "common/record/node_records.h"
 #include "top/lists.h"
@@ -71,7 +71,8 @@ bool Reader::keys(const toml::table& table, const std::string& prefix,
       if (candidate.name == k.str()) found = &candidate;
     if (!found) {
       std::string names;
-      for (const Key& candidate : known) names += (names.empty() ? "" : ", ") + std::string(candidate.name);
+      for (const Key& candidate : known)
+        names += (names.empty() ? "" : ", ") + std::string(candidate.name);
       // The key's own line: a value may span several.
       if (!error_.empty()) return false;
       error_ = name_ + ":" + std::to_string(k.source().begin.line) + ": " + key +
@@ -95,7 +96,8 @@ bool Reader::text(const toml::node& n, const std::string& key, std::string& out,
 // '-' would be taken for an option.
 bool Reader::path(const toml::node& n, const std::string& key, std::string& out) {
   if (!text(n, key, out)) return false;
-  if (out[0] == '-') return fail(n, key, "expected a path that does not start with - (write ./" + out + ")");
+  if (out[0] == '-')
+    return fail(n, key, "expected a path that does not start with - (write ./" + out + ")");
   return true;
 }
 
@@ -105,8 +107,9 @@ bool Reader::whole(const toml::node& n, const std::string& key, int64_t& out, in
   const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
   if (!i) return fail(n, key, "expected a whole number" + range);
   if (i->get() < low || i->get() > high)
-    return fail(n, key, std::to_string(i->get()) + " is out of range (expected a whole number" +
-                            range + ")");
+    return fail(
+        n, key,
+        std::to_string(i->get()) + " is out of range (expected a whole number" + range + ")");
   out = i->get();
   return true;
 }
@@ -160,40 +163,48 @@ bool Reader::each_table(const toml::node& n, const std::string& key,
 bool Reader::bulletin(const toml::node& n, const std::string& key) {
   return each_table(n, key, [&](const toml::table& t, const std::string& item) {
     BulletinConfig b;
-    const bool read = keys(t, item + ".", {
-      {"node", [&](const toml::node& v, const std::string& k) {
-         if (!text(v, k, b.node)) return false;
-         if (!is_node_id(b.node)) return fail(v, k, "expected a node id such as \"001\"");
-         b.node = padded_node(b.node);
-         return true;
-       }},
-      {"path", [&](const toml::node& v, const std::string& k) { return path(v, k, b.path); }},
-      {"lists", [&](const toml::node& v, const std::string& k) {
-         const std::string expected = "expected a list of lists from " + list_names();
-         const auto* a = v.as_array();
-         if (!a || a->empty()) return fail(v, k, expected);
-         for (const toml::node& l : *a) {
-           const auto* s = l.as_string();
-           if (!s || !find_list(s->get()))
-             return fail(l, k, (s ? "unknown list \"" + s->get() + "\" (" : "(") + expected + ")");
-           b.lists.push_back(s->get());
-         }
-         return true;
-       }},
-      {"period", [&](const toml::node& v, const std::string& k) {
-         if (!text(v, k, b.period)) return false;
-         for (std::string_view p : kPeriods)
-           if (b.period == p) return true;
-         return fail(v, k, "unknown period \"" + b.period +
+    const bool read = keys(
+        t, item + ".",
+        {
+            {"node",
+             [&](const toml::node& v, const std::string& k) {
+               if (!text(v, k, b.node)) return false;
+               if (!is_node_id(b.node)) return fail(v, k, "expected a node id such as \"001\"");
+               b.node = padded_node(b.node);
+               return true;
+             }},
+            {"path", [&](const toml::node& v, const std::string& k) { return path(v, k, b.path); }},
+            {"lists",
+             [&](const toml::node& v, const std::string& k) {
+               const std::string expected = "expected a list of lists from " + list_names();
+               const auto* a = v.as_array();
+               if (!a || a->empty()) return fail(v, k, expected);
+               for (const toml::node& l : *a) {
+                 const auto* s = l.as_string();
+                 if (!s || !find_list(s->get()))
+                   return fail(l, k,
+                               (s ? "unknown list \"" + s->get() + "\" (" : "(") + expected + ")");
+                 b.lists.push_back(s->get());
+               }
+               return true;
+             }},
+            {"period",
+             [&](const toml::node& v, const std::string& k) {
+               if (!text(v, k, b.period)) return false;
+               for (std::string_view p : kPeriods)
+                 if (b.period == p) return true;
+               return fail(v, k,
+                           "unknown period \"" + b.period +
                                "\" (expected today, yesterday, week, month, year or all)");
-       }},
-      {"top", [&](const toml::node& v, const std::string& k) {
-         return whole(v, k, b.top, 1, 1000000);
-       }},
-    });
+             }},
+            {"top", [&](const toml::node& v,
+                        const std::string& k) { return whole(v, k, b.top, 1, 1000000); }},
+        });
     if (!read) return false;
-    if (b.node.empty()) return fail(t, item + ".node", "missing (expected the node id whose record gives the look)");
-    if (b.path.empty()) return fail(t, item + ".path", "missing (expected the display file to write)");
+    if (b.node.empty())
+      return fail(t, item + ".node", "missing (expected the node id whose record gives the look)");
+    if (b.path.empty())
+      return fail(t, item + ".path", "missing (expected the display file to write)");
     if (b.lists.empty()) b.lists.push_back("leechers");
     c_.bulletins.push_back(std::move(b));
     return true;
@@ -203,16 +214,20 @@ bool Reader::bulletin(const toml::node& n, const std::string& key) {
 bool Reader::announce(const toml::node& n, const std::string& key) {
   return each_table(n, key, [&](const toml::table& t, const std::string& item) {
     AnnounceConfig a;
-    const bool read = keys(t, item + ".", {
-      {"mark", [&](const toml::node& v, const std::string& k) { return text(v, k, a.mark); }},
-      {"command", [&](const toml::node& v, const std::string& k) { return text(v, k, a.command); }},
-      {"timeout", [&](const toml::node& v, const std::string& k) {
-         return whole(v, k, a.timeout_s, 1, 86400);
-       }},
-    });
+    const bool read = keys(
+        t, item + ".",
+        {
+            {"mark", [&](const toml::node& v, const std::string& k) { return text(v, k, a.mark); }},
+            {"command",
+             [&](const toml::node& v, const std::string& k) { return text(v, k, a.command); }},
+            {"timeout", [&](const toml::node& v,
+                            const std::string& k) { return whole(v, k, a.timeout_s, 1, 86400); }},
+        });
     if (!read) return false;
-    if (a.mark.empty()) return fail(t, item + ".mark", "missing (expected the name of the uploads' mark)");
-    if (a.command.empty()) return fail(t, item + ".command", "missing (expected the command to run)");
+    if (a.mark.empty())
+      return fail(t, item + ".mark", "missing (expected the name of the uploads' mark)");
+    if (a.command.empty())
+      return fail(t, item + ".command", "missing (expected the command to run)");
     c_.announcements.push_back(std::move(a));
     return true;
   });
@@ -222,15 +237,18 @@ bool Reader::site(const toml::node& n, const std::string& key) {
   const auto* t = n.as_table();
   if (!t) return fail(n, key, "expected a table, written [site]");
   SiteConfig s;
-  const bool read = keys(*t, key + ".", {
-    {"dir", [&](const toml::node& v, const std::string& k) { return path(v, k, s.dir); }},
-    {"base_url", [&](const toml::node& v, const std::string& k) {
-       if (!text(v, k, s.base_url)) return false;
-       if (s.base_url.rfind("https://", 0) != 0 && s.base_url.rfind("http://", 0) != 0)
-         return fail(v, k, "expected an address that starts with https:// or http://");
-       return true;
-     }},
-  });
+  const bool read = keys(
+      *t, key + ".",
+      {
+          {"dir", [&](const toml::node& v, const std::string& k) { return path(v, k, s.dir); }},
+          {"base_url",
+           [&](const toml::node& v, const std::string& k) {
+             if (!text(v, k, s.base_url)) return false;
+             if (s.base_url.rfind("https://", 0) != 0 && s.base_url.rfind("http://", 0) != 0)
+               return fail(v, k, "expected an address that starts with https:// or http://");
+             return true;
+           }},
+      });
   if (!read) return false;
   if (s.dir.empty()) return fail(n, key + ".dir", "missing (expected the directory of the site)");
   c_.site = std::move(s);
@@ -241,22 +259,30 @@ bool Reader::watch(const toml::node& n, const std::string& key) {
   const auto* t = n.as_table();
   if (!t) return fail(n, key, "expected a table, written [watch]");
   WatchTimings& w = c_.watch;
-  return keys(*t, key + ".", {
-    {"quiet", [&](const toml::node& v, const std::string& k) { return seconds_ms(v, k, w.quiet_ms); }},
-    {"poll", [&](const toml::node& v, const std::string& k) { return whole(v, k, w.poll_s, 1, 3600); }},
-    {"retry", [&](const toml::node& v, const std::string& k) { return whole(v, k, w.retry_s, 1, 3600); }},
-  });
+  return keys(*t, key + ".",
+              {
+                  {"quiet", [&](const toml::node& v,
+                                const std::string& k) { return seconds_ms(v, k, w.quiet_ms); }},
+                  {"poll", [&](const toml::node& v,
+                               const std::string& k) { return whole(v, k, w.poll_s, 1, 3600); }},
+                  {"retry", [&](const toml::node& v,
+                                const std::string& k) { return whole(v, k, w.retry_s, 1, 3600); }},
+              });
 }
 
 std::variant<Config, ConfigError> Reader::read() {
   c_.from_file = true;
-  const bool ok = keys(root_, "", {
-    {"nodes", [this](const toml::node& v, const std::string& k) { return nodes(v, k); }},
-    {"bulletin", [this](const toml::node& v, const std::string& k) { return bulletin(v, k); }},
-    {"announce", [this](const toml::node& v, const std::string& k) { return announce(v, k); }},
-    {"site", [this](const toml::node& v, const std::string& k) { return site(v, k); }},
-    {"watch", [this](const toml::node& v, const std::string& k) { return watch(v, k); }},
-  });
+  const bool ok =
+      keys(root_, "",
+           {
+               {"nodes", [this](const toml::node& v, const std::string& k) { return nodes(v, k); }},
+               {"bulletin",
+                [this](const toml::node& v, const std::string& k) { return bulletin(v, k); }},
+               {"announce",
+                [this](const toml::node& v, const std::string& k) { return announce(v, k); }},
+               {"site", [this](const toml::node& v, const std::string& k) { return site(v, k); }},
+               {"watch", [this](const toml::node& v, const std::string& k) { return watch(v, k); }},
+           });
   if (!ok) return ConfigError{error_};
   return c_;
 }

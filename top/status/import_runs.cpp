@@ -40,7 +40,7 @@ std::optional<ImportRun> last_import_run(Database& db, std::string_view node) {
               "WHERE node = ?1 ORDER BY id DESC LIMIT 1");
   q.bind(1, node);
   if (!q.step()) return std::nullopt;
-  return ImportRun{std::string(node),        std::string(q.text(0)), std::string(q.text(1)),
+  return ImportRun{std::string(node),      std::string(q.text(0)), std::string(q.text(1)),
                    std::string(q.text(2)), q.integer(3),           std::string(q.text(4))};
 }
 

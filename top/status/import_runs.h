@@ -19,7 +19,7 @@ struct ImportRun {
   std::string started, finished;  // UTC, YYYY-MM-DDTHH:MM:SSZ
   std::string by;                 // "import" or "watch"
   int64_t added = 0;
-  std::string problem;            // empty when it worked
+  std::string problem;  // empty when it worked
 };
 
 struct WatchAction {

@@ -39,8 +39,7 @@ std::string json_node(const NodeStatus& s) {
   std::string j = "{\"node\": " + json_text(s.node);
   j += ", \"log\": " + (s.log_dos_path.empty() ? "null" : json_text(dos_path_text(s.log_dos_path)));
   j += ", \"log_path\": " + (s.log_path.empty() ? "null" : json_text(s.log_path));
-  j += ", \"record_problem\": " +
-       (s.record_problem.empty() ? "null" : json_text(s.record_problem));
+  j += ", \"record_problem\": " + (s.record_problem.empty() ? "null" : json_text(s.record_problem));
   if (const auto& r = s.last_import)
     j += ", \"last_import\": {\"started\": " + json_text(r->started) +
          ", \"finished\": " + json_text(r->finished) + ", \"by\": " + json_text(r->by) +
@@ -74,9 +73,9 @@ std::string text_node(const NodeStatus& s) {
   if (!s.record_problem.empty())
     t += "  record: " + u(s.record_problem) + "\n";
   else
-    t += "  log: " + u(dos_path_text(s.log_dos_path)) + "\n  file: " +
-         (s.log_path.empty() ? "none" : u(s.log_path)) + (s.log_size ? "" : ", not there now") +
-         "\n";
+    t += "  log: " + u(dos_path_text(s.log_dos_path)) +
+         "\n  file: " + (s.log_path.empty() ? "none" : u(s.log_path)) +
+         (s.log_size ? "" : ", not there now") + "\n";
   if (const auto& r = s.last_import)
     t += "  last import: " + u(r->finished) + " by " + u(r->by) + ": " +
          (r->problem.empty() ? transfers_text(r->added) + " added" : "failed: " + u(r->problem)) +

@@ -1,11 +1,11 @@
 #include "top/watch/change_feed.h"
 
+#include <strings.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 namespace glean {
 namespace {
@@ -83,9 +83,8 @@ bool ChangeFeed::restat(LogState& log) {
     now.device = now.inode = 0;
     now.size = now.change_ns = 0;
   }
-  const bool differs = now.seen != log.seen || now.device != log.device ||
-                       now.inode != log.inode || now.size != log.size ||
-                       now.change_ns != log.change_ns;
+  const bool differs = now.seen != log.seen || now.device != log.device || now.inode != log.inode ||
+                       now.size != log.size || now.change_ns != log.change_ns;
   log = now;
   return differs;
 }

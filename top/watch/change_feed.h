@@ -50,8 +50,8 @@ class ChangeFeed {
     int64_t size = 0, change_ns = 0;
   };
   struct Dir {
-    int wd = -1;              // -1: looked at only
-    bool evented = false;     // an event since the last look
+    int wd = -1;           // -1: looked at only
+    bool evented = false;  // an event since the last look
     bool said_look = false;
   };
   void watch_dir(const std::string& dir);

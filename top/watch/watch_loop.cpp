@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-
 #include <string.h>
 
 #include <algorithm>
@@ -63,9 +62,9 @@ class Watch {
   std::vector<WatchTarget> targets_;
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
   std::vector<OutputJob> jobs_;
-  std::set<size_t> pending_;   // jobs to make (again)
-  bool outputs_due_ = true;    // after a change, at the start, at the retry time
-  std::set<size_t> unusable_;  // jobs whose command line is refused
+  std::set<size_t> pending_;            // jobs to make (again)
+  bool outputs_due_ = true;             // after a change, at the start, at the retry time
+  std::set<size_t> unusable_;           // jobs whose command line is refused
   std::set<std::string> failed_nodes_;  // whose last import failed
   std::map<std::string, std::string> failures_said_;
   std::optional<Clock::time_point> retry_at_;
@@ -110,7 +109,8 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
   if (changes.records) {
     read_records();
     // A record that changed may name another log: every node is looked at.
-    for (const WatchTarget& t : targets_) due_[t.node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
+    for (const WatchTarget& t : targets_)
+      due_[t.node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
   }
   for (const std::string& node : changes.nodes)
     due_[node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
@@ -179,8 +179,9 @@ int Watch::run() {
   auto now = Clock::now();
   for (const WatchTarget& t : targets_) due_[t.node] = now;
   say("gleantop: watching " + std::to_string(targets_.size()) +
-      (targets_.size() == 1 ? " node" : " nodes") + (feed_.fd() < 0 ? " by looking every " +
-      std::to_string(config_.watch.poll_s) + " s" : " (inotify)"));
+      (targets_.size() == 1 ? " node" : " nodes") +
+      (feed_.fd() < 0 ? " by looking every " + std::to_string(config_.watch.poll_s) + " s"
+                      : " (inotify)"));
   next_look_ = now + std::chrono::seconds(config_.watch.poll_s);
   next_feed_ = now;
   bool ready = false;

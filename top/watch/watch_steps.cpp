@@ -59,7 +59,8 @@ std::vector<OutputJob> output_jobs(const Config& c) {
   }
   if (c.site) {
     OutputJob job{"site " + c.site->dir, {"site", c.site->dir}};
-    if (!c.site->base_url.empty()) job.args.insert(job.args.end(), {"--base-url", c.site->base_url});
+    if (!c.site->base_url.empty())
+      job.args.insert(job.args.end(), {"--base-url", c.site->base_url});
     jobs.push_back(std::move(job));
   }
   for (const AnnounceConfig& a : c.announcements)
