@@ -1,24 +1,15 @@
 #include "editor/arguments.h"
 
-#include <algorithm>
+#include "common/record/node_records.h"
 
 namespace glean {
 namespace {
-
-constexpr size_t kNodeIdMax = 3;
-
-bool node_letter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // As the node prompt takes a typed id: right-justified in three places, the
 // blanks before it made zeros. Letters and digits only: the id is the file
 // name's extension. "0" is no node (the prompt refuses it too).
 std::string node_id_from(std::string_view arg) {
-  if (arg.empty() || arg.size() > kNodeIdMax || !std::all_of(arg.begin(), arg.end(), node_letter))
-    return {};
-  std::string id = std::string(kNodeIdMax - arg.size(), '0') + std::string(arg);
-  return arg == "0" ? std::string() : id;
+  return is_node_id(arg) ? padded_node(arg) : std::string();
 }
 
 EditorArguments usage_error(std::string text) {

@@ -22,14 +22,16 @@ bool same_letters(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string padded_node(std::string_view node) {
-  bool digits = !node.empty() && node.size() < 3;
-  for (char c : node) digits = digits && c >= '0' && c <= '9';
-  return digits ? std::string(3 - node.size(), '0') + std::string(node) : std::string(node);
+  if (!is_node_id(node)) return std::string(node);
+  return std::string(3 - node.size(), '0') + std::string(node);
 }
 
 bool is_node_id(std::string_view text) {
-  return !text.empty() && text.size() <= 3 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const auto letter_or_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  return !text.empty() && text.size() <= 3 && text != "0" &&
+         std::all_of(text.begin(), text.end(), letter_or_digit);
 }
 
 std::string node_of_record_name(std::string_view file_name) {

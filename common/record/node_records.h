@@ -7,14 +7,16 @@
 
 namespace glean {
 
-// A node id as the files name it: one or two digits are padded to three
-// ("7" -> "007"), as gleanset pads what is typed at its prompt.
+// A node id as the files name it: a shorter one is right-justified in three
+// places with zeros ("7" -> "007"), as gleanset takes what is typed at its
+// prompt and on its command line.
 std::string padded_node(std::string_view node);
-// Whether `text` is a node id as the new programs take one on their command
-// lines and in glean.toml: 1 to 3 digits (7, 07, 007).
+// Whether `text` is a node id as gleanset makes records of them: 1 to 3
+// letters or digits (the record's file name extension), not "0".
 bool is_node_id(std::string_view text);
 // What a node id is, for the message that refuses one that is not.
-inline constexpr std::string_view kNodeIdText = "a node id is 1 to 3 digits, as in 001 or 7";
+inline constexpr std::string_view kNodeIdText =
+    "a node id is 1 to 3 letters or digits, as in 001 or 7";
 
 // The node id of a record's file name ("gleanset.001" -> "001"); empty when
 // the name is not a record's.

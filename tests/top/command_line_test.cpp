@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "common/record/node_records.h"
 #include "tests/top/store_query.h"
 #include "tests/top/top_test_support.h"
 
@@ -41,15 +42,16 @@ TEST(NodeIds, OneOrTwoDigitsArePaddedAsGleansetPadsThem) {
   EXPECT_EQ(b.status, 0) << b.err;
 }
 
-// Whatever the command, a node id that is not 1 to 3 digits is a wrong
-// command line (status 2), refused with one message that says what one is.
-TEST(NodeIds, AnythingButOneToThreeDigitsIsACommandLineError) {
+// Whatever the command, a node id that is not 1 to 3 letters or digits (as
+// gleanset makes records of them) is a wrong command line (status 2), refused
+// with one message that says what one is.
+TEST(NodeIds, AnythingButOneToThreeLettersOrDigitsIsACommandLineError) {
   Board board;
   board.add_node("001");
-  for (const char* id : {"abc", "0001", "1a", "-1x", "..", "1 2", ""}) {
+  for (const char* id : {"0001", "abcd", "-1x", "..", "1 2", "", "0", "1_"}) {
     SCOPED_TRACE(id);
     const std::string said = std::string("gleantop: not a node id: ") + id +
-                             " (a node id is 1 to 3 digits, as in 001 or 7)\n";
+                             " (a node id is 1 to 3 letters or digits, as in 001 or 7)\n";
     for (const auto& args : {std::vector<std::string>{"import", id},
                              {"import", "001", id},
                              {"bulletin", id, "--out", "B.BBS"},
@@ -60,6 +62,20 @@ TEST(NodeIds, AnythingButOneToThreeDigitsIsACommandLineError) {
     }
   }
   EXPECT_FALSE(fs::exists("glean.db"));
+}
+
+// A node of letters, as gleanset makes one (GLEANSET.ABC; "ab" is 0AB), is a
+// node as any other: a missing record is status 1, naming the records there.
+TEST(NodeIds, LettersAreANodeIdAsGleansetTakesThem) {
+  Board board;
+  board.add_node("001");
+  for (const char* id : {"abc", "ab", "1a"}) {
+    SCOPED_TRACE(id);
+    const RunResult r = board.run({"import", id});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string record = std::string("GLEANSET.") + padded_node(id);
+    EXPECT_NE(r.err.find(record + ": cannot read the node record"), std::string::npos) << r.err;
+  }
 }
 
 TEST(NodeIds, AMissingRecordSaysWhichRecordsThereAre) {
