@@ -379,14 +379,26 @@ int schema_version(Database& db) {
 
 // A first look at an existing file before the store's connection reads it:
 // another program's database is refused through a look that makes no -wal or
-// -shm file beside it, whatever its journal mode. A file that looks empty or
-// like a store here is looked at again through the store's connection, which
-// also sees what a WAL holds.
+// -shm file beside it, whatever its journal mode. Only a file without a WAL
+// beside it is looked at so: nothing writes its pages then (a gleantop store
+// is always in WAL mode, and its pages reach the file only in a checkpoint,
+// while the WAL is there), so the look, which takes no lock, cannot read
+// half-written pages. A file that looks empty or like a store here, or that
+// could not be read so, is looked at again through the store's connection,
+// which also sees what a WAL holds.
 void look_before_reading(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || st.st_size == 0) return;  // a store to be made
-  Database look(path, Database::LookOnly{});
-  refuse_foreign(look, recognise(look));
+  if (stat((path + "-wal").c_str(), &st) == 0) return;
+  Recognised seen;
+  try {
+    Database look(path, Database::LookOnly{});
+    seen = recognise(look);
+  } catch (const StoreError&) {
+    return;  // the store's connection says what it is
+  }
+  if (seen.kind == StoreKind::foreign)
+    throw StoreError({path, "not a gleantop store (" + seen.why + "); left as it is"});
 }
 
 void open_store(Database& db, const std::function<void()>& waiting) {
