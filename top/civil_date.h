@@ -64,6 +64,8 @@ std::string iso_date(Day day);
 // The same into `out` (room for 10), without printf: the length written.
 size_t format_iso_date(Day day, char* out);
 std::string board_date(Day day);
+// The time now, UTC, YYYY-MM-DDTHH:MM:SSZ (when a run began or ended).
+std::string utc_now();
 
 // Today in local time.
 Day local_today();

@@ -134,15 +134,6 @@ Failure stopped_problem(const std::string& log_name, int64_t line) {
                         ": a sign-on without a connect speed; the import stops there"};
 }
 
-std::string now_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 constexpr int64_t kSignalLookMask = 4095;  // a look at the signals every 4,096 lines
 
 // One pass over the new part of a log, through the log rules.
@@ -364,7 +355,7 @@ ImportResult import_node(Database& db, std::string_view node) {
   const int64_t lines_before = from ? from->lines : 0;
   KnownTransfers known(db, candidates_of(log.fd.get(), rows, from),
                        static_cast<int64_t>(read_from));
-  const std::string when = now_text();
+  const std::string when = utc_now();
   // The row the new transfers go to, known at the first of them.
   std::optional<int64_t> owner;
   const auto owner_row = [&] {

@@ -42,32 +42,25 @@ std::string file_uri(const std::string& path) {
 }  // namespace
 
 Database::Database(const std::string& path, LookOnly) : path_(path), busy_ms_(0) {
-  refuse_other_than_a_file(path);
-  const std::string uri = file_uri(path) + "?immutable=1";
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError({path, "cannot open: " + reason});
-  }
-  sqlite3_extended_result_codes(db_, 1);
+  open(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 Database::Database(const std::string& path, bool create, int busy_ms)
     : path_(path), busy_ms_(busy_ms) {
-  refuse_other_than_a_file(path);
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  open(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  sqlite3_busy_timeout(db_, busy_ms);
+}
+
+void Database::open(const std::string& name, int flags) {
+  refuse_other_than_a_file(path_);
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw StoreError({path, "cannot open: " + reason});
+    throw StoreError({path_, "cannot open: " + reason});
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, busy_ms);
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }

@@ -62,6 +62,9 @@ class Database {
   void stop_when(bool (*stop)());
 
  private:
+  // Opens `name` (the path, or a file: URI of it) with `flags`; throws
+  // StoreError naming the path.
+  void open(const std::string& name, int flags);
   static int busy(void* self, int tries);
   static int progress(void* self);
 

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "top/civil_date.h"
+
 namespace glean {
 namespace {
 
@@ -10,15 +12,6 @@ namespace {
 constexpr int64_t kRunsKept = 50;
 
 }  // namespace
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 void record_import_run(Database& db, const ImportRun& run) {
   WriteTransaction write(db);

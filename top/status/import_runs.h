@@ -28,9 +28,6 @@ struct WatchAction {
   bool ok = true;
 };
 
-// The time now, UTC, YYYY-MM-DDTHH:MM:SSZ.
-std::string utc_now();
-
 // Keeps the run, and only the last runs of its node before it.
 void record_import_run(Database& db, const ImportRun& run);
 std::optional<ImportRun> last_import_run(Database& db, std::string_view node);

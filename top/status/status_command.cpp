@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "common/glyphs/glyphs.h"
+#include "top/civil_date.h"
 #include "top/config/glean_config.h"
 #include "top/schema.h"
 #include "top/status/node_status.h"

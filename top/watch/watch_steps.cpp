@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "top/civil_date.h"
 #include "top/gleantop.h"
 #include "top/schema.h"
 #include "top/status/import_runs.h"
