@@ -4,12 +4,9 @@ namespace glean {
 namespace {
 
 std::string insert_sql(size_t rows) {
-  std::string sql =
-      "INSERT INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, place_id, "
-      "security_id, connect_speed_id, local, downloads, uploads) VALUES ";
-  for (size_t i = 0; i < rows; ++i)
-    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  return sql;
+  return "INSERT INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, place_id, "
+         "security_id, connect_speed_id, local, downloads, uploads) VALUES " +
+         values_rows(13, rows);
 }
 
 void add_count(std::string& text, int64_t n, const char* one, const char* many) {

@@ -41,6 +41,16 @@ std::string file_uri(const std::string& path) {
 
 }  // namespace
 
+std::string values_rows(size_t columns, size_t rows) {
+  std::string row = "(?";
+  for (size_t c = 1; c < columns; ++c) row += ",?";
+  row += ')';
+  std::string sql;
+  sql.reserve(rows * (row.size() + 2));
+  for (size_t r = 0; r < rows; ++r) sql += r ? ", " + row : row;
+  return sql;
+}
+
 Database::Database(const std::string& path, LookOnly) : path_(path), busy_ms_(0) {
   open(file_uri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }

@@ -32,6 +32,10 @@ class StoreError : public std::runtime_error {
   Failure failure_;
 };
 
+// The values part of an INSERT of `rows` rows of `columns` bound values each:
+// "(?,?,?), (?,?,?)". Many rows a statement run cost less than a run a row.
+std::string values_rows(size_t columns, size_t rows);
+
 class Database {
  public:
   // Opens `path` (created only when `create`); waits up to `busy_ms` for a

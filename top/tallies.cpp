@@ -129,8 +129,8 @@ constexpr int kColumns = 9;
 std::string upsert_sql(size_t rows) {
   std::string sql =
       "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, cps_count) "
-      "VALUES ";
-  for (size_t i = 0; i < rows; ++i) sql += i ? ", (?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
+      "VALUES " +
+      values_rows(kColumns, rows);
   return sql +
          " ON CONFLICT (list, day, node, item, local, sysop) DO UPDATE SET "
          "transfers = transfers + excluded.transfers, cps_sum = cps_sum + excluded.cps_sum, "

@@ -13,12 +13,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Transfers are inserted in batches: one statement run for many rows costs
 // less than a run per row.
 std::string insert_sql(size_t rows) {
-  std::string sql =
-      "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security_id, "
-      "direction, file_id, protocol_id, cps, rate, connect_speed_id, local) VALUES ";
-  for (size_t i = 0; i < rows; ++i)
-    sql += i ? ", (?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  return sql;
+  return "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security_id, "
+         "direction, file_id, protocol_id, cps, rate, connect_speed_id, local) VALUES " +
+         values_rows(14, rows);
 }
 
 // The value of a rate in `value`; false when it is not a number. Not an
