@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "top/day_tallies.h"
 #include "top/tallies.h"
 #include "top/tally_counts.h"
 
@@ -31,6 +32,22 @@ std::vector<int64_t> left_out(Database& db, const BoardQuery& q) {
 std::string not_in(std::string_view column, const std::vector<int64_t>& ids, SqlParams& params) {
   return ids.empty() ? "" : " AND " + std::string(column) + " NOT IN (" + params.add_all(ids) + ")";
 }
+
+// The calls' tallies of list `list` for the query's days (every day, undated
+// ones too, without a period), nodes and local calls, added up as
+// `grouping` says (tally_sums, day_tallies.h), from day `from` on. The
+// SysOps' calls are in them unless `with_sysop` is false (the lists leave
+// out the callers of left_out() themselves).
+std::string call_sums(const BoardQuery& q, int list, int64_t grouping, SqlParams& params,
+                      bool with_sysop = true, int64_t from = INT64_MIN) {
+  if (q.period.from) from = std::max<int64_t>(from, *q.period.from);
+  const int64_t to = q.period.from ? q.period.to.value_or(*q.period.from) : INT64_MAX;
+  return "tally_sums(" + params.add(int64_t{list}) + ", " + params.add(from) + ", " +
+         params.add(to) + ", " + params.add(tally_node_list(q.nodes)) + ", " +
+         params.add(int64_t{q.with_local}) + ", " + params.add(int64_t{with_sysop}) + ", " +
+         params.add(grouping) + ")";
+}
+constexpr int64_t kByItem = 0, kByDayAndItem = 2;
 
 bool nameless(std::string_view first, std::string_view last) {
   return first.empty() && last.empty();
@@ -135,9 +152,8 @@ std::vector<ListRow> callers_rows(Database& db, const ListInfo&, const BoardQuer
   // Added up here: the tallies are in the order of their day, and a sort
   // of them by caller would cost more than the sums.
   SqlParams params;
-  const std::string sql = "SELECT item, transfers FROM tallies WHERE list = " +
-                          params.add(int64_t{kCallsByCallerTally}) + tally_filters(q, params) +
-                          not_in("item", left_out(db, q), params);
+  const std::string sql = "SELECT k, n FROM " + call_sums(q, kCallsByCallerTally, kByItem, params) +
+                          " WHERE 1" + not_in("k", left_out(db, q), params);
   Statement s(db, sql.c_str());
   params.bind(s);
   std::unordered_map<int64_t, int64_t> calls;
@@ -228,9 +244,8 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery&
   const bool exact = marked && (q.with_hidden || q.names.hidden.empty());
   {
     SqlParams params;
-    const std::string sql = "SELECT item, sum(transfers) FROM tallies WHERE list = " +
-                            params.add(int64_t{kCallsByHourTally}) + tally_filters(q, params) +
-                            (q.with_sysop || !exact ? "" : " AND sysop = 0") + " GROUP BY item";
+    const std::string sql = "SELECT k, n FROM " + call_sums(q, kCallsByHourTally, kByItem, params,
+                                                            q.with_sysop || !exact);
     Statement s(db, sql.c_str());
     params.bind(s);
     while (s.step())
@@ -266,9 +281,8 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery&
 std::optional<int64_t> latest_days_from(Database& db, const BoardQuery& q) {
   SqlParams params;
   const std::string sql =
-      "SELECT DISTINCT day FROM tallies WHERE list = " + params.add(int64_t{kCallsByHourTally}) +
-      " AND day >= 0" + tally_filters(q, params) + " ORDER BY day DESC LIMIT 1 OFFSET " +
-      params.add(q.top - 1);
+      "SELECT DISTINCT day FROM " + call_sums(q, kCallsByHourTally, kByDayAndItem, params) +
+      " WHERE day >= 0 ORDER BY day DESC LIMIT 1 OFFSET " + params.add(q.top - 1);
   Statement s(db, sql.c_str());
   params.bind(s);
   if (!s.step()) return std::nullopt;
@@ -295,10 +309,9 @@ std::vector<ListRow> days_rows(Database& db, const ListInfo&, const BoardQuery& 
   std::map<int64_t, DayCounts, std::greater<>> days;
   SqlParams params;
   const int64_t from = std::max<int64_t>(0, latest_days_from(db, q).value_or(0));
-  const std::string sql =
-      "SELECT day, item, transfers, cps_sum, cps_count FROM tallies WHERE list = " +
-      params.add(int64_t{kCallsByCallerTally}) + " AND day >= " + params.add(from) +
-      tally_filters(q, params) + not_in("item", left_out(db, q), params);
+  const std::string sql = "SELECT day, k, n, cps_sum, cps_count FROM " +
+                          call_sums(q, kCallsByCallerTally, kByDayAndItem, params, true, from) +
+                          " WHERE 1" + not_in("k", left_out(db, q), params);
   Statement s(db, sql.c_str());
   params.bind(s);
   while (s.step()) {
@@ -334,9 +347,9 @@ std::vector<ListRow> new_callers_rows(Database& db, const ListInfo&, const Board
     SqlParams params;
     BoardQuery every_day = q;
     every_day.period = Period{};
-    const std::string sql =
-        "SELECT day, item FROM tallies WHERE list = " + params.add(int64_t{kCallsByCallerTally}) +
-        " AND day >= 0" + tally_filters(every_day, params) + not_in("item", out, params);
+    const std::string sql = "SELECT day, k FROM " +
+                            call_sums(every_day, kCallsByCallerTally, kByItem, params, true, 0) +
+                            " WHERE 1" + not_in("k", out, params);
     Statement s(db, sql.c_str());
     params.bind(s);
     std::unordered_map<int64_t, int64_t> first_day;

@@ -1,5 +1,7 @@
 #include "top/call_sink.h"
 
+#include "top/day_tallies.h"
+
 namespace glean {
 namespace {
 
@@ -179,14 +181,17 @@ void CallSink::finish(CallerState& state) {
                    "UPDATE call_rows SET downloads = downloads + ?1, uploads = uploads + ?2 "
                    "WHERE id = ?3");
     more.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_).run();
-    // And to its tally by caller, which counted it when it was stored.
-    Statement tally(db_,
-                    "UPDATE tallies SET cps_sum = cps_sum + ?1, cps_count = cps_count + ?2 "
-                    "WHERE (list, item, day, node, local, sysop) = (SELECT ?4, k.caller_id, "
-                    "k.day, l.node, k.local, c.sysop FROM call_rows k JOIN logs l ON l.id = "
-                    "k.log_id JOIN callers c ON c.id = k.caller_id WHERE k.id = ?3)");
-    tally.bind(1, resumed_downloads_).bind(2, resumed_uploads_).bind(3, *resumed_);
-    tally.bind(4, int64_t{kCallsByCallerTally}).run();
+    // And to its day's tally by caller, which counted it when it was stored.
+    Statement key(
+        db_,
+        "SELECT k.caller_id, k.day, l.node, k.local, c.sysop FROM call_rows k JOIN logs l "
+        "ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id WHERE k.id = ?1");
+    key.bind(1, *resumed_);
+    if (key.step()) {
+      const DayCount more{key.integer(0),     key.integer(3) != 0, key.integer(4) != 0, 0,
+                          resumed_downloads_, resumed_uploads_};
+      DayTallyWriter(db_).add(kCallsByCallerTally, key.integer(1), key.text(2), {more});
+    }
   }
   state.last_call_day = last_day_;
   state.last_call_time = last_time_;

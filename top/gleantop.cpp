@@ -39,6 +39,7 @@
 #include "top/site.h"
 #include "top/status/import_runs.h"
 #include "top/status/status_command.h"
+#include "top/store_file.h"
 #include "top/sysop_names.h"
 #include "top/tally_counts.h"
 #include "top/watch/watch_loop.h"
@@ -112,16 +113,6 @@ int import_nodes(const Options& o, std::ostream& out, std::ostream& err) {
                    " added" + (r.new_log ? " (a new log)" : ""));
   }
   return status;
-}
-
-// The store for reading: it must exist (a board is never made of nothing).
-std::unique_ptr<Database> open_existing_store() {
-  if (access(kStoreName, F_OK) != 0)
-    throw StoreError({std::string(kStoreName), {}, errno, "run gleantop import first"});
-  auto db = std::make_unique<Database>(kStoreName, /*create=*/false, kBusyTimeoutMs);
-  db->stop_when(signal_pending);
-  open_store(*db);
-  return db;
 }
 
 std::string joined(const std::vector<std::string>& items) {

@@ -4,6 +4,7 @@
 #include "common/process/exit_status.h"
 #include "top/name_rules.h"
 #include "top/schema.h"
+#include "top/store_file.h"
 
 namespace glean {
 namespace {
@@ -22,11 +23,20 @@ void list_names(Database& db, std::ostream& out) {
         << shown(m.into.first, m.into.last) << "\n";
 }
 
+// A name hidden or merged before the first import is kept for it: those two
+// make the store. A look at the names, or a rule taken back, needs one.
+std::unique_ptr<Database> store_for(Command command) {
+  if (command != Command::hide && command != Command::merge) return open_existing_store();
+  auto db = std::make_unique<Database>(kStoreName, /*create=*/true, kBusyTimeoutMs);
+  open_store(*db);
+  return db;
+}
+
 }  // namespace
 
 int names_command(const Options& o, std::ostream& out, std::ostream& err) {
-  Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
-  open_store(db);
+  const std::unique_ptr<Database> store = store_for(o.command);
+  Database& db = *store;
   std::vector<PersonName> names;
   for (const std::string& arg : o.names) names.push_back(name_argument(arg));
   int status = 0;

@@ -152,7 +152,7 @@ void restate_rates(Database& db) {
     source.before = rate;
     source.first = false;
   }
-  rebuild_rate_tallies(db);
+  // The tallies of the rates are counted again by the schema's last step.
 }
 
 }  // namespace glean

@@ -12,7 +12,8 @@
 
 namespace glean {
 
-// Within the upgrade's transaction; the tallies' sums of rates follow.
+// Within the upgrade's transaction; the tallies are counted again at its
+// last step.
 void restate_rates(Database& db);
 
 }  // namespace glean

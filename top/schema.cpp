@@ -284,11 +284,38 @@ WHERE NOT EXISTS (SELECT 1 FROM call_spans) GROUP BY day, run;
          days.add(rows.integer(0),
                   rows.is_null(1) ? std::nullopt : std::optional<Day>(rows.integer(1)));
        days.finish();
-       merge_days_of_all_day_tallies(db);
-       // The calls' tallies by caller hold each call's downloads and uploads
-       // now; a store of version 4 or 5 may have counted only the calls.
-       rebuild_call_tallies(db);
+       // (The tallies are counted again at 7 -> 8.)
      }},
+    // 7 -> 8: the tallies of each day in one row per list, day and node
+    // (day_tallies.h), for every list: a period of callers or files is
+    // added up from its days' rows instead of counted from its transfers,
+    // and an import writes a few rows a day instead of one per item. The
+    // tallies keep their rows for all days; all are counted again.
+    {R"sql(
+DROP TABLE tallies;
+CREATE TABLE tallies (
+  list INTEGER NOT NULL,
+  item INTEGER NOT NULL,        -- caller, file or protocol id
+  day INTEGER NOT NULL,         -- -2: all days (the rows of each day are in day_tallies)
+  node TEXT NOT NULL,           -- '': all nodes
+  local INTEGER NOT NULL,
+  sysop INTEGER NOT NULL,
+  transfers INTEGER NOT NULL,
+  cps_sum INTEGER NOT NULL,     -- of the numeric rates
+  cps_count INTEGER NOT NULL,
+  PRIMARY KEY (list, day, node, item, local, sysop)
+) WITHOUT ROWID;
+DROP TABLE IF EXISTS day_tallies;
+CREATE TABLE day_tallies (
+  id INTEGER PRIMARY KEY,
+  list INTEGER NOT NULL,
+  day INTEGER NOT NULL,         -- days since 1970-01-01; -1 undated
+  node TEXT NOT NULL,
+  counts BLOB NOT NULL,         -- the day's counts by item (formats.md)
+  UNIQUE (list, day, node)
+);
+)sql",
+     [](Database& db) { rebuild_tallies(db); }},
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 

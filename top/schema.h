@@ -8,7 +8,7 @@
 
 namespace glean {
 
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreName = "glean.db";
 

@@ -105,7 +105,7 @@ Chart transfers_per_day(Database& db, const SiteRequest& r) {
   const Day first = r.today - (kChartDays - 1);
   std::vector<int64_t> counts(kChartDays, 0);
   Statement s(db,
-              "SELECT day, sum(transfers) FROM tallies WHERE list = ?1 AND item = 0 AND day "
+              "SELECT day, sum(transfers) FROM day_tally_rows WHERE list = ?1 AND item = 0 AND day "
               "BETWEEN ?2 AND ?3 "
               "AND (?4 OR local = 0) AND (?5 OR sysop = 0) GROUP BY day");
   s.bind(1, int64_t{find_list("nodes")->transfers->tally})

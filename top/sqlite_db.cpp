@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "top/day_tallies.h"
+
 namespace glean {
 
 namespace {
@@ -71,6 +73,8 @@ void Database::open(const std::string& name, int flags) {
     throw StoreError({path_, "cannot open: " + reason});
   }
   sqlite3_extended_result_codes(db_, 1);
+  // The tables through which the lists read the tallies of each day.
+  add_day_tally_tables(db_);
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }

@@ -1,8 +1,11 @@
 #include "top/tallies.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
+#include <unordered_map>
 
+#include "top/day_tallies.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -22,10 +25,7 @@ size_t mix(uint64_t key, int64_t item) {
 
 }  // namespace
 
-bool tallied_by_day(int list) {
-  const TransferRule* rule = find_tally_rule(list);
-  return !rule || rule->item == TallyItem::protocol || rule->item == TallyItem::node;
-}
+bool tallied_by_day(int) { return true; }
 
 bool tallied_for_all_days(int list) { return find_tally_rule(list) != nullptr; }
 
@@ -165,11 +165,7 @@ void sort_and_merge(std::vector<TallyBook::Slot>& counts, KeyOf key_of) {
 
 void TallyBook::add_to_store(Database& db, std::string_view node,
                              const std::function<int64_t(int, int64_t)>& store_id) {
-  store(db, node, store_id, false);
-  all_days_ = DayTable{};
-  tables_.clear();
-  day_tables_.clear();
-  current_ = nullptr;
+  store(db, node, store_id);
 }
 
 bool TallyBook::holds_many_days() const {
@@ -181,59 +177,96 @@ bool TallyBook::holds_many_days() const {
 
 void TallyBook::add_days_to_store(Database& db, std::string_view node,
                                   const std::function<int64_t(int, int64_t)>& store_id) {
-  store(db, node, store_id, true);
+  store_days(db, node, store_id);
+}
+
+namespace {
+
+// The day of a slot's key.
+int64_t day_of(const TallyBook::Slot& s) { return static_cast<int32_t>(s.key & 0xFFFFFFFFull); }
+int list_of(const TallyBook::Slot& s) { return static_cast<int>(s.key >> 40); }
+
+}  // namespace
+
+void TallyBook::store_days(Database& db, std::string_view node,
+                           const std::function<int64_t(int, int64_t)>& store_id) {
+  // Each day's counts by list, in the order of their key, then added to
+  // the day's stored value (a log that comes back to a day adds to it).
+  struct Entry {
+    int list;
+    int64_t day;
+    DayCount count;
+  };
+  std::vector<Entry> entries;
+  size_t used = 0;
+  for (const DayTable& table : tables_) used += table.used;
+  entries.reserve(used);
+  for (const DayTable& table : tables_)
+    for (const Slot& s : table.slots)
+      if (s.key)
+        entries.push_back({list_of(s), day_of(s),
+                           DayCount{store_id(list_of(s), s.item), (s.key >> 39 & 1) != 0,
+                                    (s.key >> 38 & 1) != 0, s.transfers, s.cps_sum, s.cps_count}});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.list != b.list) return a.list < b.list;
+    if (a.day != b.day) return a.day < b.day;
+    return count_before(a.count, b.count);
+  });
+  DayTallyWriter writer(db);
+  std::vector<DayCount> counts;
+  for (size_t i = 0; i < entries.size();) {
+    const int list = entries[i].list;
+    const int64_t day = entries[i].day;
+    counts.clear();
+    for (; i < entries.size() && entries[i].list == list && entries[i].day == day; ++i) {
+      const DayCount& c = entries[i].count;
+      // One key met twice (a day's table made twice in one run) is one entry.
+      if (!counts.empty() && !count_before(counts.back(), c)) {
+        counts.back().transfers += c.transfers;
+        counts.back().cps_sum += c.cps_sum;
+        counts.back().cps_count += c.cps_count;
+      } else {
+        counts.push_back(c);
+      }
+    }
+    writer.add(list, day, node, counts);
+  }
   tables_.clear();
   day_tables_.clear();
   current_ = nullptr;
 }
 
 void TallyBook::store(Database& db, std::string_view node,
-                      const std::function<int64_t(int, int64_t)>& store_id, bool days_only) {
-  size_t used = days_only ? 0 : all_days_.used;
-  for (const DayTable& table : tables_) used += table.used;
+                      const std::function<int64_t(int, int64_t)>& store_id) {
+  store_days(db, node, store_id);
   std::vector<Slot> counts;
-  counts.reserve(used + used / 4);
-  const auto take = [&counts](const DayTable& table) {
-    for (const Slot& s : table.slots)
-      if (s.key) counts.push_back(s);
-  };
-  for (const DayTable& table : tables_) take(table);
-  if (!days_only) take(all_days_);
-  for (Slot& s : counts) s.item = store_id(static_cast<int>(s.key >> 40), s.item);
-  // In the order of the table's key, so the b-tree is filled front to back;
-  // the counts of one key (a day met twice, a node's protocols) added up.
-  // The key as one number: list, day, item, local and SysOp (the node is the
-  // run's), so the sort compares one value; 64 bits when the items are below
-  // 2^27 (as a store's ids are but for a store of more than a hundred
-  // million names) and the lists below 8, else 128.
-  const auto day_bits = [](const Slot& s) {
-    return uint64_t{static_cast<uint32_t>(static_cast<int32_t>(s.key & 0xFFFFFFFFull)) ^
-                    0x80000000u};
-  };
-  constexpr int64_t kSmallItems = int64_t{1} << 27;
-  constexpr uint64_t kSmallLists = 8;  // the list's 3 bits
+  counts.reserve(all_days_.used);
+  for (const Slot& s : all_days_.slots)
+    if (s.key) counts.push_back(s);
+  for (Slot& s : counts) s.item = store_id(list_of(s), s.item);
+  // In the order of the table's key, so the b-tree is filled front to back.
+  // The key as one number: list, item, local and SysOp (the day is all days
+  // and the node the run's), so the sort compares one value; 64 bits when
+  // the items are below 2^56 and the lists below 64.
+  constexpr int64_t kSmallItems = int64_t{1} << 56;
+  constexpr uint64_t kSmallLists = 64;
   const bool small = std::all_of(counts.begin(), counts.end(), [](const Slot& s) {
     return s.item >= 0 && s.item < kSmallItems && s.key >> 40 < kSmallLists;
   });
   if (small)
-    sort_and_merge<uint64_t>(counts, [&day_bits](const Slot& s) {
-      return (s.key >> 40) << 61 | day_bits(s) << 29 | static_cast<uint64_t>(s.item) << 2 |
-             (s.key >> 38 & 3);
+    sort_and_merge<uint64_t>(counts, [](const Slot& s) {
+      return (s.key >> 40) << 58 | static_cast<uint64_t>(s.item) << 2 | (s.key >> 38 & 3);
     });
   else
-    sort_and_merge<unsigned __int128>(counts, [&day_bits](const Slot& s) {
-      return static_cast<unsigned __int128>(s.key >> 40) << 98 |
-             static_cast<unsigned __int128>(day_bits(s)) << 66 |
+    sort_and_merge<unsigned __int128>(counts, [](const Slot& s) {
+      return static_cast<unsigned __int128>(s.key >> 40) << 66 |
              static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 2 | (s.key >> 38 & 3);
     });
   write_rows(db, node, counts);
-  if (days_only) return;
   // The rows for all days once more, for all nodes.
-  std::erase_if(counts, [](const Slot& s) {
-    return static_cast<int32_t>(s.key & 0xFFFFFFFFull) != kAllDays ||
-           !tallied_across_nodes(static_cast<int>(s.key >> 40));
-  });
+  std::erase_if(counts, [](const Slot& s) { return !tallied_across_nodes(list_of(s)); });
   write_rows(db, kAllNodes, counts);
+  all_days_ = DayTable{};
 }
 
 void TallyBook::write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts) {
@@ -260,133 +293,113 @@ void TallyBook::write_rows(Database& db, std::string_view node, const std::vecto
 
 namespace {
 
-// The rows a tally keeps: per day, for all days per node, for all days and
-// nodes. Each as its day and node and the columns grouped by, of a SELECT
-// whose columns are list, item, day, node, local, sysop.
-struct TallyRows {
-  const char* day;
-  const char* node;
-  const char* group_by;
-};
-constexpr TallyRows kPerDay{"ifnull(%.day, -1)", "l.node", "2, 3, 4, 5, 6"};
-constexpr TallyRows kAllDaysPerNode{"-2", "l.node", "2, 4, 5, 6"};
-constexpr TallyRows kAllDaysAndNodes{"-2", "''", "2, 5, 6"};
+// The store's own numbers for the rebuilds: every item is its id already.
+int64_t same_id(int, int64_t id) { return id; }
 
-std::vector<TallyRows> rows_of(int list) {
-  std::vector<TallyRows> rows;
-  if (tallied_by_day(list)) rows.push_back(kPerDay);
-  if (tallied_for_all_days(list)) rows.push_back(kAllDaysPerNode);
-  if (tallied_across_nodes(list)) rows.push_back(kAllDaysAndNodes);
-  return rows;
-}
-
-// `text` with each '%' as `rows` (the table's name in the statement).
-std::string named(std::string text, std::string_view rows) {
-  for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, rows);
-  return text;
-}
-
-// Counts the tallies of list `list` from `from` (its rows named t or k),
-// each item as `item`, the rates summed as `rates`.
-void count_list(Database& db, int list, const std::string& item, const std::string& rates,
-                const std::string& from, std::string_view rows) {
-  for (const TallyRows& shape : rows_of(list)) {
-    const std::string insert =
-        "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-        "cps_count) SELECT ?1, " +
-        item + ", " + named(shape.day, rows) + ", " + shape.node + ", " + std::string(rows) +
-        ".local, c.sysop, count(*), " + rates + " " + from + " GROUP BY " + shape.group_by;
-    Statement count(db, insert.c_str());
-    count.bind(1, int64_t{list}).run();
+// The nodes of the stored logs and the callers' SysOp marks, by id.
+struct StoredNames {
+  std::unordered_map<int64_t, std::string> node_of_log;
+  std::unordered_map<int64_t, bool> sysop;
+  explicit StoredNames(Database& db) {
+    Statement logs(db, "SELECT id, node FROM logs");
+    while (logs.step()) node_of_log.emplace(logs.integer(0), std::string(logs.text(1)));
+    Statement callers(db, "SELECT id, sysop FROM callers");
+    while (callers.step()) sysop.emplace(callers.integer(0), callers.integer(1) != 0);
   }
+};
+
+// A tally book per node, each stored when it holds many days and at the end.
+class NodeBooks {
+ public:
+  explicit NodeBooks(Database& db) : db_(db) {}
+  TallyBook& of(const std::string& node) {
+    TallyBook& book = books_[node];
+    if (book.holds_many_days()) book.add_days_to_store(db_, node, same_id);
+    return book;
+  }
+  void finish() {
+    for (auto& [node, book] : books_) book.add_to_store(db_, node, same_id);
+  }
+
+ private:
+  Database& db_;
+  std::map<std::string, TallyBook> books_;
+};
+
+// Counts the stored transfers into the tallies of `rules`, as an import
+// counts them.
+void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules) {
+  if (rules.empty()) return;
+  const StoredNames names(db);
+  NodeBooks books(db);
+  Statement rows(db,
+                 "SELECT log_id, day, caller_id, file_id, protocol_id, direction, cps, local "
+                 "FROM transfer_rows ORDER BY id");
+  while (rows.step()) {
+    const auto node = names.node_of_log.find(rows.integer(0));
+    if (node == names.node_of_log.end()) continue;
+    const int64_t day = rows.is_null(1) ? kUndatedDay : rows.integer(1);
+    const auto sysop = names.sysop.find(rows.integer(2));
+    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const std::string_view direction = rows.text(5);
+    const std::optional<int64_t> cps =
+        rows.is_null(6) ? std::nullopt : std::optional<int64_t>(rows.integer(6));
+    const bool local = rows.integer(7) != 0;
+    TallyBook& book = books.of(node->second);
+    for (const TransferRule& rule : rules) {
+      if (!counts(rule, direction)) continue;
+      int64_t item = 0;
+      switch (rule.item) {
+        case TallyItem::caller: item = rows.integer(2); break;
+        case TallyItem::file: item = rows.integer(3); break;
+        case TallyItem::protocol: item = rows.integer(4); break;
+        case TallyItem::node: break;
+      }
+      book.count(rule.tally, item, day, local, is_sysop, rule.rates ? cps : std::nullopt);
+    }
+  }
+  books.finish();
 }
 
-// Counts the tallies of `rule` from the transfers.
-void count_rule(Database& db, const TransferRule& rule) {
-  count_list(db, rule.tally,
-             item_column(rule.item) ? std::string("t.") + item_column(rule.item) : "0",
-             rule.rates ? "ifnull(sum(t.cps), 0), count(t.cps)" : "0, 0",
-             "FROM transfer_rows t JOIN logs l ON l.id = t.log_id JOIN callers c ON c.id = "
-             "t.caller_id WHERE " +
-                 rule_condition(rule, "t"),
-             "t");
+void clear_lists(Database& db, const std::vector<int>& lists) {
+  Statement clear(db, "DELETE FROM tallies WHERE list = ?1");
+  for (const int list : lists) clear.bind(1, int64_t{list}).run();
+  clear_day_tallies(db, lists);
 }
 
 }  // namespace
 
-void rebuild_rate_tallies(Database& db) {
-  for (const TransferRule& rule : tally_rules()) {
-    if (!rule.rates) continue;
-    Statement clear(db, "DELETE FROM tallies WHERE list = ?1");
-    clear.bind(1, int64_t{rule.tally}).run();
-    count_rule(db, rule);
-  }
-}
-
-void merge_days_of_all_day_tallies(Database& db) {
-  // Into a new table, the day rows of the lists per day as they are and the
-  // others added up, in the key's order: far quicker than deleting the
-  // millions of day rows one by one.
-  db.exec(
-      "CREATE TABLE tallies_merged (list INTEGER NOT NULL, item INTEGER NOT NULL, day INTEGER "
-      "NOT NULL, node TEXT NOT NULL, local INTEGER NOT NULL, sysop INTEGER NOT NULL, transfers "
-      "INTEGER NOT NULL, cps_sum INTEGER NOT NULL, cps_count INTEGER NOT NULL, PRIMARY KEY "
-      "(list, day, node, item, local, sysop)) WITHOUT ROWID");
-  std::vector<int64_t> lists;
-  Statement stored(db, "SELECT DISTINCT list FROM tallies");
-  while (stored.step()) lists.push_back(stored.integer(0));
-  // The day rows (undated ones too) added up: the same as counted from the
-  // transfers, as their rows for all days were kept nowhere before.
-  // The calls' tallies are not kept: they are counted again from the calls
-  // (rebuild_call_tallies).
-  for (const int64_t list : lists)
-    for (const TallyRows& shape : tallied_for_all_days(static_cast<int>(list))
-                                      ? rows_of(static_cast<int>(list))
-                                      : std::vector<TallyRows>{}) {
-      const std::string copy =
-          std::string("INSERT INTO tallies_merged SELECT list, item, ") +
-          (shape.day == kPerDay.day ? "day" : "-2") + ", " +
-          (shape.node == kAllDaysAndNodes.node ? "''" : "node") +
-          ", local, sysop, sum(transfers), sum(cps_sum), sum(cps_count) FROM tallies WHERE list "
-          "= ?1 AND day <> -2 GROUP BY " +
-          shape.group_by;
-      Statement merge(db, copy.c_str());
-      merge.bind(1, list).run();
-    }
-  db.exec("DROP TABLE tallies");
-  db.exec("ALTER TABLE tallies_merged RENAME TO tallies");
-}
-
 void rebuild_call_tallies(Database& db) {
-  Statement clear(db, "DELETE FROM tallies WHERE list IN (?1, ?2)");
-  clear.bind(1, int64_t{kCallsByCallerTally}).bind(2, int64_t{kCallsByHourTally}).run();
-  // The calls: by caller (with their downloads and uploads) and by hour.
-  struct CallPass {
-    const char* list_and_item;
-    const char* sums;
-  };
-  static constexpr CallPass kCalls[] = {
-      {"6, k.caller_id", "sum(k.downloads), sum(k.uploads)"},
-      {"7, CASE WHEN k.time < 0 THEN 24 ELSE k.time / 100 END", "0, 0"},
-  };
-  for (const CallPass& pass : kCalls) {
-    const std::string insert =
-        std::string(
-            "INSERT INTO tallies (list, item, day, node, local, sysop, transfers, cps_sum, "
-            "cps_count) SELECT ") +
-        pass.list_and_item + ", k.day, l.node, k.local, c.sysop, count(*), " + pass.sums +
-        " FROM call_rows k JOIN logs l ON l.id = k.log_id JOIN callers c ON c.id = k.caller_id "
-        "GROUP BY 1, 2, 3, 4, 5, 6";
-    db.exec(insert.c_str());
+  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally});
+  // The calls: by caller (with their downloads and uploads) and by hour, as
+  // an import counts them.
+  const StoredNames names(db);
+  NodeBooks books(db);
+  Statement calls(db,
+                  "SELECT log_id, day, time, caller_id, local, downloads, uploads FROM call_rows "
+                  "ORDER BY id");
+  while (calls.step()) {
+    const auto node = names.node_of_log.find(calls.integer(0));
+    if (node == names.node_of_log.end()) continue;
+    const int64_t day = calls.integer(1), time = calls.integer(2), caller = calls.integer(3);
+    const auto sysop = names.sysop.find(caller);
+    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const bool local = calls.integer(4) != 0;
+    TallyBook& book = books.of(node->second);
+    book.add(kCallsByCallerTally, caller, day, local, is_sysop, 1, calls.integer(5),
+             calls.integer(6));
+    book.add(kCallsByHourTally, time < 0 ? kNoHour : time / 100, day, local, is_sysop, 1, 0, 0);
   }
+  books.finish();
 }
 
 void rebuild_tallies(Database& db) {
   db.exec("DELETE FROM tallies");
-  // One pass per tallied list, counting what its rule counts; the rates are
-  // summed only where the rule asks (as an import keeps them: the table
-  // holds the same whichever way it was filled).
-  for (const TransferRule& rule : tally_rules()) count_rule(db, rule);
+  clear_day_tallies(db, {});
+  // Every tallied list, counting what its rule counts; the rates are summed
+  // only where the rule asks (as an import keeps them: the tallies hold the
+  // same whichever way they were filled).
+  count_stored_transfers(db, tally_rules());
   rebuild_call_tallies(db);
 }
 

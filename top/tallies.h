@@ -1,16 +1,17 @@
 #pragma once
 // Tallies: the transfers counted per list, item, node, local and SysOp, so
 // a leader board over millions of transfers adds up a few thousand numbers
-// instead of reading every transfer. Only where it pays per day as well: a
-// list of few items (protocols, nodes) has a row per item and day, a few for
-// each day however many transfers it has; a list of callers or files would
-// have about as many rows per day as transfers (a busy board's files are
-// each downloaded on few days), so its tallies count all days at once
-// (kAllDays), and a period of it is counted from the transfers of its days
-// (transfer_days, kept by the import). An import counts its own transfers in
-// memory and adds them to the store in the same transaction as the
-// transfers themselves. A list is numbered by its rule's tally number
-// (lists.h); which transfers it counts is its rule's (transfer_rule.h).
+// instead of reading every transfer. Each list is counted for all days at
+// once (kAllDays, rows of table tallies, for each node and for all nodes),
+// and per day: one row of day_tallies per list, day and node holds the
+// day's counts of every item (day_tallies.h), so that a period adds up a
+// row per day and node, and an import writes a few rows a day, not one per
+// item (a busy board's files are each downloaded on few days, so a row
+// per item and day would be about a row per transfer). An import counts
+// its own transfers in memory and adds them to the store in the same
+// transaction as the transfers themselves. A list is numbered by its rule's
+// tally number (lists.h); which transfers it counts is its rule's
+// (transfer_rule.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,8 +39,8 @@ constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
 // not its items times the nodes.
 constexpr const char* kAllNodes = "";
 
-// Whether tally `list` is kept per day (the lists of few items, and the
-// calls' tallies), and for all days (every list of transfers).
+// Whether tally `list` is kept per day (every list), and for all days
+// (every list of transfers).
 bool tallied_by_day(int list);
 bool tallied_for_all_days(int list);
 // Whether its rows for all days are kept for all nodes too (all but the
@@ -88,7 +89,9 @@ class TallyBook {
   };
   DayTable& table_of(int64_t day);
   void store(Database& db, std::string_view node,
-             const std::function<int64_t(int, int64_t)>& store_id, bool days_only);
+             const std::function<int64_t(int, int64_t)>& store_id);
+  void store_days(Database& db, std::string_view node,
+                  const std::function<int64_t(int, int64_t)>& store_id);
   static void write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts);
   static void bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
                    int64_t n, int64_t sum, int64_t count);
@@ -101,15 +104,9 @@ class TallyBook {
 };
 
 // Counts every tally again from the transfers and calls (after the SysOp
-// marks changed).
+// marks changed, and when the store is upgraded).
 void rebuild_tallies(Database& db);
-// The same for the lists whose rates are summed (after the rates changed).
-void rebuild_rate_tallies(Database& db);
 // The same for the calls' tallies.
 void rebuild_call_tallies(Database& db);
-// Makes tallies kept per day of the lists now tallied for all days into
-// their all-days rows (the sums of the day rows: no transfer is read); the
-// calls' tallies are left out, for rebuild_call_tallies().
-void merge_days_of_all_day_tallies(Database& db);
 
 }  // namespace glean

@@ -1,5 +1,6 @@
 #include "top/tally_counts.h"
 
+#include "top/day_tallies.h"
 #include "top/lists.h"
 #include "top/tallies.h"
 
@@ -34,16 +35,27 @@ std::string rate_sums(const TransferRule& rule, const char* sum, const char* cou
 }
 
 std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
+  if (q.period.from) {
+    // A period: its days' counts, added up in the store's connection.
+    const std::string from = params.add(int64_t{*q.period.from});
+    const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
+    return std::string("SELECT k, n, ") +
+           (rule.rates ? "cps_sum, cps_count" : "0 AS cps_sum, 0 AS cps_count") +
+           " FROM tally_sums(" + params.add(int64_t{rule.tally}) + ", " + from + ", " + to + ", " +
+           params.add(tally_node_list(q.nodes)) + ", " + params.add(int64_t{q.with_local}) + ", " +
+           params.add(int64_t{q.with_sysop}) + ", " +
+           params.add(int64_t{rule.item == TallyItem::node}) + ")";
+  }
   std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
                     " AS k, sum(transfers) AS n, " +
                     rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
                     " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
   sql += common_filters(q, "", params);
   // All time: the rows for all days, for all nodes where the list keeps them.
-  if (!q.period.from) sql += " AND day = " + params.add(kAllDays);
+  sql += " AND day = " + params.add(kAllDays);
   if (!q.nodes.empty())
     sql += " AND node IN (" + params.add_all(q.nodes) + ")";
-  else if (!q.period.from && tallied_across_nodes(rule.tally))
+  else if (tallied_across_nodes(rule.tally))
     sql += " AND node = " + params.add(std::string(kAllNodes));
   if (!q.with_sysop) sql += " AND sysop = 0";
   return sql + " GROUP BY k";
@@ -87,12 +99,6 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
 }
 
 }  // namespace
-
-std::string tally_filters(const BoardQuery& q, SqlParams& params) {
-  std::string where = common_filters(q, "", params);
-  if (!q.nodes.empty()) where += " AND node IN (" + params.add_all(q.nodes) + ")";
-  return where;
-}
 
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
                              SqlParams& params) {

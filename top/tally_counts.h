@@ -20,9 +20,6 @@ namespace glean {
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
                              SqlParams& params);
 
-// The conditions on the tallies of a query's local transfers (or calls),
-// days and nodes: " AND ..." each, their values in `params`.
-std::string tally_filters(const BoardQuery& query, SqlParams& params);
 // The store's ids of the callers whose names are in `sysops`.
 std::vector<int64_t> sysop_callers(Database& db, const SysopSet& sysops);
 

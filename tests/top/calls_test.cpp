@@ -64,7 +64,7 @@ TEST_F(CallsTest, ACallAcrossTheResumePointKeepsCountingItsTransfers) {
     Database db(kStoreName, false, kBusyTimeoutMs);
     Statement s(db,
                 "SELECT group_concat(list || ' ' || item || ' ' || day || ' ' || transfers || ' ' "
-                "|| cps_sum || ' ' || cps_count, ';') FROM tallies WHERE list IN (6, 7)");
+                "|| cps_sum || ' ' || cps_count, ';') FROM day_tally_rows WHERE list IN (6, 7)");
     return s.step() ? std::string(s.text(0)) : std::string();
   };
   const std::string imported = call_tallies();

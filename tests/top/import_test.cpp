@@ -36,14 +36,18 @@ TEST_F(ImportTest, RerunAddsNothing) {
   EXPECT_EQ(stored_transfers(), 2);
 }
 
-// Every tally row of the store, in the table's order, every column (the
-// rates' sums are kept only where a board reads them, the protocols' mean
-// rate, and are 0 elsewhere, whichever way the table was filled).
+// Every tally of the store, for all days and of each day, in the order of
+// their key, every column (the rates' sums are kept only where a board
+// reads them, the protocols' mean rate, and are 0 elsewhere, whichever way
+// the tallies were filled).
 Rows stored_tallies() {
   Database db(kStoreName, false, kBusyTimeoutMs);
   Statement s(db,
               "SELECT list || ' ' || item || ' ' || day || ' ' || node || ' ' || local || ' ' || "
-              "sysop || ' ' || transfers || ' ' || cps_sum || ' ' || cps_count FROM tallies");
+              "sysop || ' ' || transfers || ' ' || cps_sum || ' ' || cps_count FROM (SELECT * "
+              "FROM tallies UNION ALL SELECT list, item, day, node, local, sysop, transfers, "
+              "cps_sum, cps_count FROM day_tally_rows) ORDER BY list, day, node, item, local, "
+              "sysop");
   Rows rows;
   while (s.step()) rows.emplace_back(s.text(0));
   return rows;
@@ -81,9 +85,10 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
   // Ann's downloads and uploads, two new files and a new protocol: each for
-  // all days on the node and on all nodes, the protocol per day too; Ann's
-  // call per day only (the calls' tallies are kept by day).
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 12);
+  // all days on the node and on all nodes, and for its day; Ann's call for
+  // its day only (the calls' tallies are kept by day).
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 10);
+  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 6);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);

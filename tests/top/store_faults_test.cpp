@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "tests/support/small_disk.h"
 #include "tests/top/store_query.h"
@@ -91,9 +92,41 @@ TEST_F(StoreFaultsTest, OlderSchemaIsUpgraded) {
   EXPECT_EQ(stored_transfers(), 2);
 }
 
-TEST_F(StoreFaultsTest, MissingStoreForAShow) {
-  expect_failure_naming_store(board_.run({"show"}), "No such file");
-  EXPECT_FALSE(std::filesystem::exists("glean.db"));
+// Every path under the working directory.
+std::set<std::string> files_here() {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+    files.insert(entry.path().string());
+  return files;
+}
+
+// Where no store is yet, a command that reads it (or takes back a rule kept
+// in it) says so and makes nothing: no store, no -wal or -journal beside it,
+// no bulletin, no site.
+TEST_F(StoreFaultsTest, MissingStoreForACommandThatReadsItIsSaidAndNothingIsMade) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"show"},
+      {"show", "callers", "--format", "csv"},
+      {"names"},
+      {"unhide", "John Smith"},
+      {"unmerge", "John Smith"},
+      {"status"},
+      {"status", "--format", "json"},
+      {"uploads", "--new", "--mark", "chat"},
+      {"bulletin", "001", "--out", "C:\\WC30\\DISP\\BULL98.BBS"},
+      {"site", "web"},
+  };
+  const std::set<std::string> before = files_here();
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const RunResult r = board_.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "gleantop: glean.db: No such file or directory (no store here yet: run gleantop "
+              "import first)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files_here(), before);
+  }
 }
 
 TEST_F(StoreFaultsTest, FullDiskRollsTheImportBack) {

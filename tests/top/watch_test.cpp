@@ -381,6 +381,77 @@ TEST(Watch, ALogDirectoryThatIsNotThereYetIsLookedAt) {
   EXPECT_FALSE(contains(watch.all(), "inotify gave no event")) << watch.all();
 }
 
+// Inotify as the systems where the watch has to look at the files instead:
+// none, the preloaded shim's modes (inotify_faults.cpp), and the lines that
+// say so, each said once.
+struct InotifyCase {
+  const char* name;
+  const char* mode;  // GLEAN_INOTIFY for the shim; "" for no shim
+  std::vector<std::string> said_once;
+};
+
+const InotifyCase kInotifyCases[] = {
+    {"Working", "", {}},
+    {"Unusable",
+     "unusable",
+     {"gleantop: inotify: Too many open files; the limit is fs.inotify.max_user_instances: "
+      "looking at the logs and the records every poll interval instead"}},
+    {"GivingNoEvents",
+     "silent",
+     {"c/WC30: inotify gave no event for a change: looking at it every poll interval too",
+      "gleantop: GLEANSET.nnn: inotify gave no event for a change: looking at the records every "
+      "poll interval too"}},
+};
+
+void PrintTo(const InotifyCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::pair<std::string, std::string>> inotify_env(const InotifyCase& c) {
+  if (*c.mode == '\0') return {};
+  // Under AddressSanitizer its runtime need not come first for the shim.
+  const char* asan = getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", INOTIFY_FAULTS_PATH},
+          {"GLEAN_INOTIFY", c.mode},
+          {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+class WatchWithInotify : public testing::TestWithParam<InotifyCase> {};
+
+// Every change is still taken, by the look every poll interval where inotify
+// tells nothing: a log that grows, a record that is added, across a SIGHUP.
+TEST_P(WatchWithInotify, TakesEveryChangeAndSaysOnceWhereItLooksInstead) {
+  const InotifyCase& c = GetParam();
+  Board board;
+  one_node(board);
+  WatchProcess watch(inotify_env(c));
+  size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)"));
+  EXPECT_EQ(contains(watch.all(), "watching 1 node by looking every 1 s"),
+            std::string_view(c.mode) == "unusable")
+      << watch.all();
+
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  EXPECT_EQ(transfers_of("SECOND.ZIP"), 1);
+
+  board.add_node("002");
+  board.write_log("002", sign_on("MARY", "ROE") + download("THIRD.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 002: 1 transfer imported (a new log)", at + 1));
+
+  kill(watch.pid(), SIGHUP);
+  at = static_cast<size_t>(watch.wait_for("glean.toml: read again", at + 1));
+  append_log(board, "001", download("FOURTH.ZIP"));
+  watch.wait_for("node 001: 1 transfer imported", at + 1);
+  EXPECT_EQ(transfers_of("FOURTH.ZIP"), 1);
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+
+  const std::string all = watch.all();
+  for (const std::string& line : c.said_once) {
+    EXPECT_EQ(count_of(all, line), 1) << line << "\n" << all;
+  }
+  if (c.said_once.empty()) {
+    EXPECT_FALSE(contains(all, "looking at")) << all;
+  }
+}
+
 // The times the process went to sleep of its own accord: each wake-up of a
 // wait that ends adds one.
 int64_t voluntary_switches(pid_t pid) {
@@ -389,12 +460,12 @@ int64_t voluntary_switches(pid_t pid) {
   return at == std::string::npos ? -1 : std::stoll(status.substr(at + 24));
 }
 
-TEST(Watch, NothingRunsWhileNothingChanges) {
+TEST_P(WatchWithInotify, NothingRunsWhileNothingChanges) {
   Board board;
   board.add_node("001");
   board.write_log("001", sign_on("JOHN", "DOE") + download("FIRST.ZIP"));
   // No glean.toml: every default (a look at the logs every 30 s).
-  WatchProcess watch;
+  WatchProcess watch(inotify_env(GetParam()));
   watch.wait_for("node 001: 1 transfer imported (a new log)");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const int64_t before = voluntary_switches(watch.pid());
@@ -402,6 +473,11 @@ TEST(Watch, NothingRunsWhileNothingChanges) {
   EXPECT_EQ(voluntary_switches(watch.pid()), before);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Watch, WatchWithInotify, testing::ValuesIn(kInotifyCases),
+                         [](const testing::TestParamInfo<InotifyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A socket in the place of systemd's: what the watch tells it.
 class NotifySocket {

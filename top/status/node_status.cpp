@@ -39,9 +39,10 @@ void read_store(Database& db, NodeStatus& s, Day today) {
                  "LIMIT 1");
   read.bind(1, s.node);
   if (read.step()) s.read_to = read.integer(0);
-  Statement today_q(db,
-                    "SELECT ifnull(sum(transfers), 0) FROM tallies WHERE list = ?1 AND node = ?2 "
-                    "AND day = ?3");
+  Statement today_q(
+      db,
+      "SELECT ifnull(sum(transfers), 0) FROM day_tally_rows WHERE list = ?1 AND node = ?2 "
+      "AND day = ?3");
   today_q.bind(1, kByNodeTally).bind(2, s.node).bind(3, int64_t{today});
   if (today_q.step()) s.transfers_today = today_q.integer(0);
   // Through the day's spans of ids: a few ranges, not the whole table.

@@ -1,9 +1,5 @@
 #include "top/status/status_command.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <ostream>
 
@@ -12,6 +8,7 @@
 #include "top/config/glean_config.h"
 #include "top/schema.h"
 #include "top/status/node_status.h"
+#include "top/store_file.h"
 
 namespace glean {
 namespace {
@@ -95,19 +92,14 @@ std::string text_node(const NodeStatus& s) {
 }  // namespace
 
 int status_command(const StatusOptions& options, std::ostream& out, std::ostream& err) {
-  if (access(kStoreName, F_OK) != 0) {
-    err << "gleantop: " << kStoreName << ": " << std::strerror(errno)
-        << " (nothing was imported here yet: run gleantop import)\n";
-    return 1;
-  }
+  const std::unique_ptr<Database> store = open_existing_store();
+  Database& db = *store;
   int status = 0;
   const auto config = read_config(kConfigName);
   if (const auto* e = std::get_if<ConfigError>(&config)) {
     err << "gleantop: " << e->message << "\n";
     status = 1;
   }
-  Database db(kStoreName, /*create=*/false, kBusyTimeoutMs);
-  open_store(db);
   StatusQuery q;
   const Config* c = std::get_if<Config>(&config);
   q.nodes = c && !c->all_nodes ? c->nodes : known_nodes(db);

@@ -2,10 +2,12 @@
 // How the watch learns that a log changed: inotify on the directory of each
 // log (so a log that is created, replaced by a rename or moved aside is seen,
 // not only one written in place) and on the working directory for the node
-// records; and a look at every log's identity, size and change time, every
-// poll interval, for a directory that inotify cannot watch (not there, no
-// watches left, a file system without events) or that turns out to give no
-// events. Each such fallback is said once.
+// records; and a look at every log's identity, size and change time, and at
+// the records of the working directory, every poll interval, for when inotify
+// cannot be used at all (no instance left, a kernel without it), for a
+// directory it cannot watch (not there, no watches left) and for one that
+// turns out to give no events (a network file system). Each such fallback is
+// said once.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -36,8 +38,9 @@ class ChangeFeed {
   int fd() const { return inotify_.get(); }
   // The events that have arrived (never waits).
   Changes read_events();
-  // The look at every log: the nodes whose log is not as at the last look
-  // (or event). A change no event told of turns its directory to looking.
+  // The look at every log and at the records: the nodes whose log is not as
+  // at the last look (or event), and whether the records are not. A change no
+  // event told of is said once for its directory.
   Changes look();
   // Whether some log is followed by looking only.
   bool looking() const;
@@ -54,16 +57,28 @@ class ChangeFeed {
     bool evented = false;  // an event since the last look
     bool said_look = false;
   };
+  // A record's name, identity, size and change time.
+  struct RecordState {
+    std::string name;
+    uint64_t inode = 0;
+    int64_t size = 0, change_ns = 0;
+    bool operator==(const RecordState&) const = default;
+  };
   void watch_dir(const std::string& dir);
+  void watch_records();
   bool restat(LogState& log);  // true when it differs from before
+  bool look_at_records();      // true when they differ from before
+  static std::vector<RecordState> records_here();
 
   Say say_;
   UniqueFd inotify_;
-  bool said_no_inotify_ = false;
   std::vector<LogState> logs_;
   std::map<std::string, Dir> dirs_;
   std::map<int, std::string> dir_of_wd_;
+  std::vector<RecordState> records_;
   int records_wd_ = -1;
+  bool records_evented_ = false;  // an event for the records since the last look
+  bool said_records_look_ = false;
 };
 
 }  // namespace glean

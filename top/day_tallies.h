@@ -1,0 +1,52 @@
+#pragma once
+// The tallies of each day: per list, day and node one row of table
+// day_tallies, its counts in one value (day_counts.h). An import adds its
+// day's counts to the row (read, added up, written once per run and day);
+// the lists read them through two tables of the store's connection:
+//
+//   tally_sums(list, first_day, last_day, nodes, with_local, with_sysop,
+//              grouping)
+//     columns k, n, cps_sum, cps_count, day: the counts of the days
+//     first_day..last_day added up by item (grouping 0: k the item, day
+//     the first day it has counts), by node (1: k the node), or by day and
+//     item (2: k the item, day the day); `nodes` is the nodes' ids one a
+//     line, '' for every node; local transfers (or calls) only with
+//     with_local, the SysOps' only with with_sysop.
+//   day_tally_rows
+//     columns list, item, day, node, local, sysop, transfers, cps_sum,
+//     cps_count: a row per entry, as a table of rows would hold them (its
+//     list and days are read through the key, the other conditions are
+//     SQLite's).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "top/day_counts.h"
+#include "top/sqlite_db.h"
+
+namespace glean {
+
+// Makes the two tables above known to connection `db`.
+void add_day_tally_tables(sqlite3* db);
+
+// Adds counts to the stored ones of a list, day and node, in the
+// transaction in hand.
+class DayTallyWriter {
+ public:
+  explicit DayTallyWriter(Database& db);
+  // `counts` in count_before() order, each key once.
+  void add(int list, int64_t day, std::string_view node, const std::vector<DayCount>& counts);
+
+ private:
+  Database& db_;
+  Statement find_, put_;
+};
+
+// `nodes` as tally_sums takes them.
+std::string tally_node_list(const std::vector<std::string>& nodes);
+
+// Removes the day tallies of the lists `lists` (every list when empty).
+void clear_day_tallies(Database& db, const std::vector<int>& lists);
+
+}  // namespace glean
