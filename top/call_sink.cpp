@@ -5,9 +5,10 @@
 namespace glean {
 namespace {
 
+// OR FAIL: values_rows.
 std::string insert_sql(size_t rows) {
-  return "INSERT INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, place_id, "
-         "security_id, connect_speed_id, local, downloads, uploads) VALUES " +
+  return "INSERT OR FAIL INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, "
+         "place_id, security_id, connect_speed_id, local, downloads, uploads) VALUES " +
          values_rows(13, rows);
 }
 

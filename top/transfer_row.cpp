@@ -11,10 +11,11 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Transfers are inserted in batches: one statement run for many rows costs
-// less than a run per row.
+// less than a run per row (OR FAIL: values_rows).
 std::string insert_sql(size_t rows) {
-  return "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security_id, "
-         "direction, file_id, protocol_id, cps, rate, connect_speed_id, local) VALUES " +
+  return "INSERT OR FAIL INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, "
+         "security_id, direction, file_id, protocol_id, cps, rate, connect_speed_id, local) "
+         "VALUES " +
          values_rows(14, rows);
 }
 
