@@ -145,6 +145,7 @@ void CallSink::store_pending() {
     bind(one_values_, 1, pending_ids_[i], pending_[i]);
     run(insert_one_, one_values_);
   }
+  ids_.store_names();  // the words the calls were given ids for
   added_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
   pending_ids_.clear();
