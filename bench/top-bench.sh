@@ -145,6 +145,9 @@ if echo "$parts" | grep -qw big; then
       cp "$work/big.db" glean.db
       rm -f glean.db-wal glean.db-shm
       cp "$work/$case.log" c/WC30/ACTIVITY.001
+      # The copies written out first: the import's syncs would otherwise
+      # wait for the file system to write the 300 MB just copied.
+      sync
       times="$times $(ms_of "$bin/gleantop" import 001)"
       i=$((i + 1))
     done

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -270,7 +271,11 @@ void TallyBook::store(Database& db, std::string_view node,
 }
 
 void TallyBook::write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts) {
-  Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
+  // The statement of many rows only where there are that many: its
+  // preparing costs more than a night's few rows take to store.
+  std::optional<Statement> batch;
+  if (counts.size() >= kBatch) batch.emplace(db, upsert_sql(kBatch).c_str());
+  Statement one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
     add.bind(first, static_cast<int64_t>(s.key >> 40)).bind(first + 1, s.item);
@@ -282,8 +287,8 @@ void TallyBook::write_rows(Database& db, std::string_view node, const std::vecto
   size_t i = 0;
   for (; i + kBatch <= counts.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j)
-      bind(batch, static_cast<int>(j) * kColumns + 1, counts[i + j]);
-    batch.run();
+      bind(*batch, static_cast<int>(j) * kColumns + 1, counts[i + j]);
+    batch->run();
   }
   for (; i < counts.size(); ++i) {
     bind(one, 1, counts[i]);
