@@ -169,6 +169,12 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   store(db, node, store_id);
 }
 
+size_t TallyBook::slots() const {
+  size_t slots = all_days_.slots.size();
+  for (const DayTable& table : tables_) slots += table.slots.size();
+  return slots;
+}
+
 bool TallyBook::holds_many_days() const {
   constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
   size_t slots = 0;
@@ -314,21 +320,35 @@ struct StoredNames {
 };
 
 // A tally book per node, each stored when it holds many days and at the end.
+// A tally book per node, each one's days stored when it holds many, and all
+// of them stored whenever together they hold more than a few megabytes (a
+// store of many nodes would otherwise hold every node's names at once).
 class NodeBooks {
  public:
   explicit NodeBooks(Database& db) : db_(db) {}
   TallyBook& of(const std::string& node) {
+    if ((++looked_ & kLookMask) == 0 && held() > kHeldSlots) finish();
     TallyBook& book = books_[node];
     if (book.holds_many_days()) book.add_days_to_store(db_, node, same_id);
     return book;
   }
   void finish() {
     for (auto& [node, book] : books_) book.add_to_store(db_, node, same_id);
+    books_.clear();
   }
 
  private:
+  static constexpr size_t kHeldSlots = size_t{1} << 18;  // about 10 MiB
+  static constexpr uint64_t kLookMask = 4095;            // a look every 4,096 rows
+  size_t held() const {
+    size_t slots = 0;
+    for (const auto& [node, book] : books_) slots += book.slots();
+    return slots;
+  }
+
   Database& db_;
   std::map<std::string, TallyBook> books_;
+  uint64_t looked_ = 0;
 };
 
 // Counts the stored transfers into the tallies of `rules`, as an import

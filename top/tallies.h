@@ -68,6 +68,8 @@ class TallyBook {
   // memory, so the memory of an import does not grow with the days of its
   // log. (The counts for all days stay: they are as many as the names.)
   bool holds_many_days() const;
+  // The slots its counts take (of about 40 bytes each).
+  size_t slots() const;
   void add_days_to_store(Database& db, std::string_view node,
                          const std::function<int64_t(int, int64_t)>& store_id);
 
