@@ -38,6 +38,8 @@ CallSink::CallSink(Database& db, int64_t log_id, TransferSink& ids, TallyBook& t
       tallies_(tallies),
       insert_one_(db, insert_sql(1).c_str()),
       insert_batch_(db, insert_sql(kBatch).c_str()),
+      one_values_(insert_one_.get(), kColumns),
+      batch_values_(insert_batch_.get(), kBatch * kColumns),
       resumed_(start.open_call),
       last_day_(start.last_call_day),
       last_time_(start.last_call_time) {
@@ -109,29 +111,38 @@ void CallSink::add(const std::vector<CallRow>& calls, const std::vector<Transfer
   for (; c < calls.size(); ++c) open(calls[c]);
 }
 
-void CallSink::bind(Statement& s, int first, int64_t id, const CallRow& call) {
-  s.bind(first++, id);
-  s.bind(first, call_day(call)).bind(first + 1, int64_t{call.time}).bind(first + 2, log_id_);
-  s.bind(first + 3, call.byte_offset).bind(first + 4, call.line);
-  s.bind(first + 5,
-         ids_.caller_id(call.caller_ref, call.first_name(), call.last_name(), call.sysop));
-  s.bind(first + 6, ids_.word_id(call.place_ref, call.place.view()));
-  s.bind(first + 7, ids_.word_id(call.security_ref, call.security()));
-  s.bind(first + 8, ids_.word_id(call.speed_ref, call.connect_speed()));
-  s.bind(first + 9, int64_t{call.local}).bind(first + 10, call.downloads);
-  s.bind(first + 11, call.uploads);
+void CallSink::bind(BoundValues& s, int first, int64_t id, const CallRow& call) {
+  s.integer(first, id);
+  s.integer(first + 1, call_day(call));
+  s.integer(first + 2, call.time);
+  s.integer(first + 3, log_id_);
+  s.integer(first + 4, call.byte_offset);
+  s.integer(first + 5, call.line);
+  s.integer(first + 6,
+            ids_.caller_id(call.caller_ref, call.first_name(), call.last_name(), call.sysop));
+  s.integer(first + 7, ids_.word_id(call.place_ref, call.place.view()));
+  s.integer(first + 8, ids_.word_id(call.security_ref, call.security()));
+  s.integer(first + 9, ids_.word_id(call.speed_ref, call.connect_speed()));
+  s.integer(first + 10, call.local);
+  s.integer(first + 11, call.downloads);
+  s.integer(first + 12, call.uploads);
+}
+
+void CallSink::run(Statement& insert, BoundValues& values) {
+  if (!values.all_bound()) db_.fail("bind");
+  insert.run();
 }
 
 void CallSink::store_pending() {
   size_t i = 0;
   for (; i + kBatch <= pending_.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j)
-      bind(insert_batch_, static_cast<int>(j) * kColumns + 1, pending_ids_[i + j], pending_[i + j]);
-    insert_batch_.run();
+      bind(batch_values_, static_cast<int>(j) * kColumns + 1, pending_ids_[i + j], pending_[i + j]);
+    run(insert_batch_, batch_values_);
   }
   for (; i < pending_.size(); ++i) {
-    bind(insert_one_, 1, pending_ids_[i], pending_[i]);
-    insert_one_.run();
+    bind(one_values_, 1, pending_ids_[i], pending_[i]);
+    run(insert_one_, one_values_);
   }
   added_ += static_cast<int64_t>(pending_.size());
   pending_.clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "top/bound_values.h"
 #include "top/call_row.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
@@ -71,7 +72,8 @@ class CallSink {
   void count(const TransferRow& transfer);
   void finished(const CallRow& call, int64_t id);
   void store_pending();
-  void bind(Statement& s, int first, int64_t id, const CallRow& call);
+  void bind(BoundValues& s, int first, int64_t id, const CallRow& call);
+  void run(Statement& insert, BoundValues& values);
   void check_clock(const CallRow& call);
 
   Database& db_;
@@ -79,6 +81,7 @@ class CallSink {
   TransferSink& ids_;
   TallyBook& tallies_;
   Statement insert_one_, insert_batch_;
+  BoundValues one_values_, batch_values_;
   std::optional<CallRow> open_;  // the latest call of this run
   // The call open before this run and what this run adds to it.
   std::optional<int64_t> resumed_;

@@ -136,10 +136,13 @@ Failure stopped_problem(const std::string& log_name, int64_t line) {
 
 constexpr int64_t kSignalLookMask = 4095;  // a look at the signals every 4,096 lines
 
-// One pass over the new part of a log, through the log rules.
+// One pass over the new part of a log, through the log rules. Each row is
+// numbered as it is made (TransferNumbers): the storing thread, which stores
+// and counts every row, is the busier of the two.
 class LogPass {
  public:
-  LogPass(TransferQueue& queue, CallerState& state) : queue_(queue), state_(state) {}
+  LogPass(TransferQueue& queue, CallerState& state, TransferNumbers& numbers)
+      : queue_(queue), state_(state), numbers_(numbers) {}
 
   // Reads `fd` from `offset` (line `lines`) to its end. The point reached and
   // the state there cover whole lines only: a last line without its line end
@@ -159,6 +162,7 @@ class LogPass {
 
   TransferQueue& queue_;
   CallerState& state_;
+  TransferNumbers& numbers_;
   // The rows for the queue: those of whole lines, then from held_from_
   // (held_calls_ for the calls) on those of the line in hand.
   LogBatch out_;
@@ -258,6 +262,7 @@ void LogPass::call() {
   fill_call_row(row, state_, text_);
   row.line = line_number_;
   row.byte_offset = static_cast<int64_t>(line_offset_);
+  numbers_.take_call(row);
 }
 
 void LogPass::transfer() {
@@ -265,6 +270,7 @@ void LogPass::transfer() {
   fill_transfer_row(row, state_, text_);
   row.line = line_number_;
   row.byte_offset = static_cast<int64_t>(line_offset_);
+  numbers_.take(row);
 }
 
 // Leaves out of `batch` the transfers the store has already, and the calls
@@ -379,17 +385,13 @@ ImportResult import_node(Database& db, std::string_view node) {
   CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
   TransferNumbers numbers(sysops);
-  LogPass pass(queue, state);
+  LogPass pass(queue, state, numbers);
   read_in_batches(pass, queue, log.fd.get(), read_from, lines_before, [&](LogBatch& batch) {
     drop_known(batch, known);
     if (batch.transfers.empty() && batch.calls.empty()) return;
     const int64_t to = owner_row();
     sink.set_log(to);
     calls.set_log(to);
-    // Numbered here, not in the pass: the pass, which reads and parses
-    // every line, is the busier of the two threads.
-    for (TransferRow& transfer : batch.transfers) numbers.take(transfer);
-    for (CallRow& call : batch.calls) numbers.take_call(call);
     sink.add(batch.transfers);
     calls.add(batch.calls, batch.transfers);
     // Counted here, not in the pass: the storing thread waits for the
@@ -473,12 +475,11 @@ bool recover_calls(Database& db, int64_t log_id) {
   TransferQueue queue;
   TransferNumbers numbers(sysops);
   CallerState state;
-  LogPass pass(queue, state);
+  LogPass pass(queue, state, numbers);
   read_in_batches(pass, queue, fd.get(), 0, 0, [&](LogBatch& batch) {
     std::erase_if(batch.transfers,
                   [read_to](const TransferRow& t) { return t.byte_offset >= read_to; });
     std::erase_if(batch.calls, [read_to](const CallRow& c) { return c.byte_offset >= read_to; });
-    for (CallRow& call : batch.calls) numbers.take_call(call);
     calls.add(batch.calls, batch.transfers);
   });
   if (pass.read_error()) return false;

@@ -99,6 +99,9 @@ class Statement {
   // (its parameters are bound anew each time).
   void run();
   void reset();
+  // The statement itself, for a loop that binds many values directly
+  // (bound_values.h).
+  sqlite3_stmt* get() const { return stmt_; }
 
   int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
   double real(int column) const { return sqlite3_column_double(stmt_, column); }

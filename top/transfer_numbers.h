@@ -1,10 +1,10 @@
 #pragma once
-// What the storing thread adds to each transfer the log pass hands it:
-// numbers for its caller, file, protocol, security and connect speed (in
-// the order the run meets them) and the caller's SysOp mark, so the store
-// turns numbers into its ids (once a name) and counts the tallies by
-// number. Not in the pass: the pass reads and parses every line and is the
-// busier of the two threads.
+// What the log pass adds to each transfer and call it makes: numbers for
+// its caller, file, protocol, security and connect speed (in the order the
+// run meets them) and the caller's SysOp mark, so the store turns numbers
+// into its ids (once a name) and counts the tallies by number. In the pass,
+// not in the storing thread: the store, which stores and counts every row,
+// is the busier of the two threads.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -83,6 +83,8 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
       node_(node),
       insert_one_(db, insert_sql(1).c_str()),
       insert_batch_(db, insert_sql(kBatch).c_str()),
+      one_values_(insert_one_.get(), kInsertColumns),
+      batch_values_(insert_batch_.get(), kBatch * kInsertColumns),
       find_caller_(db, "SELECT id FROM callers WHERE first_name = ?1 AND last_name = ?2"),
       add_caller_(db, "INSERT INTO callers (first_name, last_name, sysop) VALUES (?1, ?2, ?3)"),
       find_file_(db, "SELECT id FROM files WHERE name = ?1"),
@@ -152,29 +154,52 @@ int64_t TransferSink::store_id(int tally, int64_t ref) const {
   return ref;
 }
 
-void TransferSink::bind_row(Statement& s, int first, const TransferRow& row, const Bound& b) {
-  // Text bound without a copy: the rows outlive the insert.
-  s.bind(first, log_id_).bind(first + 1, row.line).bind(first + 2, row.byte_offset);
+namespace {
+
+// The direction as a literal, which stays bound from run to run.
+std::string_view direction_constant(std::string_view direction) {
+  if (direction == "D") return "D";
+  if (direction == "U") return "U";
+  return {};
+}
+
+}  // namespace
+
+void TransferSink::bind_row(BoundValues& s, int first, const TransferRow& row, const Bound& b) {
+  s.integer(first, log_id_);
+  s.integer(first + 1, row.line);
+  s.integer(first + 2, row.byte_offset);
   if (row.date)
-    s.bind(first + 3, int64_t{*row.date});
+    s.integer(first + 3, *row.date);
   else
-    s.bind_null(first + 3);
+    s.null(first + 3);
   if (row.time >= 0)
-    s.bind(first + 4, int64_t{row.time});
+    s.integer(first + 4, row.time);
   else
-    s.bind_null(first + 4);
-  s.bind(first + 5, b.caller).bind(first + 6, b.security);
-  s.bind_static(first + 7, row.direction());
-  s.bind(first + 8, b.file).bind(first + 9, b.protocol);
+    s.null(first + 4);
+  s.integer(first + 5, b.caller);
+  s.integer(first + 6, b.security);
+  if (const std::string_view d = direction_constant(row.direction()); d.data())
+    s.constant(first + 7, d);
+  else
+    s.text(first + 7, row.direction());
+  s.integer(first + 8, b.file);
+  s.integer(first + 9, b.protocol);
   if (row.cps)
-    s.bind(first + 10, *row.cps);
+    s.integer(first + 10, *row.cps);
   else
-    s.bind_null(first + 10);
+    s.null(first + 10);
   if (row.rate_is_cps)
-    s.bind_null(first + 11);
+    s.null(first + 11);
   else
-    s.bind_static(first + 11, row.rate());
-  s.bind(first + 12, b.speed).bind(first + 13, int64_t{row.local});
+    s.text(first + 11, row.rate());
+  s.integer(first + 12, b.speed);
+  s.integer(first + 13, row.local);
+}
+
+void TransferSink::run(Statement& insert, BoundValues& values) {
+  if (!values.all_bound()) db_.fail("bind");
+  insert.run();
 }
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
@@ -190,8 +215,8 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
   for (; i + kBatch <= rows.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j) prepare(rows[i + j], bound_[j]);
     for (size_t j = 0; j < kBatch; ++j)
-      bind_row(insert_batch_, static_cast<int>(j * kInsertColumns) + 1, rows[i + j], bound_[j]);
-    insert_batch_.run();
+      bind_row(batch_values_, static_cast<int>(j * kInsertColumns) + 1, rows[i + j], bound_[j]);
+    run(insert_batch_, batch_values_);
     // The rows of one statement get ids one after the other, up to the last.
     const int64_t first = db_.last_insert_id() - static_cast<int64_t>(kBatch) + 1;
     for (size_t j = 0; j < kBatch; ++j)
@@ -199,8 +224,8 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
   }
   for (; i < rows.size(); ++i) {
     prepare(rows[i], bound_[0]);
-    bind_row(insert_one_, 1, rows[i], bound_[0]);
-    insert_one_.run();
+    bind_row(one_values_, 1, rows[i], bound_[0]);
+    run(insert_one_, one_values_);
     days_.add(db_.last_insert_id(), rows[i].date);
   }
   added_ += static_cast<int64_t>(rows.size());

@@ -9,6 +9,7 @@
 
 #include "common/dos/fixed_text.h"
 #include "common/log_rules/transfer_record.h"
+#include "top/bound_values.h"
 #include "top/caller_state.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
@@ -108,7 +109,8 @@ class TransferSink {
   struct Bound {
     int64_t caller = 0, file = 0, protocol = 0, security = 0, speed = 0;
   };
-  void bind_row(Statement& s, int first, const TransferRow& row, const Bound& b);
+  void bind_row(BoundValues& s, int first, const TransferRow& row, const Bound& b);
+  void run(Statement& insert, BoundValues& values);
   void prepare(const TransferRow& row, Bound& b);
   int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
                   std::string_view name);
@@ -118,6 +120,7 @@ class TransferSink {
   int64_t log_id_;
   std::string node_;
   Statement insert_one_, insert_batch_;
+  BoundValues one_values_, batch_values_;
   Bound bound_[kBatch];
   Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_,
       find_word_, add_word_;
