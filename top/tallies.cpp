@@ -403,7 +403,7 @@ void clear_lists(Database& db, const std::vector<int>& lists) {
 }  // namespace
 
 void rebuild_call_tallies(Database& db) {
-  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally});
+  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally, kCallsByCallerAndHourTally});
   // The calls: by caller (with their downloads and uploads) and by hour, as
   // an import counts them.
   const StoredNames names(db);
@@ -420,7 +420,10 @@ void rebuild_call_tallies(Database& db) {
     TallyBook& book = books.of(*node);
     book.add(kCallsByCallerTally, caller, day, local, is_sysop, 1, calls.integer(5),
              calls.integer(6));
-    book.add(kCallsByHourTally, time < 0 ? kNoHour : time / 100, day, local, is_sysop, 1, 0, 0);
+    const int64_t hour = time < 0 ? kNoHour : time / 100;
+    book.add(kCallsByHourTally, hour, day, local, is_sysop, 1, 0, 0);
+    book.add(kCallsByCallerAndHourTally, caller_hour_item(caller, hour), day, local, is_sysop, 1, 0,
+             0);
   }
   books.finish();
 }

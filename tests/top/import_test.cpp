@@ -86,9 +86,10 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
   ASSERT_EQ(import().status, 0);
   // Ann's downloads and uploads, two new files and a new protocol: each for
   // all days on the node and on all nodes, and for its day; Ann's call for
-  // its day only (the calls' tallies are kept by day).
+  // its day only (the calls' tallies are kept by day), by caller and by
+  // caller and hour.
   EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 10);
-  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 6);
+  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 7);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
