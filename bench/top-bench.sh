@@ -9,7 +9,9 @@
 #           long-lived form (years of dates, 30,000 file names, 2,700
 #           callers). For each: `gleanrol 001 f`, `gleantop import 001` into
 #           an empty store (target: at most 3 times gleanrol), the ratio, the
-#           import's peak resident size (at most 64 MiB), the store's size, a
+#           import's peak resident size (at most 64 MiB), the time SQLite
+#           takes for the same rows alone (bench/store_floor.cpp: what no
+#           import into this store can go below), the store's size, a
 #           rerun with nothing new (at most 20 ms), every list
 #           (`show LIST --period all`) and a bulletin of three lists (each at
 #           most 100 ms).
@@ -34,8 +36,9 @@ parts=${4:-shapes big}
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build" && pwd)/bin
 generate_log=$(cd "$build" && pwd)/bench/generate_log
+floor_bin=$(cd "$build" && pwd)/bench/store_floor
 . "$here/bench-board.sh"
-require_programs "$bin/gleanrol" "$bin/gleantop" "$generate_log"
+require_programs "$bin/gleanrol" "$bin/gleantop" "$generate_log" "$floor_bin"
 [ -x /usr/bin/time ] || { echo "top-bench.sh needs /usr/bin/time (package time)" >&2; exit 2; }
 make_bench_board top-bench
 export GLEAN_DRIVE_C="$board/c"
@@ -89,6 +92,9 @@ one_log() {
   check "gleantop import, empty store" "$t" "$((3 * r))" ms
   check "  ratio to gleanrol" "$(awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f", t / (r ? r : 1) }')" 3 x
   check "  peak RSS" "$rss" 65536 KiB
+  # The rows alone into SQLite, nothing else: what no import can go below.
+  floor=$("$floor_bin" --as glean.db "$rounds")
+  echo "  SQLite alone, the same rows        $(printf %10s "$floor") ms ($(awk -v f="$floor" -v r="$r" 'BEGIN { printf "%.2f", f / (r ? r : 1) }') x gleanrol)"
   echo "  store size                         $(printf %10s "$(cat glean.db glean.db-wal 2>/dev/null | wc -c)") bytes, $(stored_count) transfers"
   check "rerun with nothing new" "$(median $rerun)" 20 ms
 }
@@ -145,6 +151,9 @@ if echo "$parts" | grep -qw big; then
       cp "$work/big.db" glean.db
       rm -f glean.db-wal glean.db-shm
       cp "$work/$case.log" c/WC30/ACTIVITY.001
+      # The copies written out first: the import's syncs would otherwise
+      # wait for the file system to write the 300 MB just copied.
+      sync
       times="$times $(ms_of "$bin/gleantop" import 001)"
       i=$((i + 1))
     done

@@ -89,6 +89,9 @@ void CallSink::finished(const CallRow& call, int64_t id) {
   const int64_t day = call_day(call);
   tallies_.add(kCallsByCallerTally, call.caller_ref, day, call.local, call.sysop, 1, call.downloads,
                call.uploads);
+  tallies_.add(kCallsByCallerAndHourTally,
+               caller_hour_item(call.caller_ref, call.time < 0 ? kNoHour : call.time / 100), day,
+               call.local, call.sysop, 1, 0, 0);
   tallies_.add(kCallsByHourTally, call.time < 0 ? kNoHour : call.time / 100, day, call.local,
                call.sysop, 1, 0, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -168,6 +169,12 @@ void TallyBook::add_to_store(Database& db, std::string_view node,
   store(db, node, store_id);
 }
 
+size_t TallyBook::slots() const {
+  size_t slots = all_days_.slots.size();
+  for (const DayTable& table : tables_) slots += table.slots.size();
+  return slots;
+}
+
 bool TallyBook::holds_many_days() const {
   constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
   size_t slots = 0;
@@ -270,7 +277,11 @@ void TallyBook::store(Database& db, std::string_view node,
 }
 
 void TallyBook::write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts) {
-  Statement batch(db, upsert_sql(kBatch).c_str()), one(db, upsert_sql(1).c_str());
+  // The statement of many rows only where there are that many: its
+  // preparing costs more than a night's few rows take to store.
+  std::optional<Statement> batch;
+  if (counts.size() >= kBatch) batch.emplace(db, upsert_sql(kBatch).c_str());
+  Statement one(db, upsert_sql(1).c_str());
   const auto bind = [&node](Statement& add, int first, const Slot& s) {
     const int64_t day = static_cast<int32_t>(s.key & 0xFFFFFFFFull);
     add.bind(first, static_cast<int64_t>(s.key >> 40)).bind(first + 1, s.item);
@@ -282,8 +293,8 @@ void TallyBook::write_rows(Database& db, std::string_view node, const std::vecto
   size_t i = 0;
   for (; i + kBatch <= counts.size(); i += kBatch) {
     for (size_t j = 0; j < kBatch; ++j)
-      bind(batch, static_cast<int>(j) * kColumns + 1, counts[i + j]);
-    batch.run();
+      bind(*batch, static_cast<int>(j) * kColumns + 1, counts[i + j]);
+    batch->run();
   }
   for (; i < counts.size(); ++i) {
     bind(one, 1, counts[i]);
@@ -306,24 +317,47 @@ struct StoredNames {
     Statement callers(db, "SELECT id, sysop FROM callers");
     while (callers.step()) sysop.emplace(callers.integer(0), callers.integer(1) != 0);
   }
+  // The node of log `log`; none for a log row that is not there.
+  const std::string* node(int64_t log) const {
+    const auto at = node_of_log.find(log);
+    return at == node_of_log.end() ? nullptr : &at->second;
+  }
+  bool is_sysop(int64_t caller) const {
+    const auto at = sysop.find(caller);
+    return at != sysop.end() && at->second;
+  }
 };
 
 // A tally book per node, each stored when it holds many days and at the end.
+// A tally book per node, each one's days stored when it holds many, and all
+// of them stored whenever together they hold more than a few megabytes (a
+// store of many nodes would otherwise hold every node's names at once).
 class NodeBooks {
  public:
   explicit NodeBooks(Database& db) : db_(db) {}
   TallyBook& of(const std::string& node) {
+    if ((++looked_ & kLookMask) == 0 && held() > kHeldSlots) finish();
     TallyBook& book = books_[node];
     if (book.holds_many_days()) book.add_days_to_store(db_, node, same_id);
     return book;
   }
   void finish() {
     for (auto& [node, book] : books_) book.add_to_store(db_, node, same_id);
+    books_.clear();
   }
 
  private:
+  static constexpr size_t kHeldSlots = size_t{1} << 18;  // about 10 MiB
+  static constexpr uint64_t kLookMask = 4095;            // a look every 4,096 rows
+  size_t held() const {
+    size_t slots = 0;
+    for (const auto& [node, book] : books_) slots += book.slots();
+    return slots;
+  }
+
   Database& db_;
   std::map<std::string, TallyBook> books_;
+  uint64_t looked_ = 0;
 };
 
 // Counts the stored transfers into the tallies of `rules`, as an import
@@ -336,16 +370,15 @@ void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules
                  "SELECT log_id, day, caller_id, file_id, protocol_id, direction, cps, local "
                  "FROM transfer_rows ORDER BY id");
   while (rows.step()) {
-    const auto node = names.node_of_log.find(rows.integer(0));
-    if (node == names.node_of_log.end()) continue;
+    const std::string* node = names.node(rows.integer(0));
+    if (!node) continue;
     const int64_t day = rows.is_null(1) ? kUndatedDay : rows.integer(1);
-    const auto sysop = names.sysop.find(rows.integer(2));
-    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const bool is_sysop = names.is_sysop(rows.integer(2));
     const std::string_view direction = rows.text(5);
     const std::optional<int64_t> cps =
         rows.is_null(6) ? std::nullopt : std::optional<int64_t>(rows.integer(6));
     const bool local = rows.integer(7) != 0;
-    TallyBook& book = books.of(node->second);
+    TallyBook& book = books.of(*node);
     for (const TransferRule& rule : rules) {
       if (!counts(rule, direction)) continue;
       int64_t item = 0;
@@ -370,7 +403,7 @@ void clear_lists(Database& db, const std::vector<int>& lists) {
 }  // namespace
 
 void rebuild_call_tallies(Database& db) {
-  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally});
+  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally, kCallsByCallerAndHourTally});
   // The calls: by caller (with their downloads and uploads) and by hour, as
   // an import counts them.
   const StoredNames names(db);
@@ -379,16 +412,18 @@ void rebuild_call_tallies(Database& db) {
                   "SELECT log_id, day, time, caller_id, local, downloads, uploads FROM call_rows "
                   "ORDER BY id");
   while (calls.step()) {
-    const auto node = names.node_of_log.find(calls.integer(0));
-    if (node == names.node_of_log.end()) continue;
+    const std::string* node = names.node(calls.integer(0));
+    if (!node) continue;
     const int64_t day = calls.integer(1), time = calls.integer(2), caller = calls.integer(3);
-    const auto sysop = names.sysop.find(caller);
-    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const bool is_sysop = names.is_sysop(caller);
     const bool local = calls.integer(4) != 0;
-    TallyBook& book = books.of(node->second);
+    TallyBook& book = books.of(*node);
     book.add(kCallsByCallerTally, caller, day, local, is_sysop, 1, calls.integer(5),
              calls.integer(6));
-    book.add(kCallsByHourTally, time < 0 ? kNoHour : time / 100, day, local, is_sysop, 1, 0, 0);
+    const int64_t hour = time < 0 ? kNoHour : time / 100;
+    book.add(kCallsByHourTally, hour, day, local, is_sysop, 1, 0, 0);
+    book.add(kCallsByCallerAndHourTally, caller_hour_item(caller, hour), day, local, is_sysop, 1, 0,
+             0);
   }
   books.finish();
 }

@@ -126,6 +126,8 @@ int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::strin
 int64_t TransferSink::store_id(int tally, int64_t ref) const {
   if (tally == kCallsByCallerTally) return callers_[static_cast<size_t>(ref)];
   if (tally == kCallsByHourTally) return ref;
+  if (tally == kCallsByCallerAndHourTally)
+    return caller_hour_item(callers_[static_cast<size_t>(ref / 32)], ref % 32);
   const TransferRule* rule = find_tally_rule(tally);
   switch (rule ? rule->item : TallyItem::node) {
     case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
