@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/dos/fixed_text.h"
 #include "common/dos/unique_fd.h"
@@ -516,6 +517,47 @@ TEST(Watch, TellsSystemdItIsReadyAndFeedsTheWatchdog) {
   for (int i = 0; i < 20 && fed < 3; ++i) fed += systemd.next() == "WATCHDOG=1";
   EXPECT_EQ(fed, 3);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// A step longer than systemd's watchdog (an announcement that runs to near
+// its timeout) or than its start timeout (a first import that waits for a
+// manual import's lock) does not get the watch killed in the middle of it:
+// the watchdog is fed and the start timeout extended while it runs.
+TEST(Watch, KeepsSystemdsTimersWhileAStepRuns) {
+  Board board;
+  one_node(board, "[[announce]]\nmark = \"slow\"\ncommand = \"test ! -e hang || sleep 3\"\n"
+                  "timeout = 10\n");
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  NotifySocket systemd;
+  std::optional<WatchProcess> watch;
+  with_store_locked([&] {
+    watch.emplace(std::vector<std::pair<std::string, std::string>>{
+        {"NOTIFY_SOCKET", systemd.path()}, {"WATCHDOG_USEC", "1000000"}});
+    // Held past the first extension, within the import's wait for it.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+  });
+  std::vector<std::string> before_ready;
+  for (std::string m; (m = systemd.next()) != "READY=1" && !m.empty();) before_ready.push_back(m);
+  EXPECT_NE(std::find(before_ready.begin(), before_ready.end(), "EXTEND_TIMEOUT_USEC=15000000"),
+            before_ready.end());
+  const size_t at = static_cast<size_t>(watch->wait_for("announcements of mark slow"));
+
+  write_bytes("hang", "");
+  append_log(board, "001", upload("NEW1.ZIP"));
+  // The watchdog's interval is 1 s; it is fed at half of it, through the 3 s
+  // the command takes.
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> fed{Clock::now()};
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until)
+    if (systemd.next() == "WATCHDOG=1") fed.push_back(Clock::now());
+  auto longest = std::chrono::milliseconds(0);
+  for (size_t i = 1; i < fed.size(); ++i)
+    longest = std::max(longest,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(fed[i] - fed[i - 1]));
+  EXPECT_LT(longest.count(), 1000) << "the watchdog went unfed while a step ran";
+  watch->wait_for("announcements of mark slow: done", at + 1);
+  EXPECT_EQ(watch->stop(SIGTERM), 0);
 }
 
 }  // namespace

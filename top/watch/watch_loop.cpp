@@ -14,6 +14,7 @@
 #include "top/config/glean_config.h"
 #include "top/watch/change_feed.h"
 #include "top/watch/service_notify.h"
+#include "top/watch/step_keeper.h"
 #include "top/watch/watch_steps.h"
 #include "top/watch/watch_targets.h"
 
@@ -59,6 +60,7 @@ class Watch {
   Config config_;
   ChangeFeed feed_;
   ServiceNotifier notifier_;
+  StepKeeper keeper_{notifier_};  // systemd's timers while a step runs
   std::vector<WatchTarget> targets_;
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
   std::vector<OutputJob> jobs_;
@@ -187,6 +189,8 @@ int Watch::run() {
   bool ready = false;
 
   for (;;) {
+    // From here to the wait is a step.
+    keeper_.begin_step();
     now = Clock::now();
     // The nodes that are due, each imported; then the outputs, once for all.
     std::vector<std::string> due;
@@ -213,6 +217,7 @@ int Watch::run() {
     if (!ready && due_.empty()) {
       notifier_.ready();
       notifier_.status("watching");
+      keeper_.ready();
       ready = true;
     }
 
@@ -236,6 +241,7 @@ int Watch::run() {
     }
     pollfd fds[1] = {{feed_.fd(), POLLIN, 0}};
     const int wait = wait_ms(now);
+    keeper_.end_step();
     const timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
     const int n = ppoll(fds, feed_.fd() >= 0 ? 1 : 0, &timeout, &during_wait);
     if (n > 0) take(feed_.read_events(), Clock::now());
