@@ -187,6 +187,32 @@ TEST(Watch, ALogMovedAsideRemovedOrReplacedIsFollowed) {
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
+// A log moved aside (the nightly pass) stays away until the board's next
+// call: no failed import for a monitor to be told of each night; a log
+// directory that is not there (a drive not mounted) is one.
+TEST(Watch, ALogMovedAsideIsWaitedForAndNoFailure) {
+  Board board;
+  one_node(board);
+  WatchProcess watch;
+  size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)"));
+  fs::rename(board.log_path("001"), board.log_path("001") + ".20270102");
+  at = static_cast<size_t>(watch.wait_for("ACTIVITY.001: no log there now", at + 1));
+  // The line is kept before the store is let go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto waiting = board.run({"status"});
+  EXPECT_EQ(waiting.status, 0) << waiting.out << waiting.err;
+  EXPECT_TRUE(contains(waiting.out, "ACTIVITY.001, not there now\n")) << waiting.out;
+  EXPECT_TRUE(contains(waiting.out, "no log there now")) << waiting.out;
+
+  board.write_log("001", sign_on("MARY", "ROE") + download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)", at + 1));
+
+  fs::rename(board.dir() / "c/WC30", board.dir() / "c/UNMOUNTED");
+  at = static_cast<size_t>(watch.wait_for("cannot open the activity log", at + 1));
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+  EXPECT_EQ(board.run({"status"}).status, 1);
+}
+
 TEST(Watch, ANodeRecordThatChangesOrIsRemovedIsFollowed) {
   Board board;
   one_node(board);

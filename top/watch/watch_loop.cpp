@@ -119,12 +119,13 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
 }
 
 void Watch::step(const std::string& node) {
-  bool known = false;
-  for (const WatchTarget& t : targets_) known = known || (t.node == node && t.problem.empty());
-  if (!known) return;
+  const WatchTarget* target = nullptr;
+  for (const WatchTarget& t : targets_)
+    if (t.node == node && t.problem.empty()) target = &t;
+  if (!target) return;
   // A failure said once: the same again at each retry is not said again.
   std::string& said = failures_said_[node];
-  const ImportOutcome o = import_step(node, [&](const std::string& l) {
+  const ImportOutcome o = import_step(node, target->log_path, [&](const std::string& l) {
     if (l != said) say(l);
   });
   said = o.ok ? std::string() : o.line;
