@@ -88,10 +88,14 @@ pid_t start_watch(const std::string& gleantop, const fs::path& board) {
   return pid;
 }
 
+// Whether the upload of `file` is among the newest stored transfers: a look
+// at the last rows only, so that looking every few milliseconds does not take
+// the cores the watch needs (a look through every transfer of a large store
+// took longer than its import).
 bool stored(glean::Database& db, const std::string& file) {
   glean::Statement q(db,
-                     "SELECT count(*) FROM transfer_rows t JOIN files f ON f.id = t.file_id "
-                     "WHERE f.name = ?1");
+                     "SELECT count(*) FROM transfer_rows WHERE id > (SELECT ifnull(max(id), 0) - "
+                     "64 FROM transfer_rows) AND file_id = (SELECT id FROM files WHERE name = ?1)");
   q.bind(1, file);
   return q.step() && q.integer(0) > 0;
 }

@@ -16,8 +16,7 @@ namespace glean {
 class BoundValues {
  public:
   // For `statement`, of `count` parameters.
-  BoundValues(sqlite3_stmt* statement, size_t count)
-      : statement_(statement), slots_(count + 1) {}
+  BoundValues(sqlite3_stmt* statement, size_t count) : statement_(statement), slots_(count + 1) {}
 
   // Parameter `index` (from 1) set to `value`, or to NULL.
   void integer(int index, int64_t value) {

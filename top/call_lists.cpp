@@ -238,8 +238,8 @@ std::vector<ListRow> last_callers_rows(Database& db, const ListInfo&, const Boar
 std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery& q) {
   int64_t calls[kNoHour + 1] = {};
   // From the tallies; when they do not mark the SysOps asked for, or callers
-  // are hidden, the calls of the callers left out are counted from the
-  // calls themselves (a few callers: one narrow pass) and taken off.
+  // are hidden, the calls of the callers left out are taken off, from the
+  // tallies by caller and hour.
   const bool marked = q.with_sysop || stored_sysop_set(db) == make_sysop_set(q.sysops);
   const bool exact = marked && (q.with_hidden || q.names.hidden.empty());
   {
@@ -254,14 +254,13 @@ std::vector<ListRow> hours_rows(Database& db, const ListInfo&, const BoardQuery&
   if (const std::vector<int64_t> out = exact ? std::vector<int64_t>{} : left_out(db, q);
       !out.empty()) {
     SqlParams params;
-    std::string sql = "SELECT k.time, count(*) FROM call_rows AS k WHERE k.caller_id IN (" +
-                      params.add_all(out) + ")" + narrow_filters(q, log_nodes(db), {}, params);
-    if (q.period.from)
-      sql += " AND k.day BETWEEN " + params.add(int64_t{*q.period.from}) + " AND " +
-             params.add(int64_t{q.period.to.value_or(*q.period.from)});
-    Statement s(db, (sql + " GROUP BY k.time").c_str());
+    const std::string sql = "SELECT k % 32, n FROM " +
+                            call_sums(q, kCallsByCallerAndHourTally, kByItem, params) +
+                            " WHERE k / 32 IN (" + params.add_all(out) + ")";
+    Statement s(db, sql.c_str());
     params.bind(s);
-    while (s.step()) calls[s.integer(0) < 0 ? kNoHour : s.integer(0) / 100] -= s.integer(1);
+    while (s.step())
+      if (s.integer(0) >= 0 && s.integer(0) <= kNoHour) calls[s.integer(0)] -= s.integer(1);
   }
   const int64_t most = *std::max_element(calls, calls + kNoHour);
   std::vector<ListRow> rows;

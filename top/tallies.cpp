@@ -317,6 +317,15 @@ struct StoredNames {
     Statement callers(db, "SELECT id, sysop FROM callers");
     while (callers.step()) sysop.emplace(callers.integer(0), callers.integer(1) != 0);
   }
+  // The node of log `log`; none for a log row that is not there.
+  const std::string* node(int64_t log) const {
+    const auto at = node_of_log.find(log);
+    return at == node_of_log.end() ? nullptr : &at->second;
+  }
+  bool is_sysop(int64_t caller) const {
+    const auto at = sysop.find(caller);
+    return at != sysop.end() && at->second;
+  }
 };
 
 // A tally book per node, each stored when it holds many days and at the end.
@@ -361,16 +370,15 @@ void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules
                  "SELECT log_id, day, caller_id, file_id, protocol_id, direction, cps, local "
                  "FROM transfer_rows ORDER BY id");
   while (rows.step()) {
-    const auto node = names.node_of_log.find(rows.integer(0));
-    if (node == names.node_of_log.end()) continue;
+    const std::string* node = names.node(rows.integer(0));
+    if (!node) continue;
     const int64_t day = rows.is_null(1) ? kUndatedDay : rows.integer(1);
-    const auto sysop = names.sysop.find(rows.integer(2));
-    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const bool is_sysop = names.is_sysop(rows.integer(2));
     const std::string_view direction = rows.text(5);
     const std::optional<int64_t> cps =
         rows.is_null(6) ? std::nullopt : std::optional<int64_t>(rows.integer(6));
     const bool local = rows.integer(7) != 0;
-    TallyBook& book = books.of(node->second);
+    TallyBook& book = books.of(*node);
     for (const TransferRule& rule : rules) {
       if (!counts(rule, direction)) continue;
       int64_t item = 0;
@@ -395,7 +403,7 @@ void clear_lists(Database& db, const std::vector<int>& lists) {
 }  // namespace
 
 void rebuild_call_tallies(Database& db) {
-  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally});
+  clear_lists(db, {kCallsByCallerTally, kCallsByHourTally, kCallsByCallerAndHourTally});
   // The calls: by caller (with their downloads and uploads) and by hour, as
   // an import counts them.
   const StoredNames names(db);
@@ -404,16 +412,18 @@ void rebuild_call_tallies(Database& db) {
                   "SELECT log_id, day, time, caller_id, local, downloads, uploads FROM call_rows "
                   "ORDER BY id");
   while (calls.step()) {
-    const auto node = names.node_of_log.find(calls.integer(0));
-    if (node == names.node_of_log.end()) continue;
+    const std::string* node = names.node(calls.integer(0));
+    if (!node) continue;
     const int64_t day = calls.integer(1), time = calls.integer(2), caller = calls.integer(3);
-    const auto sysop = names.sysop.find(caller);
-    const bool is_sysop = sysop != names.sysop.end() && sysop->second;
+    const bool is_sysop = names.is_sysop(caller);
     const bool local = calls.integer(4) != 0;
-    TallyBook& book = books.of(node->second);
+    TallyBook& book = books.of(*node);
     book.add(kCallsByCallerTally, caller, day, local, is_sysop, 1, calls.integer(5),
              calls.integer(6));
-    book.add(kCallsByHourTally, time < 0 ? kNoHour : time / 100, day, local, is_sysop, 1, 0, 0);
+    const int64_t hour = time < 0 ? kNoHour : time / 100;
+    book.add(kCallsByHourTally, hour, day, local, is_sysop, 1, 0, 0);
+    book.add(kCallsByCallerAndHourTally, caller_hour_item(caller, hour), day, local, is_sysop, 1, 0,
+             0);
   }
   books.finish();
 }

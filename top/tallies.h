@@ -31,6 +31,14 @@ namespace glean {
 constexpr int kCallsByCallerTally = 6;
 constexpr int kCallsByHourTally = 7;
 constexpr int64_t kNoHour = 24;
+// And by caller and hour (item: the caller's id * 32 + the hour), so that
+// the hours of the calls of a few callers (a hidden name, another SysOp) are
+// added up from the day's tallies, not counted from every call.
+constexpr int kCallsByCallerAndHourTally = 8;
+// An hour past kNoHour (a clock that gave 25:10) is 31, which no list shows.
+constexpr int64_t caller_hour_item(int64_t caller, int64_t hour) {
+  return caller * 32 + (hour >= 0 && hour <= kNoHour ? hour : 31);
+}
 
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day

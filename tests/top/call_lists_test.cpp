@@ -124,6 +124,12 @@ TEST_F(CallListsTest, HiddenAndMergedCallersCountInEveryListOfCalls) {
             "1996-03-15,22:30,001,Ann,Lee,\"from Tampa, FL\",14400,1,0\r\n"
             "1996-03-15,10:05,002,Ann,Lee,\"from Tampa, FL\",14400,0,0\r\n");
   EXPECT_EQ(hour_counts(csv({"hours", "--with-hidden"})), "9,2 10,3 22,1 ");
+  // The hidden caller's calls are taken off the hours of the period and the
+  // nodes asked only.
+  EXPECT_EQ(hour_counts(csv({"hours", "--node", "002"})), "10,2 ");
+  EXPECT_EQ(hour_counts(csv({"hours", "--period", "today"})), "10,1 22,1 ");
+  EXPECT_EQ(hour_counts(csv({"hours", "--period", "yesterday", "--node", "001"})), "9,1 ");
+  EXPECT_EQ(hour_counts(csv({"hours", "--with-local", "--with-sysop"})), "7,1 9,1 10,2 22,1 ");
   ASSERT_EQ(board_.run({"unmerge", "cy orr"}).status, 0);
   EXPECT_EQ(csv({"callers", "--with-hidden"}),
             "rank,first_name,last_name,calls\r\n1,Ann,Lee,2\r\n1,Bob,Ray,2\r\n3,Cy,Orr,1\r\n");

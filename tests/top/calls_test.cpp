@@ -79,21 +79,9 @@ TEST_F(CallsTest, ACallAcrossTheResumePointKeepsCountingItsTransfers) {
 TEST_F(CallsTest, ImportInStepsStoresTheCallsOfOneImportOfTheWholeLog) {
   const std::string log = kCalls + sign_on("Bob", "Miller", "03/17/96", "12:00") +
                           download("ARJ241.EXE") + upload("LAST.ZIP");
-  board_.write_log("001", log);
-  ASSERT_EQ(import().status, 0);
-  const Rows whole = stored_call_rows();
-  ASSERT_EQ(whole.size(), 5u);
-  for (size_t step : {size_t{7}, size_t{61}}) {
-    std::filesystem::remove("glean.db");
-    for (size_t at = 0; at < log.size(); at += step) {
-      board_.write_log("001", log.substr(0, at));
-      ASSERT_EQ(import().status, 0) << at;
-    }
-    board_.write_log("001", log);
-    ASSERT_EQ(import().status, 0);
-    EXPECT_EQ(stored_call_rows(), whole) << "steps of " << step;
-    EXPECT_EQ(doubled_calls(), 0);
-  }
+  expect_steps_store_as_one_import(
+      board_, log, {7, 61}, [this] { return import(); }, stored_call_rows, doubled_calls);
+  EXPECT_EQ(stored_call_rows().size(), 5u);
 }
 
 TEST_F(CallsTest, AHalfWrittenSignOnWaitsAndARotatedLogAddsItsCalls) {

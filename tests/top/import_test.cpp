@@ -86,9 +86,10 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
   ASSERT_EQ(import().status, 0);
   // Ann's downloads and uploads, two new files and a new protocol: each for
   // all days on the node and on all nodes, and for its day; Ann's call for
-  // its day only (the calls' tallies are kept by day).
+  // its day only (the calls' tallies are kept by day), by caller and by
+  // caller and hour.
   EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 10);
-  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 6);
+  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 7);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);
@@ -168,22 +169,10 @@ TEST_F(ImportTest, ImportInStepsStoresWhatOneImportOfTheWholeLogStores) {
   const std::string log = kFirstCall + long_line + local_sign_on("Glean", "Roller", "03-16-96") +
                           download("NEWFILES.TXT") + sign_on("Bob", "Miller", "03/17/96") +
                           download("ARJ241.EXE") + download("LHA213.EXE");
-  board_.write_log("001", log);
-  ASSERT_EQ(import().status, 0);
-  const Rows whole = stored_rows();
-  ASSERT_EQ(whole.size(), 6u);
   // Cut anywhere, one import after each growth.
-  for (size_t step : {size_t{1}, size_t{97}}) {
-    std::filesystem::remove("glean.db");
-    for (size_t at = 0; at < log.size(); at += step) {
-      board_.write_log("001", log.substr(0, at));
-      ASSERT_EQ(import().status, 0) << at;
-    }
-    board_.write_log("001", log);
-    ASSERT_EQ(import().status, 0);
-    EXPECT_EQ(stored_rows(), whole) << "steps of " << step;
-    EXPECT_EQ(doubled_transfers(), 0);
-  }
+  expect_steps_store_as_one_import(
+      board_, log, {1, 97}, [this] { return import(); }, stored_rows, doubled_transfers);
+  EXPECT_EQ(stored_rows().size(), 6u);
 }
 
 TEST_F(ImportTest, SignOnWithoutSpeedStopsTheImportThereAsGleanrolDoes) {

@@ -14,6 +14,7 @@
 #include "top/config/glean_config.h"
 #include "top/watch/change_feed.h"
 #include "top/watch/service_notify.h"
+#include "top/watch/step_keeper.h"
 #include "top/watch/watch_steps.h"
 #include "top/watch/watch_targets.h"
 
@@ -59,6 +60,7 @@ class Watch {
   Config config_;
   ChangeFeed feed_;
   ServiceNotifier notifier_;
+  StepKeeper keeper_{notifier_};  // systemd's timers while a step runs
   std::vector<WatchTarget> targets_;
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
   std::vector<OutputJob> jobs_;
@@ -117,12 +119,13 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
 }
 
 void Watch::step(const std::string& node) {
-  bool known = false;
-  for (const WatchTarget& t : targets_) known = known || (t.node == node && t.problem.empty());
-  if (!known) return;
+  const WatchTarget* target = nullptr;
+  for (const WatchTarget& t : targets_)
+    if (t.node == node && t.problem.empty()) target = &t;
+  if (!target) return;
   // A failure said once: the same again at each retry is not said again.
   std::string& said = failures_said_[node];
-  const ImportOutcome o = import_step(node, [&](const std::string& l) {
+  const ImportOutcome o = import_step(node, target->log_path, [&](const std::string& l) {
     if (l != said) say(l);
   });
   said = o.ok ? std::string() : o.line;
@@ -187,6 +190,8 @@ int Watch::run() {
   bool ready = false;
 
   for (;;) {
+    // From here to the wait is a step.
+    keeper_.begin_step();
     now = Clock::now();
     // The nodes that are due, each imported; then the outputs, once for all.
     std::vector<std::string> due;
@@ -213,6 +218,7 @@ int Watch::run() {
     if (!ready && due_.empty()) {
       notifier_.ready();
       notifier_.status("watching");
+      keeper_.ready();
       ready = true;
     }
 
@@ -236,6 +242,7 @@ int Watch::run() {
     }
     pollfd fds[1] = {{feed_.fd(), POLLIN, 0}};
     const int wait = wait_ms(now);
+    keeper_.end_step();
     const timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
     const int n = ppoll(fds, feed_.fd() >= 0 ? 1 : 0, &timeout, &during_wait);
     if (n > 0) take(feed_.read_events(), Clock::now());
