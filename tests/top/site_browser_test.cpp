@@ -126,7 +126,7 @@ class SiteBrowser : public testing::Test {
 };
 
 TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
-  std::map<bool, std::string> backgrounds;
+  std::map<bool, std::string> backgrounds, screen_surrounds;
   for (const int width : {390, 1280})
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(std::to_string(width) + (dark ? " dark" : " light"));
@@ -141,8 +141,13 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
         EXPECT_EQ(m.at("hostile"), "1");   // but shown as text
         EXPECT_NE(m.at("selected"), "0");
         EXPECT_NE(m.at("userselect"), "none");
-        EXPECT_EQ(m.at("scroll"), "0");              // no page scrolls sideways
-        if (page.starts_with("bulletin")) continue;  // the board's screen, in its own colours
+        EXPECT_EQ(m.at("scroll"), "0");  // no page scrolls sideways
+        // The board's screen keeps its own colours; the page around it follows
+        // the visitor's.
+        if (page.starts_with("bulletin")) {
+          if (width == 390) screen_surrounds[dark] = m.at("bg");
+          continue;
+        }
         EXPECT_EQ(m.at("headed"), m.at("tables"));
         EXPECT_NE(m.at("fg"), m.at("bg"));
         if (width == 390) backgrounds[dark] = m.at("bg");
@@ -153,6 +158,8 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
       }
     }
   EXPECT_NE(backgrounds[false], backgrounds[true]) << "the same colours in light and dark";
+  EXPECT_NE(screen_surrounds[false], screen_surrounds[true])
+      << "a display page's surround in the same colours in light and dark";
 }
 
 }  // namespace

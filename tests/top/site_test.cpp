@@ -115,21 +115,12 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   EXPECT_THAT(index, testing::HasSubstr("<html lang=\"en\">"));
   EXPECT_THAT(index, testing::HasSubstr("default-src 'none'; style-src 'unsafe-inline'"));
   EXPECT_THAT(index, testing::HasSubstr("prefers-color-scheme:dark"));
-  EXPECT_THAT(index, testing::HasSubstr("<title id=\"transfers-per-day-title\">Transfers per day"));
-  EXPECT_THAT(index, testing::HasSubstr(
-                         "<td>1996-03-15</td><td class=\"n\">3</td>"));  // the chart's numbers
   EXPECT_EQ(index.find("<script"), std::string::npos);
-  // The calls: the last callers, newest first, and the charts of the calls
-  // per day and per hour with their numbers.
+  // The calls: the last callers, newest first.
   EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"last-callers\">Last callers</h2>"));
   EXPECT_THAT(index,
               testing::HasSubstr(
                   "<tr><td>1996-03-15</td><td>08:41</td><td>001</td><td>&lt;script&gt;</td>"));
-  EXPECT_THAT(index, testing::HasSubstr(
-                         "<title id=\"calls-per-hour-title\">Calls per hour of the day</title>"));
-  EXPECT_THAT(index,
-              testing::HasSubstr(
-                  "<title id=\"calls-per-day-title\">Calls per day, the last 30 days</title>"));
   // The bulletin by the display layer's HTML writer, as gleanview makes it.
   EXPECT_THAT(
       page("bulletin-001.html"),
@@ -150,6 +141,45 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
         << file;
     EXPECT_EQ(status, 0) << file;
   }
+}
+
+// The index: every list of the lists table for each of its four periods,
+// and three charts (transfers and calls per day, calls per hour, the
+// protocols' shares), each an image with a title and its numbers as text.
+TEST_F(Site, TheIndexHoldsEveryListOfItsPeriodsAndThreeCharts) {
+  ASSERT_EQ(site().status, 0);
+  const std::string index = page("index.html");
+  for (const std::string& file : files()) {
+    if (!file.starts_with("list-")) continue;
+    for (const char* period : {"today", "week", "month", "all"})
+      EXPECT_THAT(index, testing::HasSubstr("<caption><a href=\"" + file + "#" + period + "\">"))
+          << file << " " << period;
+  }
+
+  static const std::regex kChart(
+      "<svg viewBox=\"[0-9 ]+\" role=\"img\" aria-labelledby=\"([a-z-]+)-title \\1-desc\">"
+      "<title id=\"\\1-title\">([^<]+)</title><desc id=\"\\1-desc\">([^<]+)</desc>");
+  std::vector<std::string> titles;
+  std::map<std::string, std::string> descriptions;
+  for (std::sregex_iterator i(index.begin(), index.end(), kChart), end; i != end; ++i) {
+    titles.push_back((*i)[2]);
+    descriptions[(*i)[1]] = (*i)[3];
+  }
+  EXPECT_THAT(titles, testing::ElementsAre("Transfers and calls per day, the last 30 days",
+                                           "Calls per hour of the day",
+                                           "The protocols&#39; shares of all transfers"));
+  size_t svgs = 0;
+  for (size_t at = index.find("<svg"); at != std::string::npos; at = index.find("<svg", at + 1))
+    ++svgs;
+  EXPECT_EQ(svgs, 3u);
+  // The numbers as text: in each chart's description and in its table.
+  EXPECT_THAT(
+      descriptions["transfers-and-calls-per-day"],
+      testing::HasSubstr("1996-03-14: transfers 2, calls 1; 1996-03-15: transfers 3, calls 2"));
+  EXPECT_THAT(descriptions["calls-per-hour"], testing::HasSubstr("8: 3; 9: 0"));
+  EXPECT_THAT(descriptions["protocol-shares"], testing::HasSubstr("Xmodem: 1"));
+  EXPECT_THAT(index, testing::HasSubstr("<tr><td>1996-03-15</td><td class=\"n\">3</td><td "
+                                        "class=\"n\">2</td></tr>"));
 }
 
 TEST_F(Site, TheFeedHasEveryRequiredElementAndStableIds) {
