@@ -48,6 +48,19 @@ void append_log(const Board& board, std::string_view node, std::string_view line
   append_to(board.log_path(node), lines);
 }
 
+// gleantop status once its output holds `part`, which the watch keeps just
+// after it says its line (asked again for up to 10 s).
+RunResult status_with(const Board& board, const std::vector<std::string>& args,
+                      const std::string& part) {
+  RunResult r;
+  for (int i = 0; i < 100; ++i) {
+    r = board.run(args);
+    if (contains(r.out, part)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return r;
+}
+
 // Node 001 with one transfer (FIRST.ZIP) in its log, and quick timings.
 void one_node(Board& board, const std::string& more_config = "") {
   board.add_node("001");
@@ -117,6 +130,30 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
   EXPECT_TRUE(contains(file_bytes(board.dir() / "c/LATER/BULL98.BBS"), "JOHN"));
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// What the watch did last, as gleantop status tells it, includes the outputs
+// that followed the import: a bulletin that failed is shown until it is made.
+TEST(Watch, StatusTellsWhatTheOutputsAfterTheImportDid) {
+  Board board;
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\LATER\\BULL98.BBS'\n");
+  WatchProcess watch;
+  size_t at =
+      static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
+  const std::string failure =
+      "\"action\": \"node 001: 1 transfer imported (a new log); then failed: "
+      "bulletin C:\\\\LATER\\\\BULL98.BBS (tried again at the next change)\", \"ok\": false}";
+  const auto failed = status_with(board, {"status", "--format", "json"}, failure);
+  EXPECT_TRUE(contains(failed.out, failure)) << failed.out;
+
+  fs::create_directories(board.dir() / "c/LATER");
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
+  const std::string done = ": node 001: 1 transfer imported; then made bulletin C:\\LATER\\BULL98.BBS\n";
+  const auto made = status_with(board, {"status"}, done);
+  EXPECT_TRUE(contains(made.out, done)) << made.out;
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
@@ -197,9 +234,7 @@ TEST(Watch, ALogMovedAsideIsWaitedForAndNoFailure) {
   size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)"));
   fs::rename(board.log_path("001"), board.log_path("001") + ".20270102");
   at = static_cast<size_t>(watch.wait_for("ACTIVITY.001: no log there now", at + 1));
-  // The line is kept before the store is let go.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto waiting = board.run({"status"});
+  const auto waiting = status_with(board, {"status"}, "no log there now");
   EXPECT_EQ(waiting.status, 0) << waiting.out << waiting.err;
   EXPECT_TRUE(contains(waiting.out, "ACTIVITY.001, not there now\n")) << waiting.out;
   EXPECT_TRUE(contains(waiting.out, "no log there now")) << waiting.out;

@@ -48,6 +48,7 @@ class Watch {
   void take(const Changes& changes, Clock::time_point now);
   void step(const std::string& node);
   void make_outputs();
+  void keep_outputs(const std::string& made, const std::string& not_made);
   int wait_ms(Clock::time_point now) const;
   bool stop_asked() {
     take_signal(blocked_);
@@ -69,6 +70,11 @@ class Watch {
   std::set<size_t> unusable_;           // jobs whose command line is refused
   std::set<std::string> failed_nodes_;  // whose last import failed
   std::map<std::string, std::string> failures_said_;
+  // The last import line kept for each node, and the nodes imported since the
+  // outputs were last made: what the outputs did is added to their line.
+  std::map<std::string, ImportOutcome> import_kept_;
+  std::set<std::string> imported_since_outputs_;
+  bool outputs_failed_ = false;  // the last outputs kept a failure
   std::optional<Clock::time_point> retry_at_;
   Clock::time_point next_look_, next_feed_;
   sigset_t blocked_;  // the signals taken only in the wait
@@ -130,6 +136,8 @@ void Watch::step(const std::string& node) {
   });
   said = o.ok ? std::string() : o.line;
   keep_watch_action(node, o.line, o.ok);
+  import_kept_[node] = o;
+  if (o.ok && o.changed) imported_since_outputs_.insert(node);
   if (!o.ok) {
     failed_nodes_.insert(node);
     retry_at_ = Clock::now() + std::chrono::seconds(config_.watch.retry_s);
@@ -145,14 +153,34 @@ void Watch::step(const std::string& node) {
 
 void Watch::make_outputs() {
   std::set<size_t> failed;
+  std::string made, not_made;
   for (size_t i : pending_) {
     const JobResult r = run_job(jobs_[i], [this](const std::string& l) { say(l); });
+    std::string& list = r == JobResult::done ? made : not_made;
+    list += (list.empty() ? "" : ", ") + jobs_[i].what;
     if (r == JobResult::failed) failed.insert(i);
     if (r == JobResult::unusable) unusable_.insert(i);
     if (stop_asked()) break;
   }
   pending_ = failed;
   if (!failed.empty()) retry_at_ = Clock::now() + std::chrono::seconds(config_.watch.retry_s);
+  keep_outputs(made, not_made);
+}
+
+// What the outputs did, after the import line of each node they followed (and
+// of every node while a failure of them is what status shows).
+void Watch::keep_outputs(const std::string& made, const std::string& not_made) {
+  std::set<std::string> nodes = imported_since_outputs_;
+  if (outputs_failed_)
+    for (const auto& [node, line] : import_kept_) nodes.insert(node);
+  imported_since_outputs_.clear();
+  outputs_failed_ = !not_made.empty();
+  const std::string what = not_made.empty()
+                               ? "; then made " + made
+                               : "; then failed: " + not_made + " (tried again at the next change)";
+  for (const std::string& node : nodes)
+    if (const auto kept = import_kept_.find(node); kept != import_kept_.end())
+      keep_watch_action(node, kept->second.line + what, kept->second.ok && not_made.empty());
 }
 
 int Watch::wait_ms(Clock::time_point now) const {
