@@ -3,6 +3,8 @@
 // caller's name as text only, and a failed run that leaves the old site as
 // it was.
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -180,6 +182,41 @@ TEST_F(Site, TheIndexHoldsEveryListOfItsPeriodsAndThreeCharts) {
   EXPECT_THAT(descriptions["protocol-shares"], testing::HasSubstr("Xmodem: 1"));
   EXPECT_THAT(index, testing::HasSubstr("<tr><td>1996-03-15</td><td class=\"n\">3</td><td "
                                         "class=\"n\">2</td></tr>"));
+}
+
+// Every file is written under another name beside the old one and renamed
+// into place (no file of the site is ever open for writing under its own
+// name), the pages after the files they link to: the display pages, the
+// data and the feed, the list pages, the index last.
+TEST_F(Site, EveryFileTakesItsPlaceByARenameTheIndexLast) {
+  ASSERT_EQ(site().status, 0);  // the old site
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(inotify_add_watch(fd, (board.dir() / "web").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  ASSERT_EQ(site().status, 0);
+  std::vector<std::string> renamed, written;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      (e->mask & IN_MOVED_TO ? renamed : written).emplace_back(e->len ? e->name : "");
+      at += sizeof(inotify_event) + e->len;
+    }
+  close(fd);
+  EXPECT_THAT(renamed, testing::UnorderedElementsAreArray(files()));
+  for (const std::string& name : written)
+    EXPECT_TRUE(name.starts_with(".") && name.ends_with(".new")) << name << " written in place";
+  const auto at = [&](std::string_view name) {
+    return std::find(renamed.begin(), renamed.end(), name) - renamed.begin();
+  };
+  ASSERT_FALSE(renamed.empty());
+  EXPECT_EQ(renamed.back(), "index.html");
+  for (const std::string& name : renamed) {
+    if (!name.starts_with("list-")) continue;
+    for (const char* linked :
+         {"bulletin-001.html", "bulletin-002.html", "stats.json", "uploads.atom"})
+      EXPECT_LT(at(linked), at(name)) << linked << " after " << name;
+  }
 }
 
 TEST_F(Site, TheFeedHasEveryRequiredElementAndStableIds) {
