@@ -133,6 +133,30 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
+// An output that fails the same way at each retry is said once, not once a
+// retry; a new failure of it is said, and so is the same one after it was made.
+TEST(Watch, AnOutputsSameFailureIsSaidOnce) {
+  Board board;
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\LATER\\BULL98.BBS'\n");
+  WatchProcess watch;
+  size_t at =
+      static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
+  // Past a few retries (one a second), and a change of the log.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(count_of(watch.all(), "BULL98.BBS: failed"), 1) << watch.all();
+
+  fs::create_directories(board.dir() / "c/LATER");
+  at = static_cast<size_t>(watch.wait_for("c/LATER/BULL98.BBS: ", at + 1));
+  fs::remove_all(board.dir() / "c/LATER");
+  append_log(board, "001", download("THIRD.ZIP"));
+  watch.wait_for("BULL98.BBS: failed", at + 1);
+  EXPECT_EQ(count_of(watch.all(), "BULL98.BBS: failed"), 2) << watch.all();
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
 // What the watch did last, as gleantop status tells it, includes the outputs
 // that followed the import: a bulletin that failed is shown until it is made.
 TEST(Watch, StatusTellsWhatTheOutputsAfterTheImportDid) {

@@ -9,6 +9,8 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/process/signals.h"
 #include "top/config/glean_config.h"
@@ -70,6 +72,7 @@ class Watch {
   std::set<size_t> unusable_;           // jobs whose command line is refused
   std::set<std::string> failed_nodes_;  // whose last import failed
   std::map<std::string, std::string> failures_said_;
+  std::map<std::string, std::string> job_failures_said_;  // by the output's name
   // The last import line kept for each node, and the nodes imported since the
   // outputs were last made: what the outputs did is added to their line.
   std::map<std::string, ImportOutcome> import_kept_;
@@ -155,7 +158,15 @@ void Watch::make_outputs() {
   std::set<size_t> failed;
   std::string made, not_made;
   for (size_t i : pending_) {
-    const JobResult r = run_job(jobs_[i], [this](const std::string& l) { say(l); });
+    // A failure said once: the same lines again at each retry are not said again.
+    std::vector<std::string> lines;
+    const JobResult r = run_job(jobs_[i], [&](const std::string& l) { lines.push_back(l); });
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::string& said = job_failures_said_[jobs_[i].what];
+    if (r == JobResult::done || text != said)
+      for (const std::string& l : lines) say(l);
+    said = r == JobResult::done ? std::string() : text;
     std::string& list = r == JobResult::done ? made : not_made;
     list += (list.empty() ? "" : ", ") + jobs_[i].what;
     if (r == JobResult::failed) failed.insert(i);
