@@ -70,9 +70,9 @@ std::string board_table(const ListInfo& list, const PeriodBoard& board, std::str
   int64_t shown_rows = 0;
   for (const ListRow& row : board.rows) {
     // A ranked list shows every row of a rank up to `top` (ties may add
-    // rows); a list without ranks its first `top` rows.
+    // rows); a list without ranks its first `top` rows; a whole list all.
     const auto* rank = row.empty() ? nullptr : std::get_if<int64_t>(&row.front());
-    if (rank ? *rank > top : shown_rows >= top) break;
+    if (!list.whole && (rank ? *rank > top : shown_rows >= top)) break;
     ++shown_rows;
     out += "<tr>";
     for (size_t i = 0; i < row.size() && i < list.columns.size(); ++i)

@@ -158,6 +158,9 @@ TEST_F(Site, TheIndexHoldsEveryListOfItsPeriodsAndThreeCharts) {
           << file << " " << period;
   }
 
+  // The hours of the day are a whole list: all 24 shown, whatever the places.
+  EXPECT_THAT(index, testing::HasSubstr("<tr><td class=\"n\">23</td><td class=\"n\">0</td></tr>"));
+
   static const std::regex kChart(
       "<svg viewBox=\"[0-9 ]+\" role=\"img\" aria-labelledby=\"([a-z-]+)-title \\1-desc\">"
       "<title id=\"\\1-title\">([^<]+)</title><desc id=\"\\1-desc\">([^<]+)</desc>");
