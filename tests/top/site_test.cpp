@@ -295,6 +295,18 @@ TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
   EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
 }
 
+// Made where the store is but no node record: the pages still have a
+// heading and a title, the board's name left out.
+TEST_F(Site, ASiteWithoutANodeRecordHasAHeadingAndTitle) {
+  std::filesystem::remove(board.dir() / "GLEANSET.001");
+  std::filesystem::remove(board.dir() / "GLEANSET.002");
+  ASSERT_EQ(site().status, 0);
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<title>The board</title>"));
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<h1>The board</h1>"));
+  EXPECT_THAT(page("list-leechers.html"),
+              testing::HasSubstr("<title>The Top Leechers - The board</title>"));
+}
+
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
   SmallDisk disk(board.dir() / "web", "512k");
   ASSERT_TRUE(disk.mounted()) << disk.why_not();
