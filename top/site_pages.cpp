@@ -53,6 +53,12 @@ std::string title_of(const ListInfo& list) { return html_escape(list.board_title
 
 std::string shown(std::string_view cp437) { return html_escape(cp437_to_utf8(cp437)); }
 
+// The board's name as the record has it; a site made where no node record
+// is (the store alone) still has a heading and a title.
+std::string board_name(const SiteContent& site) {
+  return site.board.empty() ? std::string("The board") : shown(site.board);
+}
+
 std::string cell_html(const Cell& cell) {
   if (const auto* n = std::get_if<int64_t>(&cell)) return std::to_string(*n);
   if (const auto* text = std::get_if<std::string>(&cell)) return shown(*text);
@@ -70,9 +76,9 @@ std::string board_table(const ListInfo& list, const PeriodBoard& board, std::str
   int64_t shown_rows = 0;
   for (const ListRow& row : board.rows) {
     // A ranked list shows every row of a rank up to `top` (ties may add
-    // rows); a list without ranks its first `top` rows.
+    // rows); a list without ranks its first `top` rows; a whole list all.
     const auto* rank = row.empty() ? nullptr : std::get_if<int64_t>(&row.front());
-    if (rank ? *rank > top : shown_rows >= top) break;
+    if (!list.whole && (rank ? *rank > top : shown_rows >= top)) break;
     ++shown_rows;
     out += "<tr>";
     for (size_t i = 0; i < row.size() && i < list.columns.size(); ++i)
@@ -292,7 +298,7 @@ std::string list_file_name(const ListInfo& list) {
 }
 
 std::string index_page(const SiteContent& site) {
-  const std::string board = shown(site.board);
+  const std::string board = board_name(site);
   std::string out = head(board) + page_header(site, board, "index.html") + "<main>\n";
   // The newest of the lists that are a board's news, over all time, first;
   // a list the table does not have yet (the calls' last-callers) is left out.
@@ -336,8 +342,8 @@ std::string index_page(const SiteContent& site) {
 std::string list_page(const SiteContent& site, const ListBoards& list) {
   const std::string title = title_of(*list.info);
   const std::string file = list_file_name(*list.info);
-  std::string out = head(title + " - " + shown(site.board)) +
-                    page_header(site, title + " - " + shown(site.board), file) + "<main>\n";
+  std::string out = head(title + " - " + board_name(site)) +
+                    page_header(site, title + " - " + board_name(site), file) + "<main>\n";
   for (const PeriodBoard& board : list.periods)
     out += "<section aria-labelledby=\"" + board.key + "\">\n<h2 id=\"" + board.key + "\">" +
            period_heading(board.period) + "</h2>\n" +

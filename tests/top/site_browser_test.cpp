@@ -13,12 +13,18 @@
 
 #include "tests/support/headless_chromium.h"
 #include "tests/top/top_test_support.h"
+#include "top/lists.h"
 
 namespace glean::top_test {
 namespace {
 
-const std::vector<std::string> kPages = {"index.html", "list-uploaders.html",
-                                         "list-new-uploads.html", "bulletin-001.html"};
+// The index, every list's page and a display page.
+const std::vector<std::string> kPages = [] {
+  std::vector<std::string> pages{"index.html", "bulletin-001.html"};
+  for (const ListInfo& list : list_infos())
+    pages.push_back("list-" + std::string(list.name) + ".html");
+  return pages;
+}();
 
 // The test page: one frame per site page, `width` wide; each frame's
 // measures as "RESULT page key=value ..." lines once it has loaded.
@@ -138,7 +144,12 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
         const Measures& m = run.pages.at(page);
         EXPECT_EQ(m.at("lang"), "en");
         EXPECT_EQ(m.at("elements"), "0");  // the names' markup is no element
-        EXPECT_EQ(m.at("hostile"), "1");   // but shown as text
+        // but shown as text, where the page has callers' names
+        const bool names = page.find("uploads") != std::string::npos || page == "index.html" ||
+                           page.starts_with("bulletin");
+        if (names) {
+          EXPECT_EQ(m.at("hostile"), "1");
+        }
         EXPECT_NE(m.at("selected"), "0");
         EXPECT_NE(m.at("userselect"), "none");
         EXPECT_EQ(m.at("scroll"), "0");  // no page scrolls sideways

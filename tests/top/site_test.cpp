@@ -158,6 +158,9 @@ TEST_F(Site, TheIndexHoldsEveryListOfItsPeriodsAndThreeCharts) {
           << file << " " << period;
   }
 
+  // The hours of the day are a whole list: all 24 shown, whatever the places.
+  EXPECT_THAT(index, testing::HasSubstr("<tr><td class=\"n\">23</td><td class=\"n\">0</td></tr>"));
+
   static const std::regex kChart(
       "<svg viewBox=\"[0-9 ]+\" role=\"img\" aria-labelledby=\"([a-z-]+)-title \\1-desc\">"
       "<title id=\"\\1-title\">([^<]+)</title><desc id=\"\\1-desc\">([^<]+)</desc>");
@@ -290,6 +293,18 @@ TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
   EXPECT_THAT(index, testing::HasSubstr("<desc id=\"protocol-shares-desc\">No data.</desc>"));
   EXPECT_THAT(index, testing::EndsWith("</html>\n"));
   EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
+}
+
+// Made where the store is but no node record: the pages still have a
+// heading and a title, the board's name left out.
+TEST_F(Site, ASiteWithoutANodeRecordHasAHeadingAndTitle) {
+  std::filesystem::remove(board.dir() / "GLEANSET.001");
+  std::filesystem::remove(board.dir() / "GLEANSET.002");
+  ASSERT_EQ(site().status, 0);
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<title>The board</title>"));
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<h1>The board</h1>"));
+  EXPECT_THAT(page("list-leechers.html"),
+              testing::HasSubstr("<title>The Top Leechers - The board</title>"));
 }
 
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {
