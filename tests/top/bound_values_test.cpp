@@ -40,13 +40,12 @@ TEST(BoundValuesTest, EachRunStoresTheValuesGivenForIt) {
   // Runs of a two-row statement of two values a row; what each run stores,
   // as SQLite quotes it.
   const std::vector<std::vector<Value>> runs = {
-      {I(1), N(), C("D"), I(7)},     {I(1), N(), C("U"), I(7)},
-      {N(), I(0), C("U"), T("9600")}, {I(0), I(0), T("D"), T("9600")},
-      {I(0), N(), C("D"), I(9600)},  {I(0), N(), C("D"), I(9600)},
+      {I(1), N(), C("D"), I(7)},       {I(1), N(), C("U"), I(7)},    {N(), I(0), C("U"), T("9600")},
+      {I(0), I(0), T("D"), T("9600")}, {I(0), N(), C("D"), I(9600)}, {I(0), N(), C("D"), I(9600)},
   };
   const std::vector<std::string> stored = {
-      "1|NULL",    "'D'|7",     "1|NULL",    "'U'|7",       "NULL|0", "'U'|'9600'",
-      "0|0",       "'D'|'9600'", "0|NULL",   "'D'|9600",    "0|NULL", "'D'|9600",
+      "1|NULL", "'D'|7",      "1|NULL", "'U'|7",    "NULL|0", "'U'|'9600'",
+      "0|0",    "'D'|'9600'", "0|NULL", "'D'|9600", "0|NULL", "'D'|9600",
   };
   Database db(":memory:", true, 0);
   db.exec("CREATE TABLE t (a, b)");
