@@ -5,9 +5,10 @@
 namespace glean {
 namespace {
 
+// OR FAIL: values_rows.
 std::string insert_sql(size_t rows) {
-  return "INSERT INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, place_id, "
-         "security_id, connect_speed_id, local, downloads, uploads) VALUES " +
+  return "INSERT OR FAIL INTO call_rows (id, day, time, log_id, byte_offset, line, caller_id, "
+         "place_id, security_id, connect_speed_id, local, downloads, uploads) VALUES " +
          values_rows(13, rows);
 }
 
@@ -147,6 +148,7 @@ void CallSink::store_pending() {
     bind(one_values_, 1, pending_ids_[i], pending_[i]);
     run(insert_one_, one_values_);
   }
+  ids_.store_names();  // the words the calls were given ids for
   added_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
   pending_ids_.clear();

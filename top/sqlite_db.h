@@ -34,6 +34,11 @@ class StoreError : public std::runtime_error {
 
 // The values part of an INSERT of `rows` rows of `columns` bound values each:
 // "(?,?,?), (?,?,?)". Many rows a statement run cost less than a run a row.
+// An import's many-row INSERT is an INSERT OR FAIL: a statement that could
+// stop half way with its rows undone (ABORT, the default) keeps a statement
+// journal, a copy of every page it changes that was there before it (in
+// memory, then in a file); one that fails keeps what it did, and a failure
+// rolls the node's whole run back all the same.
 std::string values_rows(size_t columns, size_t rows);
 
 class Database {

@@ -11,10 +11,11 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Transfers are inserted in batches: one statement run for many rows costs
-// less than a run per row.
+// less than a run per row (OR FAIL: values_rows).
 std::string insert_sql(size_t rows) {
-  return "INSERT INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, security_id, "
-         "direction, file_id, protocol_id, cps, rate, connect_speed_id, local) VALUES " +
+  return "INSERT OR FAIL INTO transfer_rows (log_id, line, byte_offset, day, time, caller_id, "
+         "security_id, direction, file_id, protocol_id, cps, rate, connect_speed_id, local) "
+         "VALUES " +
          values_rows(14, rows);
 }
 
@@ -87,12 +88,9 @@ TransferSink::TransferSink(Database& db, int64_t log_id, std::string_view node)
       batch_values_(insert_batch_.get(), kBatch * kInsertColumns),
       find_caller_(db, "SELECT id FROM callers WHERE first_name = ?1 AND last_name = ?2"),
       add_caller_(db, "INSERT INTO callers (first_name, last_name, sysop) VALUES (?1, ?2, ?3)"),
-      find_file_(db, "SELECT id FROM files WHERE name = ?1"),
-      add_file_(db, "INSERT INTO files (name) VALUES (?1)"),
-      find_protocol_(db, "SELECT id FROM protocols WHERE name = ?1"),
-      add_protocol_(db, "INSERT INTO protocols (name) VALUES (?1)"),
-      find_word_(db, "SELECT id FROM words WHERE text = ?1"),
-      add_word_(db, "INSERT INTO words (text) VALUES (?1)"),
+      files_(db, "files", "name"),
+      protocols_(db, "protocols", "name"),
+      words_(db, "words", "text"),
       days_(db) {}
 
 namespace {
@@ -104,22 +102,6 @@ int64_t& slot_of(std::vector<int64_t>& ids, uint32_t ref, int64_t unknown) {
 }
 
 }  // namespace
-
-int64_t TransferSink::name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids,
-                              uint32_t ref, std::string_view name) {
-  int64_t& id = slot_of(ids, ref, kUnknown);
-  if (id != kUnknown) return id;
-  find.bind(1, name);
-  if (find.step()) {
-    id = find.integer(0);
-    find.reset();
-  } else {
-    find.reset();
-    insert.bind(1, name).run();
-    id = db_.last_insert_id();
-  }
-  return id;
-}
 
 int64_t TransferSink::caller_id(uint32_t ref, std::string_view first, std::string_view last,
                                 bool sysop) {
@@ -154,8 +136,8 @@ int64_t TransferSink::store_id(int tally, int64_t ref) const {
   const TransferRule* rule = find_tally_rule(tally);
   switch (rule ? rule->item : TallyItem::node) {
     case TallyItem::caller: return callers_[static_cast<size_t>(ref)];
-    case TallyItem::file: return files_[static_cast<size_t>(ref)];
-    case TallyItem::protocol: return protocols_[static_cast<size_t>(ref)];
+    case TallyItem::file: return files_.given(static_cast<uint32_t>(ref));
+    case TallyItem::protocol: return protocols_.given(static_cast<uint32_t>(ref));
     case TallyItem::node: break;
   }
   return ref;
@@ -211,10 +193,10 @@ void TransferSink::run(Statement& insert, BoundValues& values) {
 
 void TransferSink::prepare(const TransferRow& row, Bound& b) {
   b.caller = caller_id(row.caller_ref, row.first_name(), row.last_name(), row.sysop);
-  b.file = name_id(find_file_, add_file_, files_, row.file_ref, row.file_name());
-  b.protocol = name_id(find_protocol_, add_protocol_, protocols_, row.protocol_ref, row.protocol());
-  b.security = name_id(find_word_, add_word_, words_, row.security_ref, row.security());
-  b.speed = name_id(find_word_, add_word_, words_, row.speed_ref, row.connect_speed());
+  b.file = files_.id(row.file_ref, row.file_name());
+  b.protocol = protocols_.id(row.protocol_ref, row.protocol());
+  b.security = words_.id(row.security_ref, row.security());
+  b.speed = words_.id(row.speed_ref, row.connect_speed());
 }
 
 void TransferSink::add(const std::vector<TransferRow>& rows) {
@@ -236,14 +218,23 @@ void TransferSink::add(const std::vector<TransferRow>& rows) {
     days_.add(db_.last_insert_id(), rows[i].date);
   }
   added_ += static_cast<int64_t>(rows.size());
+  store_names();
+}
+
+void TransferSink::store_names() {
+  files_.store();
+  protocols_.store();
+  words_.store();
 }
 
 void TransferSink::finish(TallyBook& tallies) {
+  store_names();
   days_.finish();
   tallies.add_to_store(db_, node_, [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }
 
 void TransferSink::store_day_tallies(TallyBook& tallies) {
+  store_names();
   tallies.add_days_to_store(db_, node_,
                             [this](int tally, int64_t ref) { return store_id(tally, ref); });
 }

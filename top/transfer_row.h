@@ -11,6 +11,7 @@
 #include "common/log_rules/transfer_record.h"
 #include "top/bound_values.h"
 #include "top/caller_state.h"
+#include "top/name_table.h"
 #include "top/sqlite_db.h"
 #include "top/sysop_set.h"
 #include "top/tallies.h"
@@ -98,9 +99,10 @@ class TransferSink {
   // The store's ids of the run's numbers of a caller and of a word
   // (security, connect speed, place), made when they are new: for the calls.
   int64_t caller_id(uint32_t ref, std::string_view first, std::string_view last, bool sysop);
-  int64_t word_id(uint32_t ref, std::string_view text) {
-    return name_id(find_word_, add_word_, words_, ref, text);
-  }
+  int64_t word_id(uint32_t ref, std::string_view text) { return words_.id(ref, text); }
+  // Inserts the new names that ids were given to (before anything reads
+  // their tables).
+  void store_names();
 
  private:
   static constexpr size_t kBatch = 256;  // rows a statement run
@@ -113,8 +115,6 @@ class TransferSink {
   void bind_row(BoundValues& s, int first, const TransferRow& row, const Bound& b);
   void run(Statement& insert, BoundValues& values);
   void prepare(const TransferRow& row, Bound& b);
-  int64_t name_id(Statement& find, Statement& insert, std::vector<int64_t>& ids, uint32_t ref,
-                  std::string_view name);
   int64_t store_id(int tally, int64_t ref) const;
 
   Database& db_;
@@ -123,10 +123,11 @@ class TransferSink {
   Statement insert_one_, insert_batch_;
   BoundValues one_values_, batch_values_;
   Bound bound_[kBatch];
-  Statement find_caller_, add_caller_, find_file_, add_file_, find_protocol_, add_protocol_,
-      find_word_, add_word_;
-  // The store's ids by the run's numbers (kUnknown: not looked up yet).
-  std::vector<int64_t> callers_, files_, protocols_, words_;
+  Statement find_caller_, add_caller_;
+  // The store's ids of the callers by the run's numbers (kUnknown: not
+  // looked up yet).
+  std::vector<int64_t> callers_;
+  NameTable files_, protocols_, words_;
   TransferDays days_;
   int64_t added_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,29 +38,37 @@ void bind(BoundValues& values, int index, const Value& v) {
 }
 
 TEST(BoundValuesTest, EachRunStoresTheValuesGivenForIt) {
-  // Runs of a two-row statement of two values a row; what each run stores,
-  // as SQLite quotes it.
-  const std::vector<std::vector<Value>> runs = {
-      {I(1), N(), C("D"), I(7)},       {I(1), N(), C("U"), I(7)},    {N(), I(0), C("U"), T("9600")},
-      {I(0), I(0), T("D"), T("9600")}, {I(0), N(), C("D"), I(9600)}, {I(0), N(), C("D"), I(9600)},
+  // Runs of a statement of two rows of two values, and the rows each run
+  // stores, as SQLite quotes them.
+  struct Run {
+    Value values[4];
+    const char* rows[2];
   };
-  const std::vector<std::string> stored = {
-      "1|NULL", "'D'|7",      "1|NULL", "'U'|7",    "NULL|0", "'U'|'9600'",
-      "0|0",    "'D'|'9600'", "0|NULL", "'D'|9600", "0|NULL", "'D'|9600",
+  // clang-format off
+  const Run runs[] = {
+      {{I(1), N(),  C("D"), I(7)},      {"1|NULL", "'D'|7"}},
+      {{I(1), N(),  C("U"), I(7)},      {"1|NULL", "'U'|7"}},
+      {{N(),  I(0), C("U"), T("9600")}, {"NULL|0", "'U'|'9600'"}},
+      {{I(0), I(0), T("D"), T("9600")}, {"0|0",    "'D'|'9600'"}},
+      {{I(0), N(),  C("D"), I(9600)},   {"0|NULL", "'D'|9600"}},
+      {{I(0), N(),  C("D"), I(9600)},   {"0|NULL", "'D'|9600"}},
   };
+  // clang-format on
   Database db(":memory:", true, 0);
   db.exec("CREATE TABLE t (a, b)");
   Statement insert(db, "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)");
   BoundValues values(insert.get(), 4);
-  for (const std::vector<Value>& run : runs) {
-    for (int i = 0; i < 4; ++i) bind(values, i + 1, run[static_cast<size_t>(i)]);
+  std::vector<std::string> expected;
+  for (const Run& run : runs) {
+    for (int i = 0; i < 4; ++i) bind(values, i + 1, run.values[i]);
     ASSERT_TRUE(values.all_bound());
     insert.run();
+    expected.insert(expected.end(), std::begin(run.rows), std::end(run.rows));
   }
   std::vector<std::string> rows;
   Statement q(db, "SELECT quote(a) || '|' || quote(b) FROM t ORDER BY rowid");
   while (q.step()) rows.emplace_back(q.text(0));
-  EXPECT_EQ(rows, stored);
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(BoundValuesTest, AFailedBindIsToldAtTheNextLook) {
