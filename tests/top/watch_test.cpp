@@ -175,7 +175,8 @@ TEST(Watch, StatusTellsWhatTheOutputsAfterTheImportDid) {
   append_log(board, "001", download("SECOND.ZIP"));
   at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
   watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
-  const std::string done = ": node 001: 1 transfer imported; then made bulletin C:\\LATER\\BULL98.BBS\n";
+  const std::string done =
+      ": node 001: 1 transfer imported; then made bulletin C:\\LATER\\BULL98.BBS\n";
   const auto made = status_with(board, {"status"}, done);
   EXPECT_TRUE(contains(made.out, done)) << made.out;
   EXPECT_EQ(watch.stop(SIGTERM), 0);
@@ -610,8 +611,9 @@ TEST(Watch, TellsSystemdItIsReadyAndFeedsTheWatchdog) {
 // the watchdog is fed and the start timeout extended while it runs.
 TEST(Watch, KeepsSystemdsTimersWhileAStepRuns) {
   Board board;
-  one_node(board, "[[announce]]\nmark = \"slow\"\ncommand = \"test ! -e hang || sleep 3\"\n"
-                  "timeout = 10\n");
+  one_node(board,
+           "[[announce]]\nmark = \"slow\"\ncommand = \"test ! -e hang || sleep 3\"\n"
+           "timeout = 10\n");
   ASSERT_EQ(board.run({"import", "001"}).status, 0);
   NotifySocket systemd;
   std::optional<WatchProcess> watch;

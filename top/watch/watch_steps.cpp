@@ -43,7 +43,8 @@ ImportOutcome import_step(std::string_view node, const std::string& log_path, co
   const std::string name = "gleantop: node " + std::string(node) + ": ";
   if (log_away(log_path)) {
     o.ok = true;
-    o.line = name + log_path + ": no log there now (moved aside, or not begun): imported once it is";
+    o.line =
+        name + log_path + ": no log there now (moved aside, or not begun): imported once it is";
     say(o.line);
     return o;
   }
