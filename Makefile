@@ -3,15 +3,19 @@ BUILD ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build test demo install package clean packages test-packages
+.PHONY: all build test demo install package clean packages package-packages test-packages
 
 all: build
 
 # The Debian packages this machine lacks: for building and running
-# (packages), and also for the tests (test-packages). Nothing when they are
-# all there; as a user other than root, the apt-get line to run as root.
+# (packages), for make package (package-packages), and also for the tests
+# (test-packages). Nothing when they are all there; as a user other than
+# root, the apt-get line to run as root.
 packages:
 	sh tools/install-packages.sh build
+
+package-packages:
+	sh tools/install-packages.sh package
 
 test-packages:
 	sh tools/install-packages.sh test
@@ -42,7 +46,7 @@ install: $(BUILD)/build.ninja
 
 # The Debian package (glean-roll_VERSION_ARCH.deb in $(BUILD)) of what is
 # installed, for /usr; its dependencies from the libraries the programs link.
-package: $(BUILD)/build.ninja
+package: package-packages $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target demo_programs
 	cd $(BUILD) && cpack -G DEB
 

@@ -1,16 +1,19 @@
 #!/bin/sh
-# install-packages.sh build|test: the Debian packages that a build (and with
-# `test`, its tests as well) needs and this machine lacks.
+# install-packages.sh build|package|test: the Debian packages that a build
+# (with `package`, `make package` as well; with `test`, the tests as well)
+# needs and this machine lacks.
 #
 #   build  what the programs are built and run with: the compiler and CMake,
 #          ncursesw, SQLite, libansilove (gleanview's PNG pages), toml++
 #          (gleantop's glean.toml), libsystemd (gleantop watch's sd_notify)
+#   package  the above, and dpkg-dev (dpkg-shlibdeps: the Debian package's
+#          dependencies taken from the libraries the programs link)
 #   test   the above, and what only the tests use: GoogleTest, libpng (to
 #          read PNG pages back), chromium (the HTML pages in a browser), tmux
 #          (the programs in a real terminal), libxml2-utils (xmllint, to parse
 #          gleantop's web site and feed), curl and jq (the example webhook
 #          script for new uploads), Google Benchmark, clang-format (the
-#          format check of CI)
+#          format check of CI), systemd (systemd-analyze verify of the units)
 #
 # Nothing missing: does nothing (so `make` can run it before every build).
 # Run as root with apt-get: installs exactly the missing packages. Anyone
@@ -18,13 +21,15 @@
 set -eu
 
 build_packages="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
-test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format"
+package_packages="dpkg-dev"
+test_packages="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format systemd"
 
 case "${1:-}" in
   build) wanted=$build_packages ;;
-  test) wanted="$build_packages $test_packages" ;;
+  package) wanted="$build_packages $package_packages" ;;
+  test) wanted="$build_packages $package_packages $test_packages" ;;
   *)
-    echo "usage: install-packages.sh build|test" >&2
+    echo "usage: install-packages.sh build|package|test" >&2
     exit 2
     ;;
 esac

@@ -45,7 +45,7 @@ std::string call_sums(const BoardQuery& q, int list, int64_t grouping, SqlParams
   return "tally_sums(" + params.add(int64_t{list}) + ", " + params.add(from) + ", " +
          params.add(to) + ", " + params.add(tally_node_list(q.nodes)) + ", " +
          params.add(int64_t{q.with_local}) + ", " + params.add(int64_t{with_sysop}) + ", " +
-         params.add(grouping) + ")";
+         params.add(grouping) + ", '', 0)";
 }
 constexpr int64_t kByItem = 0, kByDayAndItem = 2;
 

@@ -12,36 +12,73 @@
 
 namespace glean {
 
+namespace {
+
+// A day's last part smaller than this is added to (read, added up,
+// written again); a larger one is left as it is and the counts go to a new
+// part, so that the imports of a log that comes back to its days again and
+// again do not write a day's counts again each time.
+constexpr int64_t kPartAddedTo = 4096;
+
+}  // namespace
+
 DayTallyWriter::DayTallyWriter(Database& db)
     : db_(db),
-      find_(db, "SELECT counts FROM day_tallies WHERE list = ?1 AND day = ?2 AND node = ?3"),
+      last_(db,
+            "SELECT part, length(counts) FROM day_tallies WHERE list = ?1 AND day = ?2 AND node "
+            "= ?3 ORDER BY part DESC LIMIT 1"),
+      read_(db,
+            "SELECT counts FROM day_tallies WHERE list = ?1 AND day = ?2 AND node = ?3 AND part = "
+            "?4"),
       put_(db,
-           "INSERT INTO day_tallies (list, day, node, counts) VALUES (?1, ?2, ?3, ?4) "
-           "ON CONFLICT (list, day, node) DO UPDATE SET counts = excluded.counts") {}
+           "INSERT INTO day_tallies (list, day, node, part, counts) VALUES (?1, ?2, ?3, ?4, ?5) "
+           "ON CONFLICT (list, day, node, part) DO UPDATE SET counts = excluded.counts") {}
 
 void DayTallyWriter::add(int list, int64_t day, std::string_view node,
                          const std::vector<DayCount>& counts) {
   if (counts.empty()) return;
-  find_.bind(1, int64_t{list}).bind(2, day).bind(3, node);
+  last_.bind(1, int64_t{list}).bind(2, day).bind(3, node);
+  int64_t part = 0;
+  bool add_to_last = false;
+  if (last_.step()) {
+    part = last_.integer(0);
+    add_to_last = last_.integer(1) < kPartAddedTo;
+    if (!add_to_last) ++part;
+  }
+  last_.reset();
   std::string value;
-  if (find_.step()) {
+  if (add_to_last) {
+    read_.bind(1, int64_t{list}).bind(2, day).bind(3, node).bind(4, part);
     std::vector<DayCount> stored;
-    if (!decode_day_counts(find_.blob(0), [&stored](const DayCount& c) { stored.push_back(c); })) {
-      find_.reset();
+    const bool whole =
+        read_.step() &&
+        decode_day_counts(read_.blob(0), [&stored](const DayCount& c) { stored.push_back(c); });
+    read_.reset();
+    if (!whole)
       throw StoreError({db_.path(), "the tallies of list " + std::to_string(list) + " on day " +
                                         std::to_string(day) + " are damaged"});
-    }
     value = encode_day_counts(merge_day_counts(stored, counts));
   } else {
     value = encode_day_counts(counts);
   }
-  find_.reset();
-  put_.bind(1, int64_t{list}).bind(2, day).bind(3, node).bind_blob(4, value).run();
+  put_.bind(1, int64_t{list}).bind(2, day).bind(3, node).bind(4, part).bind_blob(5, value).run();
 }
 
 std::string tally_node_list(const std::vector<std::string>& nodes) {
   std::string list;
-  for (const std::string& node : nodes) list += (list.empty() ? "" : "\n") + node;
+  for (const std::string& node : nodes) {
+    if (!list.empty()) list += '\n';
+    list += node;
+  }
+  return list;
+}
+
+std::string tally_id_list(const std::vector<int64_t>& ids) {
+  std::string list;
+  for (const int64_t id : ids) {
+    if (!list.empty()) list += '\n';
+    list += std::to_string(id);
+  }
   return list;
 }
 
@@ -128,8 +165,9 @@ int disconnect_table(sqlite3_vtab* table) {
 
 constexpr const char* kSumsSchema =
     "CREATE TABLE x (k, n, cps_sum, cps_count, day, list HIDDEN, first_day HIDDEN, "
-    "last_day HIDDEN, nodes HIDDEN, with_local HIDDEN, with_sysop HIDDEN, grouping HIDDEN)";
-constexpr int kSumsArguments = 7;
+    "last_day HIDDEN, nodes HIDDEN, with_local HIDDEN, with_sysop HIDDEN, grouping HIDDEN, "
+    "callers HIDDEN, caller_shift HIDDEN)";
+constexpr int kSumsArguments = 9;
 constexpr int kFirstArgument = 5;  // the column of `list`
 
 struct Sums {
@@ -175,8 +213,8 @@ int sums_close(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
-// The nodes of a list of them, one a line ('' for every node).
-std::vector<std::string> node_list(std::string_view text) {
+// The lines of `text` (the nodes or callers of a list of them, one a line).
+std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> nodes;
   while (!text.empty()) {
     const size_t comma = text.find('\n');
@@ -190,20 +228,28 @@ std::vector<std::string> node_list(std::string_view text) {
 int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
   auto* cursor = reinterpret_cast<SumsCursor*>(base);
   auto* table = reinterpret_cast<Table*>(base->pVtab);
-  if (argc != kSumsArguments) return set_error(base->pVtab, "tally_sums takes 7 arguments");
+  if (argc != kSumsArguments) return set_error(base->pVtab, "tally_sums takes 9 arguments");
   KeyRange range;
   range.one_list = true;
   range.list = sqlite3_value_int64(argv[0]);
   range.first_day = sqlite3_value_int64(argv[1]);
   range.last_day = sqlite3_value_int64(argv[2]);
   const auto* nodes_text = reinterpret_cast<const char*>(sqlite3_value_text(argv[3]));
-  const std::vector<std::string> nodes = node_list(nodes_text ? nodes_text : "");
+  const std::vector<std::string> nodes = lines_of(nodes_text ? nodes_text : "");
   const bool with_local = sqlite3_value_int64(argv[4]) != 0;
   const bool with_sysop = sqlite3_value_int64(argv[5]) != 0;
   const int64_t grouping = sqlite3_value_int64(argv[6]);
   if (grouping < kByItem || grouping > kByDayAndItem)
     return set_error(base->pVtab, "tally_sums: no such grouping");
   cursor->nodes = grouping == kByNode;
+  // Only the entries of these callers (the item's bits from caller_shift
+  // on), when there are any.
+  std::vector<int64_t> callers;
+  const auto* callers_text = reinterpret_cast<const char*>(sqlite3_value_text(argv[7]));
+  for (const std::string& id : lines_of(callers_text ? callers_text : ""))
+    callers.push_back(std::strtoll(id.c_str(), nullptr, 10));
+  std::sort(callers.begin(), callers.end());
+  const int64_t shift = std::clamp<int64_t>(sqlite3_value_int64(argv[8]), 0, 62);
   cursor->by_item.clear();
   cursor->by_node.clear();
   cursor->at = 0;
@@ -227,6 +273,8 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     const int64_t day = sqlite3_column_int64(rows.get(), 1);
     const bool whole = decode_day_counts(column_bytes(rows.get(), 3), [&](const DayCount& c) {
       if ((c.local && !with_local) || (c.sysop && !with_sysop)) return;
+      if (!callers.empty() && !std::binary_search(callers.begin(), callers.end(), c.item >> shift))
+        return;
       Sums& s = node_sums                   ? *node_sums
                 : grouping == kByDayAndItem ? day_items[{day, c.item}]
                                             : items[c.item];

@@ -1,17 +1,20 @@
 #pragma once
-// The tallies of each day: per list, day and node one row of table
-// day_tallies, its counts in one value (day_counts.h). An import adds its
-// day's counts to the row (read, added up, written once per run and day);
-// the lists read them through two tables of the store's connection:
+// The tallies of each day: per list, day and node a row of table
+// day_tallies or a few (its parts), its counts in one value (day_counts.h).
+// An import adds its day's counts to the last part while that is small (read,
+// added up, written again), else to a new part; the lists add the parts up,
+// through two tables of the store's connection:
 //
 //   tally_sums(list, first_day, last_day, nodes, with_local, with_sysop,
-//              grouping)
+//              grouping, callers, caller_shift)
 //     columns k, n, cps_sum, cps_count, day: the counts of the days
 //     first_day..last_day added up by item (grouping 0: k the item, day
 //     the first day it has counts), by node (1: k the node), or by day and
 //     item (2: k the item, day the day); `nodes` is the nodes' ids one a
 //     line, '' for every node; local transfers (or calls) only with
-//     with_local, the SysOps' only with with_sysop.
+//     with_local, the SysOps' only with with_sysop; only the entries of the
+//     callers `callers` (their ids one a line; '' for every entry) when it
+//     is not '', an entry's caller its item's bits from caller_shift on.
 //   day_tally_rows
 //     columns list, item, day, node, local, sysop, transfers, cps_sum,
 //     cps_count: a row per entry, as a table of rows would hold them (its
@@ -40,11 +43,12 @@ class DayTallyWriter {
 
  private:
   Database& db_;
-  Statement find_, put_;
+  Statement last_, read_, put_;
 };
 
-// `nodes` as tally_sums takes them.
+// `nodes`, or caller ids, as tally_sums takes them.
 std::string tally_node_list(const std::vector<std::string>& nodes);
+std::string tally_id_list(const std::vector<int64_t>& ids);
 
 // Removes the day tallies of the lists `lists` (every list when empty).
 void clear_day_tallies(Database& db, const std::vector<int>& lists);

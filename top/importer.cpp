@@ -30,6 +30,7 @@
 #include "top/known_transfers.h"
 #include "top/line_dates.h"
 #include "top/log_fingerprint.h"
+#include "top/name_rules.h"
 #include "top/sysop_names.h"
 #include "top/sysop_set.h"
 #include "top/transfer_numbers.h"
@@ -384,7 +385,9 @@ ImportResult import_node(Database& db, std::string_view node) {
   TallyBook tallies;
   CallSink calls(db, 0, sink, tallies, state);
   TransferQueue queue;
-  TransferNumbers numbers(sysops);
+  // The hidden callers' transfers are tallied by caller too (tallies.h).
+  const NameRules names = stored_name_rules(db);
+  TransferNumbers numbers(sysops, &names);
   LogPass pass(queue, state, numbers);
   read_in_batches(pass, queue, log.fd.get(), read_from, lines_before, [&](LogBatch& batch) {
     drop_known(batch, known);

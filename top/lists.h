@@ -53,6 +53,9 @@ struct ListInfo {
   std::vector<BoardColumn> board;
   // Cells of a row past its columns, drawn for people only (list_query.h).
   size_t drawn_cells = 0;
+  // Every row is always shown (the 24 hours of a day): a number of places
+  // (--top, the index's few) does not cut it.
+  bool whole = false;
 };
 
 const std::vector<ListInfo>& list_infos();

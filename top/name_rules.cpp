@@ -4,6 +4,8 @@
 #include <map>
 #include <tuple>
 
+#include "top/tallies.h"
+
 namespace glean {
 namespace {
 
@@ -27,6 +29,7 @@ std::string drop_name(Database& db, const char* sql, const PersonName& name,
   Statement drop(db, sql);
   drop.bind(1, f.first).bind(2, f.second).run();
   if (sqlite3_changes(db.get()) == 0) return shown(f) + std::string(missing);
+  rebuild_hidden_tallies(db);
   tx.commit();
   return {};
 }
@@ -88,6 +91,14 @@ CountedAs counted_as(const NameRules& rules, std::string_view first, std::string
   return as;
 }
 
+bool same_rules(const NameRules& a, const NameRules& b) {
+  return a.hidden == b.hidden &&
+         std::equal(a.merged.begin(), a.merged.end(), b.merged.begin(), b.merged.end(),
+                    [](const NameMerge& x, const NameMerge& y) {
+                      return x.from == y.from && folded(x.into) == folded(y.into);
+                    });
+}
+
 std::vector<int64_t> hidden_callers(Database& db, const NameRules& rules) {
   std::vector<int64_t> ids;
   if (rules.hidden.empty()) return ids;
@@ -130,6 +141,7 @@ std::string hide_name(Database& db, const PersonName& name) {
   Statement add(db, "INSERT OR IGNORE INTO hidden_names (first_name, last_name) VALUES (?1, ?2)");
   const FoldedName f = folded(name);
   add.bind(1, f.first).bind(2, f.second).run();
+  if (sqlite3_changes(db.get()) > 0) rebuild_hidden_tallies(db);
   tx.commit();
   return {};
 }
@@ -157,6 +169,7 @@ std::string merge_name(Database& db, const PersonName& from, const PersonName& i
                 "INSERT OR REPLACE INTO merged_names (first_name, last_name, into_first, "
                 "into_last) VALUES (?1, ?2, ?3, ?4)");
   add.bind(1, f.first).bind(2, f.second).bind(3, into.first).bind(4, into.last).run();
+  rebuild_hidden_tallies(db);
   tx.commit();
   return {};
 }

@@ -30,6 +30,8 @@ struct NameRules {
 };
 
 NameRules stored_name_rules(Database& db);
+// Whether two sets of rules hide and merge the same names.
+bool same_rules(const NameRules& a, const NameRules& b);
 
 // How the lists count a caller.
 struct CountedAs {

@@ -311,8 +311,9 @@ CREATE TABLE day_tallies (
   list INTEGER NOT NULL,
   day INTEGER NOT NULL,         -- days since 1970-01-01; -1 undated
   node TEXT NOT NULL,
+  part INTEGER NOT NULL,        -- 0, 1, ...: a day's counts in parts, added up when read
   counts BLOB NOT NULL,         -- the day's counts by item (formats.md)
-  UNIQUE (list, day, node)
+  UNIQUE (list, day, node, part)
 );
 )sql",
      [](Database& db) { rebuild_tallies(db); }},

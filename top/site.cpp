@@ -97,13 +97,48 @@ std::vector<ListBoards> every_list(Database& db, const SiteRequest& r) {
   return lists;
 }
 
-// Transfers per day over the last days, from the tallies of the list of
-// nodes (as the SysOps were marked at the last import).
-Chart transfers_per_day(Database& db, const SiteRequest& r) {
-  Chart chart{
-      "transfers-per-day", "Transfers per day, the last 30 days", "Day", "Transfers", {}, false};
+// The rows of a calls' list for the charts, over the last `days` days (all
+// time when 0): its first column as the label, its column "calls" as the
+// value. Empty when the lists table has no such list.
+std::vector<std::pair<std::string, int64_t>> calls_of(Database& db, const SiteRequest& r,
+                                                      std::string_view name, int days) {
+  std::vector<std::pair<std::string, int64_t>> calls;
+  const ListInfo* list = find_list(name);
+  if (!list || list->columns.empty()) return calls;
+  size_t value = list->columns.size();
+  for (size_t i = 0; i < list->columns.size(); ++i)
+    if (list->columns[i].name == "calls") value = i;
+  if (value == list->columns.size()) return calls;
+  BoardQuery q;
+  q.period = days ? date_range(r.today - (days - 1), r.today) : *named_period("all", r.today);
+  q.top = 1000;
+  q.sysops = r.sysops;
+  q.with_sysop = r.with_sysop;
+  q.with_local = r.with_local;
+  q.names = stored_name_rules(db);
+  for (const ListRow& row : list->rows(db, *list, q)) {
+    if (row.size() <= value) continue;
+    std::string label;
+    if (const auto* text = std::get_if<std::string>(&row[0])) label = cp437_to_utf8(*text);
+    if (const auto* n = std::get_if<int64_t>(&row[0])) label = std::to_string(*n);
+    const auto* count = std::get_if<int64_t>(&row[value]);
+    calls.emplace_back(std::move(label), count ? *count : 0);
+  }
+  return calls;
+}
+
+// Transfers and calls per day over the last days: the transfers from the
+// tallies of the list of nodes (as the SysOps were marked at the last
+// import), the calls from the list of days.
+Chart transfers_and_calls_per_day(Database& db, const SiteRequest& r) {
+  Chart chart{"transfers-and-calls-per-day",
+              "Transfers and calls per day, the last 30 days",
+              "Day",
+              {"Transfers", "Calls"},
+              {},
+              false};
   const Day first = r.today - (kChartDays - 1);
-  std::vector<int64_t> counts(kChartDays, 0);
+  for (int i = 0; i < kChartDays; ++i) chart.points.push_back({iso_date(first + i), {0, 0}});
   Statement s(db,
               "SELECT day, sum(transfers) FROM day_tally_rows WHERE list = ?1 AND item = 0 AND day "
               "BETWEEN ?2 AND ?3 "
@@ -112,47 +147,20 @@ Chart transfers_per_day(Database& db, const SiteRequest& r) {
       .bind(2, int64_t{first})
       .bind(3, int64_t{r.today});
   s.bind(4, int64_t{r.with_local}).bind(5, int64_t{r.with_sysop});
-  while (s.step()) counts[static_cast<size_t>(s.integer(0) - first)] = s.integer(1);
-  for (int i = 0; i < kChartDays; ++i)
-    chart.points.emplace_back(iso_date(first + i), counts[static_cast<size_t>(i)]);
+  while (s.step()) chart.points[static_cast<size_t>(s.integer(0) - first)].values[0] = s.integer(1);
+  for (const auto& [day, calls] : calls_of(db, r, "days", kChartDays))
+    for (ChartPoint& point : chart.points)
+      if (point.label == day) point.values[1] = calls;
   return chart;
 }
 
-// A chart of a calls' list: its first column as the labels, its column
-// "calls" as the values, over the last `days` days (all time when 0).
-struct CallChart {
-  std::string_view list, id, title, label_heading;
-  int days;
-};
-constexpr CallChart kCallCharts[] = {
-    {"days", "calls-per-day", "Calls per day, the last 30 days", "Day", kChartDays},
-    {"hours", "calls-per-hour", "Calls per hour of the day", "Hour", 0},
-};
-
-std::optional<Chart> call_chart(Database& db, const SiteRequest& r, const CallChart& c) {
-  const ListInfo* list = find_list(c.list);
-  if (!list || list->columns.empty()) return std::nullopt;
-  size_t value = list->columns.size();
-  for (size_t i = 0; i < list->columns.size(); ++i)
-    if (list->columns[i].name == "calls") value = i;
-  if (value == list->columns.size()) return std::nullopt;
-  BoardQuery q;
-  q.period = c.days ? date_range(r.today - (c.days - 1), r.today) : *named_period("all", r.today);
-  q.top = 1000;
-  q.sysops = r.sysops;
-  q.with_sysop = r.with_sysop;
-  q.with_local = r.with_local;
-  q.names = stored_name_rules(db);
-  Chart chart{
-      std::string(c.id), std::string(c.title), std::string(c.label_heading), "Calls", {}, false};
-  for (const ListRow& row : list->rows(db, *list, q)) {
-    if (row.size() <= value) continue;
-    std::string label;
-    if (const auto* text = std::get_if<std::string>(&row[0])) label = cp437_to_utf8(*text);
-    if (const auto* n = std::get_if<int64_t>(&row[0])) label = std::to_string(*n);
-    const auto* count = std::get_if<int64_t>(&row[value]);
-    chart.points.emplace_back(label, count ? *count : 0);
-  }
+// The calls per hour of the day over all time (none when the lists table
+// has no list of hours).
+std::optional<Chart> calls_per_hour(Database& db, const SiteRequest& r) {
+  const auto calls = calls_of(db, r, "hours", 0);
+  if (calls.empty()) return std::nullopt;
+  Chart chart{"calls-per-hour", "Calls per hour of the day", "Hour", {"Calls"}, {}, false};
+  for (const auto& [hour, count] : calls) chart.points.push_back({hour, {count}});
   return chart;
 }
 
@@ -161,7 +169,7 @@ Chart protocol_shares(const std::vector<ListBoards>& lists) {
   Chart chart{"protocol-shares",
               "The protocols' shares of all transfers",
               "Protocol",
-              "Transfers",
+              {"Transfers"},
               {},
               true};
   for (const ListBoards& list : lists)
@@ -170,7 +178,7 @@ Chart protocol_shares(const std::vector<ListBoards>& lists) {
         // rank, protocol, transfers, mean rate
         const auto* name = row.size() > 2 ? std::get_if<std::string>(&row[1]) : nullptr;
         const auto* count = row.size() > 2 ? std::get_if<int64_t>(&row[2]) : nullptr;
-        if (name && count) chart.points.emplace_back(cp437_to_utf8(*name), *count);
+        if (name && count) chart.points.push_back({cp437_to_utf8(*name), {*count}});
       }
   return chart;
 }
@@ -229,14 +237,8 @@ SiteResult write_site(Database& db, const SiteRequest& r) {
   site.index_top = r.top;
   for (const std::string_view key : kIndexPeriods) site.index_periods.emplace_back(key);
   site.lists = every_list(db, r);
-  site.charts.push_back(transfers_per_day(db, r));
-  // The calls per day and per hour, from the calls' lists when the lists
-  // table has them (the site is whole without them).
-  for (const CallChart& c : kCallCharts)
-    if (std::optional<Chart> chart = call_chart(db, r, c)) {
-      site.charts.push_back(std::move(*chart));
-      site.charted.emplace_back(c.list);
-    }
+  site.charts.push_back(transfers_and_calls_per_day(db, r));
+  if (std::optional<Chart> hours = calls_per_hour(db, r)) site.charts.push_back(std::move(*hours));
   site.charts.push_back(protocol_shares(site.lists));
 
   UploadFilter feed_filter;

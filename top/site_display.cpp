@@ -12,6 +12,15 @@
 #include "common/dos/fixed_text.h"
 
 namespace glean {
+namespace {
+
+// The screens keep the board's own colours; around them the page follows
+// the visitor's light or dark colours as the site's other pages do.
+constexpr std::string_view kSurround =
+    ":root{color-scheme:light dark}\n"
+    "@media (prefers-color-scheme:light){html,body{background:#e4e4e0}}\n";
+
+}  // namespace
 
 bool add_display_page(SiteFiles& files, const std::string& page, std::string_view stored,
                       const std::string& title, std::vector<std::string>& notes) {
@@ -34,7 +43,7 @@ bool add_display_page(SiteFiles& files, const std::string& page, std::string_vie
     const HtmlWriter writer(/*ice=*/false);
     PageReader reader(source);
     auto screen = std::make_unique<Page>();
-    writer.begin(out, title);
+    writer.begin(out, title, kSurround);
     for (int number = 1; reader.next(*screen) && out.error() == 0; ++number)
       writer.page(out, *screen, number);
     writer.end(out);

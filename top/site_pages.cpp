@@ -13,9 +13,9 @@ namespace {
 // tables and long names wrapped or scrolled within their box, never the page.
 constexpr std::string_view kStyle =
     ":root{color-scheme:light dark;--bg:#fbfbf8;--fg:#1b1b1f;--muted:#55585e;--line:#d3d5d8;"
-    "--bar:#2f6db5;--link:#0b57a4}\n"
+    "--bar:#2f6db5;--bar2:#c4572a;--link:#0b57a4}\n"
     "@media (prefers-color-scheme:dark){:root{--bg:#121317;--fg:#e9e9ec;--muted:#a9adb4;"
-    "--line:#383c44;--bar:#71a9ea;--link:#93c5ff}}\n"
+    "--line:#383c44;--bar:#71a9ea;--bar2:#f0a35e;--link:#93c5ff}}\n"
     "*{box-sizing:border-box}\n"
     "html{-webkit-text-size-adjust:100%;text-size-adjust:100%}\n"
     "body{margin:0 auto;max-width:78rem;padding:1rem;background:var(--bg);color:var(--fg);"
@@ -38,7 +38,9 @@ constexpr std::string_view kStyle =
     "th,td{overflow-wrap:normal}\n"
     "@media (max-width:30rem){body{padding:.6rem;font-size:15px}th,td{padding:.2rem .25rem}}\n"
     "figure{margin:0 0 1rem}svg{display:block;width:100%;max-width:40rem;height:auto}\n"
-    "svg text{fill:currentColor;font-size:11px}.bar{fill:var(--bar)}.axis{stroke:var(--muted)}\n"
+    "svg "
+    "text{fill:currentColor;font-size:11px}.bar{fill:var(--bar)}.s1{fill:var(--bar2)}.axis{stroke:"
+    "var(--muted)}\n"
     "details{margin:.3rem 0}\n";
 
 constexpr std::string_view kPolicy =
@@ -50,6 +52,12 @@ bool numeric(const Column& column) { return column.kind == CellKind::number; }
 std::string title_of(const ListInfo& list) { return html_escape(list.board_title); }
 
 std::string shown(std::string_view cp437) { return html_escape(cp437_to_utf8(cp437)); }
+
+// The board's name as the record has it; a site made where no node record
+// is (the store alone) still has a heading and a title.
+std::string board_name(const SiteContent& site) {
+  return site.board.empty() ? std::string("The board") : shown(site.board);
+}
 
 std::string cell_html(const Cell& cell) {
   if (const auto* n = std::get_if<int64_t>(&cell)) return std::to_string(*n);
@@ -68,9 +76,9 @@ std::string board_table(const ListInfo& list, const PeriodBoard& board, std::str
   int64_t shown_rows = 0;
   for (const ListRow& row : board.rows) {
     // A ranked list shows every row of a rank up to `top` (ties may add
-    // rows); a list without ranks its first `top` rows.
+    // rows); a list without ranks its first `top` rows; a whole list all.
     const auto* rank = row.empty() ? nullptr : std::get_if<int64_t>(&row.front());
-    if (rank ? *rank > top : shown_rows >= top) break;
+    if (!list.whole && (rank ? *rank > top : shown_rows >= top)) break;
     ++shown_rows;
     out += "<tr>";
     for (size_t i = 0; i < row.size() && i < list.columns.size(); ++i)
@@ -125,41 +133,78 @@ std::string number_table(const Chart& chart) {
   std::string out =
       "<details><summary>The numbers</summary><div class=\"box\"><table>\n<thead><tr><th "
       "scope=\"col\">" +
-      html_escape(chart.label_heading) + "</th><th scope=\"col\" class=\"n\">" +
-      html_escape(chart.value_heading) + "</th></tr></thead>\n<tbody>\n";
-  for (const auto& [label, value] : chart.points)
-    out += "<tr><td>" + html_escape(label) + "</td><td class=\"n\">" + std::to_string(value) +
-           "</td></tr>\n";
+      html_escape(chart.label_heading) + "</th>";
+  for (const std::string& heading : chart.series)
+    out += "<th scope=\"col\" class=\"n\">" + html_escape(heading) + "</th>";
+  out += "</tr></thead>\n<tbody>\n";
+  for (const ChartPoint& point : chart.points) {
+    out += "<tr><td>" + html_escape(point.label) + "</td>";
+    for (const int64_t value : point.values)
+      out += "<td class=\"n\">" + std::to_string(value) + "</td>";
+    out += "</tr>\n";
+  }
   return out + "</tbody></table></div></details>\n";
 }
 
-// Columns of bars over the points (days), a label under every fifth.
+// "1996-03-15: 3" of one series; "1996-03-15: transfers 3, calls 2" of more.
+std::string point_text(const Chart& chart, const ChartPoint& point) {
+  std::string text = point.label + ":";
+  for (size_t s = 0; s < point.values.size(); ++s) {
+    text += s ? ", " : " ";
+    if (chart.series.size() > 1 && s < chart.series.size()) {
+      std::string name = chart.series[s];
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      text += name + " ";
+    }
+    text += std::to_string(point.values[s]);
+  }
+  return text;
+}
+
+// Columns of bars over the points (days), one bar per series side by side
+// (a key above them when there are more), a label under every fifth point.
 std::string column_svg(const Chart& chart) {
-  constexpr int kWidth = 420, kHeight = 180, kBottom = 160, kTop = 12;
+  constexpr int kWidth = 420, kHeight = 180, kBottom = 160;
+  const size_t series = std::max<size_t>(1, chart.series.size());
+  const int kTop = series > 1 ? 24 : 12;
   // A chart of no points (no call or transfer in its days) has an empty scale.
   int64_t high = 1;
-  for (const auto& point : chart.points) high = std::max(high, point.second);
+  for (const ChartPoint& point : chart.points)
+    for (const int64_t value : point.values) high = std::max(high, value);
   const size_t n = std::max<size_t>(1, chart.points.size());
   const double step = static_cast<double>(kWidth - 40) / static_cast<double>(n);
   std::string out;
+  if (series > 1)
+    for (size_t s = 0; s < series; ++s) {
+      const int x = 40 + static_cast<int>(s) * 110;
+      out += "<rect class=\"bar" + std::string(s ? " s1" : "") + "\" x=\"" + std::to_string(x) +
+             "\" y=\"2\" width=\"10\" height=\"10\"/><text x=\"" + std::to_string(x + 14) +
+             "\" y=\"11\">" + html_escape(chart.series[s]) + "</text>\n";
+    }
   out += "<line class=\"axis\" x1=\"36\" y1=\"" + std::to_string(kBottom) + "\" x2=\"" +
          std::to_string(kWidth) + "\" y2=\"" + std::to_string(kBottom) + "\"/>\n";
   out += "<text x=\"32\" y=\"" + std::to_string(kTop + 4) + "\" text-anchor=\"end\">" +
          std::to_string(high) + "</text><text x=\"32\" y=\"" + std::to_string(kBottom) +
          "\" text-anchor=\"end\">0</text>\n";
   for (size_t i = 0; i < chart.points.size(); ++i) {
-    const auto& [label, value] = chart.points[i];
-    const int h =
-        static_cast<int>(static_cast<double>(value) * (kBottom - kTop) / static_cast<double>(high));
+    const ChartPoint& point = chart.points[i];
+    const std::string& label = point.label;
     const int x = 40 + static_cast<int>(static_cast<double>(i) * step);
     const int w = std::max(1, static_cast<int>(step) - 2);
-    out += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" +
-           std::to_string(kBottom - h) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\"><title>" + html_escape(label) + ": " + std::to_string(value) +
-           "</title></rect>\n";
-    // A label under every fifth bar and the last, that one ending at its bar's end.
+    const int bar = std::max(1, w / static_cast<int>(series));
+    const std::string title = "<title>" + html_escape(point_text(chart, point)) + "</title>";
+    for (size_t s = 0; s < point.values.size(); ++s) {
+      const int h = static_cast<int>(static_cast<double>(point.values[s]) * (kBottom - kTop) /
+                                     static_cast<double>(high));
+      out += "<rect class=\"bar" + std::string(s ? " s1" : "") + "\" x=\"" +
+             std::to_string(x + static_cast<int>(s) * bar) + "\" y=\"" +
+             std::to_string(kBottom - h) + "\" width=\"" + std::to_string(bar) + "\" height=\"" +
+             std::to_string(h) + "\">" + title + "</rect>\n";
+    }
+    // A label under every fifth bar and the last, that one ending at its bar's
+    // end; a fifth too near the last (their texts would meet) is left out.
     const bool last = i + 1 == chart.points.size();
-    if (i % 5 == 0 || last)
+    if ((i % 5 == 0 && i + 5 < chart.points.size()) || last)
       out += "<text x=\"" + std::to_string(last ? x + w : x) + "\" y=\"" +
              std::to_string(kHeight - 4) + (last ? "\" text-anchor=\"end\">" : "\">") +
              html_escape(label.size() > 5 ? label.substr(label.size() - 5) : label) + "</text>\n";
@@ -172,12 +217,13 @@ std::string column_svg(const Chart& chart) {
 std::string share_svg(const Chart& chart) {
   constexpr int kWidth = 420, kRow = 22;
   int64_t total = 0;
-  for (const auto& point : chart.points) total += point.second;
+  for (const ChartPoint& point : chart.points) total += point.values.at(0);
   total = std::max<int64_t>(1, total);
   const int height = std::max(1, static_cast<int>(chart.points.size())) * kRow;
   std::string out;
   for (size_t i = 0; i < chart.points.size(); ++i) {
-    const auto& [label, value] = chart.points[i];
+    const std::string& label = chart.points[i].label;
+    const int64_t value = chart.points[i].values.at(0);
     const int y = static_cast<int>(i) * kRow;
     const int w = static_cast<int>(static_cast<double>(value) * 180.0 / static_cast<double>(total));
     const int percent = static_cast<int>((value * 1000 / total + 5) / 10);
@@ -194,8 +240,8 @@ std::string share_svg(const Chart& chart) {
 
 std::string chart_figure(const Chart& chart) {
   std::string described;
-  for (const auto& [label, value] : chart.points)
-    described += (described.empty() ? "" : "; ") + label + ": " + std::to_string(value);
+  for (const ChartPoint& point : chart.points)
+    described += (described.empty() ? "" : "; ") + point_text(chart, point);
   const std::string id = html_escape(chart.id);
   std::string svg = chart.shares ? share_svg(chart) : column_svg(chart);
   // The opening tag is completed here with its accessible name.
@@ -252,7 +298,7 @@ std::string list_file_name(const ListInfo& list) {
 }
 
 std::string index_page(const SiteContent& site) {
-  const std::string board = shown(site.board);
+  const std::string board = board_name(site);
   std::string out = head(board) + page_header(site, board, "index.html") + "<main>\n";
   // The newest of the lists that are a board's news, over all time, first;
   // a list the table does not have yet (the calls' last-callers) is left out.
@@ -281,9 +327,7 @@ std::string index_page(const SiteContent& site) {
     out += "<section aria-labelledby=\"period-" + key + "\">\n<h2 id=\"period-" + key + "\">" +
            period_heading(first->period) + "</h2>\n<div class=\"grid\">\n";
     for (const ListBoards& list : site.lists)
-      if (const PeriodBoard* board = board_of(list, key);
-          board && std::find(site.charted.begin(), site.charted.end(), list.info->name) ==
-                       site.charted.end())
+      if (const PeriodBoard* board = board_of(list, key))
         out += "<div>" +
                board_table(*list.info, *board,
                            "<a href=\"" + list_file_name(*list.info) + "#" + key + "\">" +
@@ -298,8 +342,8 @@ std::string index_page(const SiteContent& site) {
 std::string list_page(const SiteContent& site, const ListBoards& list) {
   const std::string title = title_of(*list.info);
   const std::string file = list_file_name(*list.info);
-  std::string out = head(title + " - " + shown(site.board)) +
-                    page_header(site, title + " - " + shown(site.board), file) + "<main>\n";
+  std::string out = head(title + " - " + board_name(site)) +
+                    page_header(site, title + " - " + board_name(site), file) + "<main>\n";
   for (const PeriodBoard& board : list.periods)
     out += "<section aria-labelledby=\"" + board.key + "\">\n<h2 id=\"" + board.key + "\">" +
            period_heading(board.period) + "</h2>\n" +

@@ -29,10 +29,16 @@ struct ListBoards {
 };
 
 // A chart: a title and its points, drawn as bars in inline SVG, with the
-// same numbers as a table.
+// same numbers as a table. A point has a value for each series (transfers
+// and calls of a day side by side); a chart of shares has one series.
+struct ChartPoint {
+  std::string label;            // UTF-8
+  std::vector<int64_t> values;  // one per series
+};
 struct Chart {
-  std::string id, title, label_heading, value_heading;  // UTF-8
-  std::vector<std::pair<std::string, int64_t>> points;  // label (UTF-8), value
+  std::string id, title, label_heading;  // UTF-8
+  std::vector<std::string> series;       // the values' headings: "Transfers", "Calls"
+  std::vector<ChartPoint> points;
   bool shares = false;  // parts of a whole: horizontal bars with percentages
 };
 
@@ -47,7 +53,6 @@ struct SiteContent {
   std::vector<Chart> charts;
   std::vector<PageLink> displays;          // the nodes' bulletins and hello screens
   std::vector<std::string> index_periods;  // keys of the periods on the index
-  std::vector<std::string> charted;        // lists the index draws as charts, not tables
   int64_t index_top = 10;
 };
 

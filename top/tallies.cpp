@@ -5,9 +5,11 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "top/day_tallies.h"
 #include "top/lists.h"
+#include "top/name_rules.h"
 
 namespace glean {
 
@@ -27,6 +29,19 @@ size_t mix(uint64_t key, int64_t item) {
 }  // namespace
 
 bool tallied_by_day(int) { return true; }
+
+int by_caller_tally(int list) {
+  const TransferRule* rule = find_tally_rule(list);
+  return rule && rule->item != TallyItem::caller ? list + kByCallerTallies : 0;
+}
+
+int64_t by_caller_item(int list, int64_t caller, int64_t item) {
+  const TransferRule* rule = find_tally_rule(list - kByCallerTallies);
+  if (caller < 0 || caller >= kByCallerIdLimit) return -1;
+  if (rule && rule->item == TallyItem::node) return caller;
+  if (item < 0 || item >= kItemIdLimit) return -1;
+  return caller << 32 | item;
+}
 
 bool tallied_for_all_days(int list) { return find_tally_rule(list) != nullptr; }
 
@@ -175,16 +190,28 @@ size_t TallyBook::slots() const {
   return slots;
 }
 
+namespace {
+
+// The slots of the days before the one in hand that are kept in memory
+// (about 2.5 MiB), and of the day in hand (about 10 MiB: a busy board's day
+// of thousands of transfers, each a few keys). The day in hand stays while
+// it is read, so that a day's value is written once, not again at each
+// flush with all that was stored of it before.
+constexpr size_t kDaySlots = 1 << 16, kDayInHandSlots = 1 << 18;
+
+}  // namespace
+
+size_t TallyBook::slots_in_hand() const { return current_ ? current_->slots.size() : 0; }
+
 bool TallyBook::holds_many_days() const {
-  constexpr size_t kDaySlots = 1 << 16;  // about 2.5 MiB of them
   size_t slots = 0;
   for (const DayTable& table : tables_) slots += table.slots.size();
-  return slots > kDaySlots;
+  return slots - slots_in_hand() > kDaySlots || slots_in_hand() > kDayInHandSlots;
 }
 
 void TallyBook::add_days_to_store(Database& db, std::string_view node,
                                   const std::function<int64_t(int, int64_t)>& store_id) {
-  store_days(db, node, store_id);
+  store_days(db, node, store_id, slots_in_hand() <= kDayInHandSlots);
 }
 
 namespace {
@@ -196,7 +223,9 @@ int list_of(const TallyBook::Slot& s) { return static_cast<int>(s.key >> 40); }
 }  // namespace
 
 void TallyBook::store_days(Database& db, std::string_view node,
-                           const std::function<int64_t(int, int64_t)>& store_id) {
+                           const std::function<int64_t(int, int64_t)>& store_id,
+                           bool keep_in_hand) {
+  const DayTable* kept = keep_in_hand ? current_ : nullptr;
   // Each day's counts by list, in the order of their key, then added to
   // the day's stored value (a log that comes back to a day adds to it).
   struct Entry {
@@ -208,12 +237,18 @@ void TallyBook::store_days(Database& db, std::string_view node,
   size_t used = 0;
   for (const DayTable& table : tables_) used += table.used;
   entries.reserve(used);
-  for (const DayTable& table : tables_)
-    for (const Slot& s : table.slots)
-      if (s.key)
-        entries.push_back({list_of(s), day_of(s),
-                           DayCount{store_id(list_of(s), s.item), (s.key >> 39 & 1) != 0,
-                                    (s.key >> 38 & 1) != 0, s.transfers, s.cps_sum, s.cps_count}});
+  for (const DayTable& table : tables_) {
+    if (&table == kept) continue;
+    for (const Slot& s : table.slots) {
+      if (!s.key) continue;
+      // An item the store cannot number so (by_caller_item) is not kept.
+      const int64_t item = store_id(list_of(s), s.item);
+      if (item < 0) continue;
+      entries.push_back({list_of(s), day_of(s),
+                         DayCount{item, (s.key >> 39 & 1) != 0, (s.key >> 38 & 1) != 0, s.transfers,
+                                  s.cps_sum, s.cps_count}});
+    }
+  }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.list != b.list) return a.list < b.list;
     if (a.day != b.day) return a.day < b.day;
@@ -238,6 +273,15 @@ void TallyBook::store_days(Database& db, std::string_view node,
     }
     writer.add(list, day, node, counts);
   }
+  if (kept) {
+    DayTable in_hand = std::move(*current_);
+    tables_.clear();
+    day_tables_.clear();
+    tables_.push_back(std::move(in_hand));
+    day_tables_.emplace(day_, 0);
+    current_ = &tables_[0];
+    return;
+  }
   tables_.clear();
   day_tables_.clear();
   current_ = nullptr;
@@ -245,7 +289,7 @@ void TallyBook::store_days(Database& db, std::string_view node,
 
 void TallyBook::store(Database& db, std::string_view node,
                       const std::function<int64_t(int, int64_t)>& store_id) {
-  store_days(db, node, store_id);
+  store_days(db, node, store_id, false);
   std::vector<Slot> counts;
   counts.reserve(all_days_.used);
   for (const Slot& s : all_days_.slots)
@@ -361,9 +405,13 @@ class NodeBooks {
 };
 
 // Counts the stored transfers into the tallies of `rules`, as an import
-// counts them.
-void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules) {
-  if (rules.empty()) return;
+// counts them, the hidden callers' by caller too; with `by_caller_only`
+// only those.
+void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules,
+                            bool by_caller_only = false) {
+  const std::vector<int64_t> hidden_ids = hidden_callers(db, stored_name_rules(db));
+  const std::unordered_set<int64_t> hidden(hidden_ids.begin(), hidden_ids.end());
+  if (rules.empty() || (by_caller_only && hidden.empty())) return;
   const StoredNames names(db);
   NodeBooks books(db);
   Statement rows(db,
@@ -388,7 +436,12 @@ void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules
         case TallyItem::protocol: item = rows.integer(4); break;
         case TallyItem::node: break;
       }
-      book.count(rule.tally, item, day, local, is_sysop, rule.rates ? cps : std::nullopt);
+      const std::optional<int64_t> rate = rule.rates ? cps : std::nullopt;
+      if (!by_caller_only) book.count(rule.tally, item, day, local, is_sysop, rate);
+      const int by_caller = hidden.count(rows.integer(2)) ? by_caller_tally(rule.tally) : 0;
+      if (const int64_t pair = by_caller_item(by_caller, rows.integer(2), item);
+          by_caller && pair >= 0)
+        book.count(by_caller, pair, day, local, is_sysop, rate);
     }
   }
   books.finish();
@@ -426,6 +479,14 @@ void rebuild_call_tallies(Database& db) {
              0);
   }
   books.finish();
+}
+
+void rebuild_hidden_tallies(Database& db) {
+  std::vector<int> lists;
+  for (const TransferRule& rule : tally_rules())
+    if (const int by_caller = by_caller_tally(rule.tally)) lists.push_back(by_caller);
+  clear_day_tallies(db, lists);
+  count_stored_transfers(db, tally_rules(), true);
 }
 
 void rebuild_tallies(Database& db) {

@@ -40,6 +40,22 @@ constexpr int64_t caller_hour_item(int64_t caller, int64_t hour) {
   return caller * 32 + (hour >= 0 && hour <= kNoHour ? hour : 31);
 }
 
+// Beside each list of files, protocols or nodes, the transfers of the
+// hidden callers (name_rules.h) by caller as well (tally number its own +
+// kByCallerTallies; the item the caller's id * 2^32 + the file's or
+// protocol's id, or the caller's id alone for the nodes), so that a list
+// takes their transfers off its tallies instead of counting the period's
+// transfers. Kept per day only, and counted again whenever the names hidden
+// or merged change (rebuild_hidden_tallies).
+constexpr int kByCallerTallies = 8;
+// The tally by caller of `list`; 0 for a list of callers (and the calls').
+int by_caller_tally(int list);
+// Its item for `caller` and `item`; -1 when the ids do not fit (callers
+// from 2^31 on, files or protocols from 2^32 on: such a store's lists count
+// the transfers themselves when names are hidden).
+int64_t by_caller_item(int list, int64_t caller, int64_t item);
+constexpr int64_t kByCallerIdLimit = int64_t{1} << 31, kItemIdLimit = int64_t{1} << 32;
+
 constexpr int64_t kUndatedDay = -1;  // the day of a transfer without a date
 constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
 // The node of a tally over all days that counts every node (the lists ask
@@ -100,8 +116,10 @@ class TallyBook {
   DayTable& table_of(int64_t day);
   void store(Database& db, std::string_view node,
              const std::function<int64_t(int, int64_t)>& store_id);
+  // Every day's counts but, with `keep_in_hand`, those of the day in hand.
   void store_days(Database& db, std::string_view node,
-                  const std::function<int64_t(int, int64_t)>& store_id);
+                  const std::function<int64_t(int, int64_t)>& store_id, bool keep_in_hand);
+  size_t slots_in_hand() const;
   static void write_rows(Database& db, std::string_view node, const std::vector<Slot>& counts);
   static void bump(DayTable& table, int list, int64_t item, int64_t day, bool local, bool sysop,
                    int64_t n, int64_t sum, int64_t count);
@@ -118,5 +136,8 @@ class TallyBook {
 void rebuild_tallies(Database& db);
 // The same for the calls' tallies.
 void rebuild_call_tallies(Database& db);
+// The same for the tallies by caller, which hold the hidden callers' only
+// (after a name was hidden, merged or let go again).
+void rebuild_hidden_tallies(Database& db);
 
 }  // namespace glean

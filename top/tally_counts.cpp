@@ -44,7 +44,7 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
            " FROM tally_sums(" + params.add(int64_t{rule.tally}) + ", " + from + ", " + to + ", " +
            params.add(tally_node_list(q.nodes)) + ", " + params.add(int64_t{q.with_local}) + ", " +
            params.add(int64_t{q.with_sysop}) + ", " +
-           params.add(int64_t{rule.item == TallyItem::node}) + ")";
+           params.add(int64_t{rule.item == TallyItem::node}) + ", '', 0)";
   }
   std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
                     " AS k, sum(transfers) AS n, " +
@@ -98,6 +98,39 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
   return sql + " GROUP BY k";
 }
 
+// Whether the store's ids all fit the items of the tallies by caller
+// (by_caller_item): its callers below 2^31, its files and protocols below
+// 2^32.
+bool ids_fit_by_caller_tallies(Database& db) {
+  Statement most(db,
+                 "SELECT ifnull((SELECT max(id) FROM callers), 0), ifnull((SELECT max(id) FROM "
+                 "files), 0), ifnull((SELECT max(id) FROM protocols), 0)");
+  return most.step() && most.integer(0) < kByCallerIdLimit && most.integer(1) < kItemIdLimit &&
+         most.integer(2) < kItemIdLimit;
+}
+
+// The tallies of `rule` less the transfers of the callers `out`, which the
+// tallies by caller of the query's days hold (every day for all time).
+std::string without_callers(const TransferRule& rule, const BoardQuery& q,
+                            const std::vector<int64_t>& out, SqlParams& params) {
+  const std::string all = from_tallies(rule, q, params);
+  const bool by_node = rule.item == TallyItem::node;
+  const int64_t from = q.period.from ? int64_t{*q.period.from} : INT64_MIN;
+  const int64_t to = q.period.from ? int64_t{q.period.to.value_or(*q.period.from)} : INT64_MAX;
+  // Their entries, by node or by the item in an entry's lower 32 bits.
+  const std::string theirs =
+      std::string("SELECT ") + (by_node ? "k" : "k & 4294967295") +
+      " AS k, sum(n) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS cps_count FROM tally_sums(" +
+      params.add(int64_t{by_caller_tally(rule.tally)}) + ", " + params.add(from) + ", " +
+      params.add(to) + ", " + params.add(tally_node_list(q.nodes)) + ", " +
+      params.add(int64_t{q.with_local}) + ", " + params.add(int64_t{q.with_sysop}) + ", " +
+      params.add(int64_t{by_node}) + ", " + params.add(tally_id_list(out)) + ", " +
+      params.add(int64_t{by_node ? 0 : 32}) + ") GROUP BY 1";
+  return "SELECT a.k AS k, a.n - ifnull(b.n, 0) AS n, a.cps_sum - ifnull(b.cps_sum, 0) AS "
+         "cps_sum, a.cps_count - ifnull(b.cps_count, 0) AS cps_count FROM (" +
+         all + ") AS a LEFT JOIN (" + theirs + ") AS b ON b.k = a.k WHERE a.n > ifnull(b.n, 0)";
+}
+
 }  // namespace
 
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
@@ -108,13 +141,19 @@ std::string tally_counts_sql(Database& db, const TransferRule& rule, const Board
   // nodes (the lists of callers leave them out themselves).
   // A period of a list tallied for all days only is counted from the
   // transfers of its days.
+  // Hidden callers are taken off the tallies of files, protocols and nodes
+  // through their tallies by caller (the lists of callers leave them out
+  // themselves).
   const bool marked = stored_sysop_set(db) == make_sysop_set(query.sysops);
-  const bool tallied =
-      (query.with_sysop || marked) &&
-      (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller) &&
-      (!query.period.from || tallied_by_day(rule.tally));
-  return tallied ? from_tallies(rule, query, params)
-                 : from_transfers(db, rule, query, marked, params);
+  if (!query.with_sysop && !marked) return from_transfers(db, rule, query, marked, params);
+  if (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller)
+    return from_tallies(rule, query, params);
+  const std::vector<int64_t> hidden = hidden_callers(db, query.names);
+  if (hidden.empty()) return from_tallies(rule, query, params);
+  // The tallies by caller hold the callers that the store's rules hide.
+  if (!same_rules(query.names, stored_name_rules(db)) || !ids_fit_by_caller_tallies(db))
+    return from_transfers(db, rule, query, marked, params);
+  return without_callers(rule, query, hidden, params);
 }
 
 std::optional<StoredDays> stored_days(Database& db) {

@@ -14,7 +14,10 @@ uint32_t TransferNumbers::caller_number(const TransferRecord& r) {
   key_ = first;
   (key_ += '\0') += last;
   const uint32_t number = callers_.number(key_);
-  if (number == sysop_.size()) sysop_.push_back(in_sysop_set(sysops_, first, last));
+  if (number == sysop_.size()) {
+    sysop_.push_back(in_sysop_set(sysops_, first, last));
+    hidden_.push_back(names_ && counted_as(*names_, first, last).hidden);
+  }
   last_first_.set(r.first_name.view());
   last_last_.set(r.last_name.view());
   last_caller_ = number;
@@ -35,6 +38,7 @@ void TransferNumbers::take(TransferRow& row) {
   const TransferRecord& r = row.record;
   row.caller_ref = caller_number(r);
   row.sysop = sysop_[row.caller_ref];
+  row.hidden = hidden_[row.caller_ref];
   row.file_ref = files_.number(row.file_name());
   row.protocol_ref =
       row.whole_protocol.size()
@@ -70,10 +74,17 @@ int64_t item_ref(TallyItem item, const TransferRow& row) {
 
 void count_transfer(TallyBook& tallies, const TransferRow& row) {
   const int64_t day = row.date ? *row.date : kUndatedDay;
-  for (const TransferRule& rule : tally_rules())
-    if (counts(rule, row.direction()))
-      tallies.count(rule.tally, item_ref(rule.item, row), day, row.local, row.sysop,
-                    rule.rates ? row.cps : std::nullopt);
+  for (const TransferRule& rule : tally_rules()) {
+    if (!counts(rule, row.direction())) continue;
+    const int64_t item = item_ref(rule.item, row);
+    const std::optional<int64_t> rate = rule.rates ? row.cps : std::nullopt;
+    tallies.count(rule.tally, item, day, row.local, row.sysop, rate);
+    // A hidden caller's by caller too (the run's numbers: the caller's above
+    // the item's).
+    if (const int by_caller = row.hidden ? by_caller_tally(rule.tally) : 0)
+      tallies.count(by_caller, int64_t{row.caller_ref} << 32 | item, day, row.local, row.sysop,
+                    rate);
+  }
 }
 
 void prefetch_transfer(const TallyBook& tallies, const TransferRow& row) {

@@ -11,6 +11,7 @@
 
 #include "top/call_row.h"
 #include "top/name_numbers.h"
+#include "top/name_rules.h"
 #include "top/sysop_set.h"
 #include "top/tallies.h"
 #include "top/transfer_row.h"
@@ -19,7 +20,9 @@ namespace glean {
 
 class TransferNumbers {
  public:
-  explicit TransferNumbers(const SysopSet& sysops) : sysops_(sysops) {}
+  // The callers that `names` hide are marked (none without them).
+  explicit TransferNumbers(const SysopSet& sysops, const NameRules* names = nullptr)
+      : sysops_(sysops), names_(names) {}
   // Numbers `row`.
   void take(TransferRow& row);
   // Numbers a call's caller and texts (places with the words).
@@ -29,6 +32,7 @@ class TransferNumbers {
   uint32_t caller_number(const TransferRecord& record);
 
   const SysopSet& sysops_;
+  const NameRules* names_;
   // A record field as it was (blanks and all) and the number of its text,
   // the last one met: most transfers repeat the protocol, security and
   // connect speed of the one before.
@@ -44,7 +48,7 @@ class TransferNumbers {
   NameNumbers callers_, files_, protocols_;
   NameNumbers words_;  // securities, connect speeds and places, as the store keeps them
   LastField last_protocol_, last_security_, last_speed_;
-  std::vector<bool> sysop_;  // by caller number
+  std::vector<bool> sysop_, hidden_;  // by caller number
   std::string key_;
   // Transfers come in runs of one caller: the last one's record fields.
   FieldText<16> last_first_;

@@ -128,6 +128,11 @@ int64_t TransferSink::store_id(int tally, int64_t ref) const {
   if (tally == kCallsByHourTally) return ref;
   if (tally == kCallsByCallerAndHourTally)
     return caller_hour_item(callers_[static_cast<size_t>(ref / 32)], ref % 32);
+  if (const TransferRule* of = find_tally_rule(tally - kByCallerTallies);
+      of && by_caller_tally(of->tally) == tally)
+    // The run's pair of numbers (count_transfer) as the store's ids.
+    return by_caller_item(tally, callers_[static_cast<size_t>(ref >> 32)],
+                          store_id(of->tally, ref & 0xFFFFFFFF));
   const TransferRule* rule = find_tally_rule(tally);
   switch (rule ? rule->item : TallyItem::node) {
     case TallyItem::caller: return callers_[static_cast<size_t>(ref)];

@@ -41,10 +41,11 @@ struct TransferRow {
   bool rate_is_cps = false;  // the rate is the digits of cps (and need not be stored)
   bool local = false;
   // Set before it is stored (TransferNumbers): the run's numbers of the caller,
-  // file, protocol, security and connect speed, and whether the caller is a
-  // SysOp.
+  // file, protocol, security and connect speed, whether the caller is a
+  // SysOp, and whether its name is hidden (counted by caller too).
   uint32_t caller_ref = 0, file_ref = 0, protocol_ref = 0, security_ref = 0, speed_ref = 0;
   bool sysop = false;
+  bool hidden = false;
 
   // Names, file, protocol and security without trailing blanks; rate and
   // connect speed without blanks on either side.

@@ -146,7 +146,7 @@ HtmlWriter::HtmlWriter(bool ice) : ice_(ice) {
   }
 }
 
-void HtmlWriter::begin(Output& out, std::string_view title) const {
+void HtmlWriter::begin(Output& out, std::string_view title, std::string_view more_style) const {
   out.write(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -157,6 +157,7 @@ void HtmlWriter::begin(Output& out, std::string_view title) const {
   out.write(escape_html_name(title));
   out.write("</title>\n<style>\n");
   out.write(style_sheet());
+  out.write(more_style);
   out.write("</style>\n</head>\n<body>\n");
 }
 

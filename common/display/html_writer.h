@@ -27,8 +27,9 @@ std::string css_classes(uint8_t attr, bool ice);
 class HtmlWriter {
  public:
   explicit HtmlWriter(bool ice);
-  // The head: `title` is any bytes (a file name), shown as UTF-8.
-  void begin(Output& out, std::string_view title) const;
+  // The head: `title` is any bytes (a file name), shown as UTF-8; `more_style`
+  // (CSS) after the page's own, for a page that is part of a site.
+  void begin(Output& out, std::string_view title, std::string_view more_style = {}) const;
   void page(Output& out, const Page& page, int number) const;
   void end(Output& out) const;
 

@@ -3,8 +3,9 @@
 //
 // Beyond "no crash, no sanitizer report", each run must keep this: importing
 // the log's first part and then the whole log stores exactly the transfers
-// (callers, files, dates, places) that one import of the whole log stores, so
-// resuming never loses, doubles or changes a transfer.
+// (callers, files, dates, places) and the tallies that one import of the
+// whole log stores, so resuming never loses, doubles or changes a transfer
+// or a count.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ std::vector<std::string> stored(Database& db) {
               "t.file_id JOIN protocols p ON p.id = t.protocol_id ORDER BY t.byte_offset");
   std::vector<std::string> rows;
   while (s.step()) rows.emplace_back(s.text(0));
+  // And what the tallies hold of each list, day and node, for all days and
+  // of each day (the items' ids are left out: a first import may number the
+  // names of a line it then leaves for the next).
+  Statement t(db,
+              "SELECT list || '|' || day || '|' || node || '|' || sum(transfers) || '|' || "
+              "sum(cps_sum) || '|' || sum(cps_count) FROM (SELECT list, day, node, transfers, "
+              "cps_sum, cps_count FROM tallies UNION ALL SELECT list, day, node, transfers, "
+              "cps_sum, cps_count FROM day_tally_rows) GROUP BY list, day, node ORDER BY list, "
+              "day, node");
+  while (t.step()) rows.emplace_back(t.text(0));
   return rows;
 }
 

@@ -65,6 +65,15 @@ status=$?
 imported=$(cd "$board" && GLEAN_DRIVE_C=$board/c "$prefix/bin/gleantop" show files --format csv | wc -l)
 [ "$imported" -gt 1 ] || fail "nothing was imported into the store"
 
+# The next night, no call since: the node has no log, which is no failure.
+aside=$(cat "$board/c/WC30/ACTIVITY.001.$stamp")
+(cd "$board" && GLEAN_DRIVE_C=$board/c "$prefix/bin/glean-nightly" "$board") >"$work/night.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "glean-nightly without a log: status $status, expected 0: $(cat "$work/night.out")"
+grep -q "node 001: no log since the last pass" "$work/night.out" || fail "the missing log was not said: $(cat "$work/night.out")"
+[ "$(cat "$board/c/WC30/ACTIVITY.001.$stamp")" = "$aside" ] || fail "the log moved aside was changed"
+[ ! -e "$board/c/WC30/ACTIVITY.001" ] || fail "a log was made"
+
 # An output that fails: every log stays for the sysop to look at.
 night '[[bulletin]]' 'node = "1"' "path = 'C:\\NOWHERE\\BULL98.BBS'"
 status=$?

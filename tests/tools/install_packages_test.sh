@@ -28,7 +28,8 @@ chmod +x "$work/fake/"*
 cp "$work/fake/dpkg-query" "$work/fake/id" "$work/fake-no-apt/"
 
 build="cmake ninja-build g++ pkg-config libncurses-dev libsqlite3-dev libansilove-dev libtomlplusplus-dev libsystemd-dev"
-tests="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format"
+package="dpkg-dev"
+tests="libgtest-dev libpng-dev chromium tmux libxml2-utils curl jq libbenchmark-dev clang-format systemd"
 
 # run NAME PATH UID "INSTALLED" ARGS...: sets status, out (stdout and stderr) and apt (the calls).
 run() {
@@ -46,7 +47,7 @@ expect_said() {
   case "$out" in *"$1"*) ;; *) fail "said '$out', expected '$1'" ;; esac
 }
 
-run "everything there" "$work/fake" 1000 "$build $tests" test
+run "everything there" "$work/fake" 1000 "$build $package $tests" test
 expect_status 0
 expect_apt ""
 [ -z "$out" ] || fail "said '$out'"
@@ -55,12 +56,12 @@ run "build needs no test-only package" "$work/fake" 1000 "$build" build
 expect_status 0
 expect_apt ""
 
-run "a user gets the line to run" "$work/fake" 1000 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format" test
+run "a user gets the line to run" "$work/fake" 1000 "$build $package libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format systemd" test
 expect_status 1
 expect_apt ""
 expect_said "as root, run:  apt-get install -y --no-install-recommends chromium tmux"
 
-run "root installs exactly what is missing" "$work/fake" 0 "$build libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format" test
+run "root installs exactly what is missing" "$work/fake" 0 "$build $package libgtest-dev libpng-dev libxml2-utils curl jq libbenchmark-dev clang-format systemd" test
 expect_status 0
 expect_apt "update -q
 install -y -q --no-install-recommends chromium tmux"
@@ -73,7 +74,12 @@ install -y -q --no-install-recommends libansilove-dev"
 run "no apt-get" "$work/fake-no-apt" 0 "$build" test
 expect_status 1
 expect_apt ""
-expect_said "missing Debian packages: $tests"
+expect_said "missing Debian packages: $package $tests"
+
+run "make package needs dpkg-shlibdeps, not the tests' tools" "$work/fake" 0 "$build" package
+expect_status 0
+expect_apt "update -q
+install -y -q --no-install-recommends dpkg-dev"
 
 run "no mode" "$work/fake" 0 "" 
 expect_status 2

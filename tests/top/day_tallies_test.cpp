@@ -79,7 +79,8 @@ class DayTalliesTest : public ::testing::Test {
   void SetUp() override {
     db_.exec(
         "CREATE TABLE day_tallies (id INTEGER PRIMARY KEY, list INTEGER NOT NULL, day INTEGER "
-        "NOT NULL, node TEXT NOT NULL, counts BLOB NOT NULL, UNIQUE (list, day, node))");
+        "NOT NULL, node TEXT NOT NULL, part INTEGER NOT NULL, counts BLOB NOT NULL, UNIQUE (list, "
+        "day, node, part))");
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
@@ -121,6 +122,18 @@ TEST_F(DayTalliesTest, ARunsCountsAreAddedToTheDaysStoredOnes) {
   EXPECT_EQ(rows("SELECT item, day, node, local, transfers FROM day_tally_rows WHERE list = 1"),
             (std::vector<std::string>{"4 9570 001 0 2", "6 9570 001 1 1", "9 9570 001 0 2",
                                       "4 9570 002 0 5"}));
+  // A day's part of a few thousand bytes is left as it is: the next counts
+  // go to a new part, and the lists add the parts up.
+  std::vector<DayCount> many;
+  for (int64_t item = 1; item <= 2000; ++item) many.push_back({item * 100, false, false, 1, 0, 0});
+  writer.add(2, 9570, "001", many);
+  writer.add(2, 9570, "001", {{7, true, false, 1, 0, 0}, {100, false, false, 2, 0, 0}});
+  writer.add(2, 9570, "001", {{100, false, false, 4, 0, 0}});
+  EXPECT_EQ(rows("SELECT part, count(*) FROM day_tallies WHERE list = 2 GROUP BY part"),
+            (std::vector<std::string>{"0 1", "1 1"}));
+  EXPECT_EQ(rows("SELECT k, n FROM tally_sums(2, 9570, 9570, '', 1, 1, 0, '', 0) WHERE k IN (7, "
+                 "100, 200)"),
+            (std::vector<std::string>{"7 1", "100 7", "200 1"}));
   // A damaged stored value is never added to: the import fails instead.
   db_.exec("UPDATE day_tallies SET counts = x'FFFF' WHERE node = '002'");
   EXPECT_THROW(writer.add(1, 9570, "002", {{4, false, false, 1, 0, 0}}), StoreError);
@@ -139,23 +152,27 @@ TEST_F(DayTalliesTest, TheTablesReadTheDaysAndNodesAsked) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"3, 9570, 9571, '', 0, 0, 0",
+      {"3, 9570, 9571, '', 0, 0, 0, '', 0",
        {"8 3 150 3 9570", "9 3 0 0 9571"}},  // nothing local, no SysOp
-      {"3, 9570, 9571, '', 1, 1, 0", {"8 4 150 3 9570", "9 7 0 0 9571"}},
-      {"3, -1, 9572, '', 0, 0, 0", {"8 5 150 3 -1", "9 3 0 0 9571"}},
-      {"3, 9571, 9572, '002', 0, 0, 0", {"8 1 0 0 9572", "9 3 0 0 9571"}},
-      {"3, 9571, 9572, '001\n002', 0, 1, 0", {"8 2 50 1 9571", "9 7 0 0 9571"}},
-      {"3, 9570, 9572, '', 0, 0, 1", {"001 3 150 3 9570", "002 4 0 0 9571"}},  // by node
-      {"3, 9570, 9572, '', 0, 0, 2",                                           // by day
+      {"3, 9570, 9571, '', 1, 1, 0, '', 0", {"8 4 150 3 9570", "9 7 0 0 9571"}},
+      {"3, -1, 9572, '', 0, 0, 0, '', 0", {"8 5 150 3 -1", "9 3 0 0 9571"}},
+      {"3, 9571, 9572, '002', 0, 0, 0, '', 0", {"8 1 0 0 9572", "9 3 0 0 9571"}},
+      {"3, 9571, 9572, '001\n002', 0, 1, 0, '', 0", {"8 2 50 1 9571", "9 7 0 0 9571"}},
+      {"3, 9570, 9572, '', 0, 0, 1, '', 0", {"001 3 150 3 9570", "002 4 0 0 9571"}},  // by node
+      {"3, 9570, 9572, '', 0, 0, 2, '', 0",                                           // by day
        {"8 2 100 2 9570", "8 1 50 1 9571", "9 3 0 0 9571", "8 1 0 0 9572"}},
-      {"4, 0, 100, '', 1, 1, 0", {}},
+      {"4, 0, 100, '', 1, 1, 0, '', 0", {}},
+      // Only the entries of some callers: an item's bits from the shift on.
+      {"3, 9570, 9571, '', 1, 1, 0, '8', 0", {"8 4 150 3 9570"}},
+      {"3, 9570, 9571, '', 1, 1, 0, '5\n4', 1", {"8 4 150 3 9570", "9 7 0 0 9571"}},
+      {"3, 9570, 9571, '', 1, 1, 0, '5\n7', 0", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     std::vector<std::string> got = rows(std::string("SELECT k, n, cps_sum, cps_count, day FROM "
                                                     "tally_sums(") +
                                         c.args + ")");
-    if (std::string(c.args).back() != '2') std::sort(got.begin(), got.end());
+    if (std::string(c.args).find(", 2, ") == std::string::npos) std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.rows);
   }
   // The rows' table reads any bounds of the day and list, the other
@@ -170,7 +187,8 @@ TEST_F(DayTalliesTest, TheTablesReadTheDaysAndNodesAsked) {
   EXPECT_EQ(rows("SELECT count(*) FROM day_tally_rows"), std::vector<std::string>{"8"});
   // A damaged value fails the statement that reads it.
   db_.exec("UPDATE day_tallies SET counts = x'FF' WHERE day = 9572");
-  EXPECT_THROW(rows("SELECT count(*) FROM tally_sums(3, 0, 99999, '', 1, 1, 0)"), StoreError);
+  EXPECT_THROW(rows("SELECT count(*) FROM tally_sums(3, 0, 99999, '', 1, 1, 0, '', 0)"),
+               StoreError);
   EXPECT_THROW(rows("SELECT count(*) FROM day_tally_rows WHERE list = 3"), StoreError);
 }
 

@@ -89,7 +89,9 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
   // its day only (the calls' tallies are kept by day), by caller and by
   // caller and hour.
   EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 10);
-  EXPECT_EQ(store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000"), 7);
+  EXPECT_EQ(
+      store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000 AND list <= 8"),
+      7);
   const Rows grown = stored_tallies();
   counted_again();
   EXPECT_EQ(stored_tallies(), grown);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/support/temp_dir.h"
+#include "tests/top/top_test_support.h"
 #include "top/lists.h"
 
 namespace glean {
@@ -42,6 +43,30 @@ TEST(Manual, NamesEveryOptionPeriodListStatusAndProgram) {
   const std::string see_also = page.substr(page.find(".SH SEE ALSO"));
   for (const char* program : {"gleanrol", "gleanset", "gleanview"})
     EXPECT_NE(see_also.find(program), std::string::npos) << program;
+}
+
+// How to publish the site with a web server one already runs (a directory it
+// serves: nginx's alias, or python3's http.server to try it) and how to post
+// new uploads to a chat through --exec with the webhook example (curl): in
+// gleantop(1), in each command's --help and in the README.
+TEST(Manual, TellsHowToPublishTheSiteAndPostNewUploads) {
+  const top_test::Board board;
+  const std::string readme = file_bytes(std::filesystem::path(GLEAN_SOURCE_DIR) / "README.md");
+  const std::string manual = manual_text();
+  const std::string examples = manual.substr(manual.find(".SH EXAMPLES"));
+  const std::string help = board.run({"site", "--help"}).out + board.run({"uploads", "--help"}).out;
+  for (const auto& [where, text] :
+       {std::pair{"README.md", readme}, std::pair{"gleantop(1)", examples},
+        std::pair{"--help", help}}) {
+    SCOPED_TRACE(where);
+    EXPECT_TRUE(std::regex_search(text, std::regex("gleantop site \\S+")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("location /\\S*/ \\{ alias \\S+/; \\}")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("python3 -m http.server -d \\S+ [0-9]+")));
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("uploads --new --mark \\S+[^\\n]*(\\n[^\\n]*)?--exec "
+                         "'?/usr/share/glean-roll/examples/post-upload-webhook.sh")));
+    EXPECT_THAT(text, testing::HasSubstr("curl"));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Hidden and merged names: kept in the store, applied to every list at the
 // moment it is made, compared as the SysOp names are, and undone again.
 #include "tests/top/top_test_support.h"
+#include "top/schema.h"
+#include "top/sqlite_db.h"
 
 namespace glean::top_test {
 namespace {
@@ -96,6 +98,82 @@ TEST_F(NamesTest, MergesThatLeadBackAndWrongCommandLinesAreRefused) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(run({"names"}).out, "merged  JON SMITH into John Smith\n");
+}
+
+// The lists of files, protocols and nodes take a hidden caller's transfers
+// off their tallies (through the tallies by caller), and give what counting
+// the transfers themselves gives: for every period, node, local transfers and
+// the SysOp's, whether the names were hidden before or after the transfers
+// were imported, and with a name merged into a hidden one. The count from
+// the transfers is what a store whose ids are too large for the tallies by
+// caller makes.
+TEST(HiddenCallersInLists, AreTakenOffFilesProtocolsAndNodesAsCountedFromTheTransfers) {
+  const std::string first_part = sign_on("Ann", "Lee", "03-13-96") + download("A.ZIP") +
+                                 download("B.ZIP", 2000, "Ymodem") +
+                                 sign_on("Bot", "Crawl", "03-14-96") + download("A.ZIP") +
+                                 download("C.ZIP", 900, "Ymodem") + upload("U.ZIP");
+  const std::string log1 = first_part + local_sign_on("Glean", "Roller", "03-15-96") +
+                           download("A.ZIP", 9999, "local") + sign_on("BOT", "CRAWL", "03-15-96") +
+                           download("B.ZIP") + download("B.ZIP", 1200, "Xmodem") +
+                           sign_on("Bot", "Clone", "03-15-96") + download("C.ZIP");
+  const std::string log2 = sign_on("Bot", "Crawl", "03-15-96") + download("A.ZIP") +
+                           upload("V.ZIP") + sign_on("Cy", "Orr", "03-15-96") + download("C.ZIP");
+  const std::vector<std::vector<std::string>> choices = {
+      {},
+      {"--with-sysop", "--with-local"},
+      {"--with-local"},
+      {"--node", "002"},
+      {"--period", "today", "--as-of", "1996-03-15"},
+      {"--period", "yesterday", "--as-of", "1996-03-15", "--node", "001"},
+      {"--since", "1996-03-13", "--until", "1996-03-14", "--with-sysop"},
+  };
+  const auto every_list = [&choices](const Board& board) {
+    std::vector<std::string> out;
+    for (const char* list : {"files", "protocols", "nodes"})
+      for (std::vector<std::string> args : choices) {
+        args.insert(args.begin(), list);
+        out.push_back(board.csv(args));
+      }
+    return out;
+  };
+  for (const bool hidden_first : {false, true}) {
+    SCOPED_TRACE(hidden_first ? "hidden before the import" : "hidden after it");
+    Board board;
+    board.add_node("001");
+    board.add_node("002");
+    const auto hide = [&board] {
+      ASSERT_EQ(board.run({"merge", "Bot Clone", "Bot Crawl"}).status, 0);
+      ASSERT_EQ(board.run({"hide", "bot crawl", "Glean Roller"}).status, 0);
+    };
+    // The lists as counted from the transfers: with a caller numbered 2^31
+    // for a moment, too large for the tallies by caller.
+    const auto counted_from_transfers = [&board, &every_list] {
+      Database db(kStoreName, false, kBusyTimeoutMs);
+      db.exec(
+          "INSERT INTO callers (id, first_name, last_name, sysop) VALUES (2147483648, 'Z', 'Z', "
+          "0)");
+      const std::vector<std::string> lists = every_list(board);
+      db.exec("DELETE FROM callers WHERE id = 2147483648");
+      return lists;
+    };
+    if (hidden_first) hide();
+    // In two imports of node 001: the names are met again in the second.
+    board.write_log("001", first_part);
+    ASSERT_EQ(board.run({"import", "001"}).status, 0);
+    board.write_log("001", log1);
+    board.write_log("002", log2);
+    ASSERT_EQ(board.run({"import", "001", "002"}).status, 0);
+    if (!hidden_first) hide();
+    const std::vector<std::string> taken_off = every_list(board);
+    // Bot Crawl's downloads are out of them: A.ZIP is Ann's alone on 001.
+    EXPECT_NE(taken_off[0].find("A.ZIP,1"), std::string::npos) << taken_off[0];
+    EXPECT_EQ(counted_from_transfers(), taken_off);
+    // And as the names are let go again, one after the other.
+    ASSERT_EQ(board.run({"unhide", "Glean Roller"}).status, 0);
+    EXPECT_EQ(every_list(board), counted_from_transfers());
+    ASSERT_EQ(board.run({"unmerge", "Bot Clone"}).status, 0);
+    EXPECT_EQ(every_list(board), counted_from_transfers());
+  }
 }
 
 }  // namespace

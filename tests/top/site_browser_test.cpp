@@ -13,12 +13,18 @@
 
 #include "tests/support/headless_chromium.h"
 #include "tests/top/top_test_support.h"
+#include "top/lists.h"
 
 namespace glean::top_test {
 namespace {
 
-const std::vector<std::string> kPages = {"index.html", "list-uploaders.html",
-                                         "list-new-uploads.html", "bulletin-001.html"};
+// The index, every list's page and a display page.
+const std::vector<std::string> kPages = [] {
+  std::vector<std::string> pages{"index.html", "bulletin-001.html"};
+  for (const ListInfo& list : list_infos())
+    pages.push_back("list-" + std::string(list.name) + ".html");
+  return pages;
+}();
 
 // The test page: one frame per site page, `width` wide; each frame's
 // measures as "RESULT page key=value ..." lines once it has loaded.
@@ -126,7 +132,7 @@ class SiteBrowser : public testing::Test {
 };
 
 TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
-  std::map<bool, std::string> backgrounds;
+  std::map<bool, std::string> backgrounds, screen_surrounds;
   for (const int width : {390, 1280})
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(std::to_string(width) + (dark ? " dark" : " light"));
@@ -138,11 +144,21 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
         const Measures& m = run.pages.at(page);
         EXPECT_EQ(m.at("lang"), "en");
         EXPECT_EQ(m.at("elements"), "0");  // the names' markup is no element
-        EXPECT_EQ(m.at("hostile"), "1");   // but shown as text
+        // but shown as text, where the page has callers' names
+        const bool names = page.find("uploads") != std::string::npos || page == "index.html" ||
+                           page.starts_with("bulletin");
+        if (names) {
+          EXPECT_EQ(m.at("hostile"), "1");
+        }
         EXPECT_NE(m.at("selected"), "0");
         EXPECT_NE(m.at("userselect"), "none");
-        EXPECT_EQ(m.at("scroll"), "0");              // no page scrolls sideways
-        if (page.starts_with("bulletin")) continue;  // the board's screen, in its own colours
+        EXPECT_EQ(m.at("scroll"), "0");  // no page scrolls sideways
+        // The board's screen keeps its own colours; the page around it follows
+        // the visitor's.
+        if (page.starts_with("bulletin")) {
+          if (width == 390) screen_surrounds[dark] = m.at("bg");
+          continue;
+        }
         EXPECT_EQ(m.at("headed"), m.at("tables"));
         EXPECT_NE(m.at("fg"), m.at("bg"));
         if (width == 390) backgrounds[dark] = m.at("bg");
@@ -153,6 +169,8 @@ TEST_F(SiteBrowser, EveryPageFitsAPhoneAndADesktopInLightAndDark) {
       }
     }
   EXPECT_NE(backgrounds[false], backgrounds[true]) << "the same colours in light and dark";
+  EXPECT_NE(screen_surrounds[false], screen_surrounds[true])
+      << "a display page's surround in the same colours in light and dark";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // caller's name as text only, and a failed run that leaves the old site as
 // it was.
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -115,21 +117,12 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
   EXPECT_THAT(index, testing::HasSubstr("<html lang=\"en\">"));
   EXPECT_THAT(index, testing::HasSubstr("default-src 'none'; style-src 'unsafe-inline'"));
   EXPECT_THAT(index, testing::HasSubstr("prefers-color-scheme:dark"));
-  EXPECT_THAT(index, testing::HasSubstr("<title id=\"transfers-per-day-title\">Transfers per day"));
-  EXPECT_THAT(index, testing::HasSubstr(
-                         "<td>1996-03-15</td><td class=\"n\">3</td>"));  // the chart's numbers
   EXPECT_EQ(index.find("<script"), std::string::npos);
-  // The calls: the last callers, newest first, and the charts of the calls
-  // per day and per hour with their numbers.
+  // The calls: the last callers, newest first.
   EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"last-callers\">Last callers</h2>"));
   EXPECT_THAT(index,
               testing::HasSubstr(
                   "<tr><td>1996-03-15</td><td>08:41</td><td>001</td><td>&lt;script&gt;</td>"));
-  EXPECT_THAT(index, testing::HasSubstr(
-                         "<title id=\"calls-per-hour-title\">Calls per hour of the day</title>"));
-  EXPECT_THAT(index,
-              testing::HasSubstr(
-                  "<title id=\"calls-per-day-title\">Calls per day, the last 30 days</title>"));
   // The bulletin by the display layer's HTML writer, as gleanview makes it.
   EXPECT_THAT(
       page("bulletin-001.html"),
@@ -149,6 +142,83 @@ TEST_F(Site, EveryFileIsWrittenAndEveryPageParses) {
               "")
         << file;
     EXPECT_EQ(status, 0) << file;
+  }
+}
+
+// The index: every list of the lists table for each of its four periods,
+// and three charts (transfers and calls per day, calls per hour, the
+// protocols' shares), each an image with a title and its numbers as text.
+TEST_F(Site, TheIndexHoldsEveryListOfItsPeriodsAndThreeCharts) {
+  ASSERT_EQ(site().status, 0);
+  const std::string index = page("index.html");
+  for (const std::string& file : files()) {
+    if (!file.starts_with("list-")) continue;
+    for (const char* period : {"today", "week", "month", "all"})
+      EXPECT_THAT(index, testing::HasSubstr("<caption><a href=\"" + file + "#" + period + "\">"))
+          << file << " " << period;
+  }
+
+  // The hours of the day are a whole list: all 24 shown, whatever the places.
+  EXPECT_THAT(index, testing::HasSubstr("<tr><td class=\"n\">23</td><td class=\"n\">0</td></tr>"));
+
+  static const std::regex kChart(
+      "<svg viewBox=\"[0-9 ]+\" role=\"img\" aria-labelledby=\"([a-z-]+)-title \\1-desc\">"
+      "<title id=\"\\1-title\">([^<]+)</title><desc id=\"\\1-desc\">([^<]+)</desc>");
+  std::vector<std::string> titles;
+  std::map<std::string, std::string> descriptions;
+  for (std::sregex_iterator i(index.begin(), index.end(), kChart), end; i != end; ++i) {
+    titles.push_back((*i)[2]);
+    descriptions[(*i)[1]] = (*i)[3];
+  }
+  EXPECT_THAT(titles, testing::ElementsAre("Transfers and calls per day, the last 30 days",
+                                           "Calls per hour of the day",
+                                           "The protocols&#39; shares of all transfers"));
+  size_t svgs = 0;
+  for (size_t at = index.find("<svg"); at != std::string::npos; at = index.find("<svg", at + 1))
+    ++svgs;
+  EXPECT_EQ(svgs, 3u);
+  // The numbers as text: in each chart's description and in its table.
+  EXPECT_THAT(
+      descriptions["transfers-and-calls-per-day"],
+      testing::HasSubstr("1996-03-14: transfers 2, calls 1; 1996-03-15: transfers 3, calls 2"));
+  EXPECT_THAT(descriptions["calls-per-hour"], testing::HasSubstr("8: 3; 9: 0"));
+  EXPECT_THAT(descriptions["protocol-shares"], testing::HasSubstr("Xmodem: 1"));
+  EXPECT_THAT(index, testing::HasSubstr("<tr><td>1996-03-15</td><td class=\"n\">3</td><td "
+                                        "class=\"n\">2</td></tr>"));
+}
+
+// Every file is written under another name beside the old one and renamed
+// into place (no file of the site is ever open for writing under its own
+// name), the pages after the files they link to: the display pages, the
+// data and the feed, the list pages, the index last.
+TEST_F(Site, EveryFileTakesItsPlaceByARenameTheIndexLast) {
+  ASSERT_EQ(site().status, 0);  // the old site
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(inotify_add_watch(fd, (board.dir() / "web").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  ASSERT_EQ(site().status, 0);
+  std::vector<std::string> renamed, written;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      (e->mask & IN_MOVED_TO ? renamed : written).emplace_back(e->len ? e->name : "");
+      at += sizeof(inotify_event) + e->len;
+    }
+  close(fd);
+  EXPECT_THAT(renamed, testing::UnorderedElementsAreArray(files()));
+  for (const std::string& name : written)
+    EXPECT_TRUE(name.starts_with(".") && name.ends_with(".new")) << name << " written in place";
+  const auto at = [&](std::string_view name) {
+    return std::find(renamed.begin(), renamed.end(), name) - renamed.begin();
+  };
+  ASSERT_FALSE(renamed.empty());
+  EXPECT_EQ(renamed.back(), "index.html");
+  for (const std::string& name : renamed) {
+    if (!name.starts_with("list-")) continue;
+    for (const char* linked :
+         {"bulletin-001.html", "bulletin-002.html", "stats.json", "uploads.atom"})
+      EXPECT_LT(at(linked), at(name)) << linked << " after " << name;
   }
 }
 
@@ -223,6 +293,18 @@ TEST(SiteOfNothing, EveryPageIsWrittenForAnEmptyStore) {
   EXPECT_THAT(index, testing::HasSubstr("<desc id=\"protocol-shares-desc\">No data.</desc>"));
   EXPECT_THAT(index, testing::EndsWith("</html>\n"));
   EXPECT_THAT(file_bytes(board.dir() / "web/uploads.atom"), testing::EndsWith("</feed>\n"));
+}
+
+// Made where the store is but no node record: the pages still have a
+// heading and a title, the board's name left out.
+TEST_F(Site, ASiteWithoutANodeRecordHasAHeadingAndTitle) {
+  std::filesystem::remove(board.dir() / "GLEANSET.001");
+  std::filesystem::remove(board.dir() / "GLEANSET.002");
+  ASSERT_EQ(site().status, 0);
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<title>The board</title>"));
+  EXPECT_THAT(page("index.html"), testing::HasSubstr("<h1>The board</h1>"));
+  EXPECT_THAT(page("list-leechers.html"),
+              testing::HasSubstr("<title>The Top Leechers - The board</title>"));
 }
 
 TEST_F(Site, AFailedRunLeavesTheOldSiteWhole) {

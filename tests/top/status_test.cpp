@@ -131,6 +131,39 @@ TEST(Status, TheNodesOfTheConfigurationAreTheOnesTold) {
   EXPECT_TRUE(has(wrong.out, "node 001: never imported")) << wrong.out;
 }
 
+// A node whose record is gone: a fault when glean.toml names it (the watch
+// cannot follow it), none when it is only a node the store knows (taken out).
+TEST(Status, ANamedNodeWithoutItsRecordIsAFault) {
+  Board board;
+  board.add_node("001");
+  board.add_node("002");
+  board.write_log("001", sign_on("JOHN", "DOE") + download("A.ZIP"));
+  board.write_log("002", sign_on("JANE", "ROE") + download("B.ZIP"));
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  ASSERT_EQ(board.run({"import", "002"}).status, 0);
+  std::filesystem::remove("GLEANSET.002");
+
+  const auto all = board.run({"status"});
+  EXPECT_EQ(all.status, 0) << all.out;
+  EXPECT_TRUE(has(all.out, "node 002: well\n  record: GLEANSET.002: ")) << all.out;
+
+  write_bytes("glean.toml", "nodes = [\"1\", \"2\"]\n");
+  const auto named = board.run({"status"});
+  EXPECT_EQ(named.status, 1) << named.out;
+  EXPECT_TRUE(has(named.out, "node 001: well\n")) << named.out;
+  EXPECT_TRUE(has(named.out, "node 002: its record cannot be read\n  record: GLEANSET.002: "))
+      << named.out;
+  EXPECT_TRUE(has(board.run({"status", "--format", "json"}).out,
+                  "\"fault\": \"its record cannot be read\"}"));
+
+  // A record that is there and cannot be read is a fault in any case.
+  std::filesystem::remove("glean.toml");
+  std::filesystem::create_directory("GLEANSET.002");
+  const auto unreadable = board.run({"status"});
+  EXPECT_EQ(unreadable.status, 1) << unreadable.out;
+  EXPECT_TRUE(has(unreadable.out, "node 002: its record cannot be read\n")) << unreadable.out;
+}
+
 TEST(Status, WithoutAStoreOrWithAWrongCommandLine) {
   Board board;
   const auto none = board.run({"status"});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/dos/fixed_text.h"
 #include "common/dos/unique_fd.h"
@@ -45,6 +46,19 @@ void append_to(const std::string& path, std::string_view lines) {
 }
 void append_log(const Board& board, std::string_view node, std::string_view lines) {
   append_to(board.log_path(node), lines);
+}
+
+// gleantop status once its output holds `part`, which the watch keeps just
+// after it says its line (asked again for up to 10 s).
+RunResult status_with(const Board& board, const std::vector<std::string>& args,
+                      const std::string& part) {
+  RunResult r;
+  for (int i = 0; i < 100; ++i) {
+    r = board.run(args);
+    if (contains(r.out, part)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return r;
 }
 
 // Node 001 with one transfer (FIRST.ZIP) in its log, and quick timings.
@@ -119,6 +133,55 @@ TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
+// An output that fails the same way at each retry is said once, not once a
+// retry; a new failure of it is said, and so is the same one after it was made.
+TEST(Watch, AnOutputsSameFailureIsSaidOnce) {
+  Board board;
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\LATER\\BULL98.BBS'\n");
+  WatchProcess watch;
+  size_t at =
+      static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
+  // Past a few retries (one a second), and a change of the log.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(count_of(watch.all(), "BULL98.BBS: failed"), 1) << watch.all();
+
+  fs::create_directories(board.dir() / "c/LATER");
+  at = static_cast<size_t>(watch.wait_for("c/LATER/BULL98.BBS: ", at + 1));
+  fs::remove_all(board.dir() / "c/LATER");
+  append_log(board, "001", download("THIRD.ZIP"));
+  watch.wait_for("BULL98.BBS: failed", at + 1);
+  EXPECT_EQ(count_of(watch.all(), "BULL98.BBS: failed"), 2) << watch.all();
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// What the watch did last, as gleantop status tells it, includes the outputs
+// that followed the import: a bulletin that failed is shown until it is made.
+TEST(Watch, StatusTellsWhatTheOutputsAfterTheImportDid) {
+  Board board;
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\LATER\\BULL98.BBS'\n");
+  WatchProcess watch;
+  size_t at =
+      static_cast<size_t>(watch.wait_for("bulletin C:\\LATER\\BULL98.BBS: failed: tried again"));
+  const std::string failure =
+      "\"action\": \"node 001: 1 transfer imported (a new log); then failed: "
+      "bulletin C:\\\\LATER\\\\BULL98.BBS (tried again at the next change)\", \"ok\": false}";
+  const auto failed = status_with(board, {"status", "--format", "json"}, failure);
+  EXPECT_TRUE(contains(failed.out, failure)) << failed.out;
+
+  fs::create_directories(board.dir() / "c/LATER");
+  append_log(board, "001", download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported", at + 1));
+  watch.wait_for("c/LATER/BULL98.BBS: ", at + 1);
+  const std::string done =
+      ": node 001: 1 transfer imported; then made bulletin C:\\LATER\\BULL98.BBS\n";
+  const auto made = status_with(board, {"status"}, done);
+  EXPECT_TRUE(contains(made.out, done)) << made.out;
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
 // An upload announced by a command that fails is handed to it again at the
 // next change, once it works; one that hangs is ended after its timeout.
 TEST(Watch, AnAnnouncementThatFailsIsRetriedAndOneThatHangsIsEnded) {
@@ -184,6 +247,30 @@ TEST(Watch, ALogMovedAsideRemovedOrReplacedIsFollowed) {
   for (const char* file : {"FIRST.ZIP", "SECOND.ZIP", "THIRD.ZIP", "FOURTH.ZIP"})
     EXPECT_EQ(transfers_of(file), 1) << file;
   EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// A log moved aside (the nightly pass) stays away until the board's next
+// call: no failed import for a monitor to be told of each night; a log
+// directory that is not there (a drive not mounted) is one.
+TEST(Watch, ALogMovedAsideIsWaitedForAndNoFailure) {
+  Board board;
+  one_node(board);
+  WatchProcess watch;
+  size_t at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)"));
+  fs::rename(board.log_path("001"), board.log_path("001") + ".20270102");
+  at = static_cast<size_t>(watch.wait_for("ACTIVITY.001: no log there now", at + 1));
+  const auto waiting = status_with(board, {"status"}, "no log there now");
+  EXPECT_EQ(waiting.status, 0) << waiting.out << waiting.err;
+  EXPECT_TRUE(contains(waiting.out, "ACTIVITY.001, not there now\n")) << waiting.out;
+  EXPECT_TRUE(contains(waiting.out, "no log there now")) << waiting.out;
+
+  board.write_log("001", sign_on("MARY", "ROE") + download("SECOND.ZIP"));
+  at = static_cast<size_t>(watch.wait_for("node 001: 1 transfer imported (a new log)", at + 1));
+
+  fs::rename(board.dir() / "c/WC30", board.dir() / "c/UNMOUNTED");
+  at = static_cast<size_t>(watch.wait_for("cannot open the activity log", at + 1));
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+  EXPECT_EQ(board.run({"status"}).status, 1);
 }
 
 TEST(Watch, ANodeRecordThatChangesOrIsRemovedIsFollowed) {
@@ -516,6 +603,48 @@ TEST(Watch, TellsSystemdItIsReadyAndFeedsTheWatchdog) {
   for (int i = 0; i < 20 && fed < 3; ++i) fed += systemd.next() == "WATCHDOG=1";
   EXPECT_EQ(fed, 3);
   EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
+// A step longer than systemd's watchdog (an announcement that runs to near
+// its timeout) or than its start timeout (a first import that waits for a
+// manual import's lock) does not get the watch killed in the middle of it:
+// the watchdog is fed and the start timeout extended while it runs.
+TEST(Watch, KeepsSystemdsTimersWhileAStepRuns) {
+  Board board;
+  one_node(board,
+           "[[announce]]\nmark = \"slow\"\ncommand = \"test ! -e hang || sleep 3\"\n"
+           "timeout = 10\n");
+  ASSERT_EQ(board.run({"import", "001"}).status, 0);
+  NotifySocket systemd;
+  std::optional<WatchProcess> watch;
+  with_store_locked([&] {
+    watch.emplace(std::vector<std::pair<std::string, std::string>>{
+        {"NOTIFY_SOCKET", systemd.path()}, {"WATCHDOG_USEC", "1000000"}});
+    // Held past the first extension, within the import's wait for it.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+  });
+  std::vector<std::string> before_ready;
+  for (std::string m; (m = systemd.next()) != "READY=1" && !m.empty();) before_ready.push_back(m);
+  EXPECT_NE(std::find(before_ready.begin(), before_ready.end(), "EXTEND_TIMEOUT_USEC=15000000"),
+            before_ready.end());
+  const size_t at = static_cast<size_t>(watch->wait_for("announcements of mark slow"));
+
+  write_bytes("hang", "");
+  append_log(board, "001", upload("NEW1.ZIP"));
+  // The watchdog's interval is 1 s; it is fed at half of it, through the 3 s
+  // the command takes.
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> fed{Clock::now()};
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until)
+    if (systemd.next() == "WATCHDOG=1") fed.push_back(Clock::now());
+  auto longest = std::chrono::milliseconds(0);
+  for (size_t i = 1; i < fed.size(); ++i)
+    longest = std::max(longest,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(fed[i] - fed[i - 1]));
+  EXPECT_LT(longest.count(), 1000) << "the watchdog went unfed while a step ran";
+  watch->wait_for("announcements of mark slow: done", at + 1);
+  EXPECT_EQ(watch->stop(SIGTERM), 0);
 }
 
 }  // namespace

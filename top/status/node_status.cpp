@@ -54,7 +54,10 @@ void read_store(Database& db, NodeStatus& s, Day today) {
   if (calls.step()) s.calls_today = calls.integer(0);
 }
 
-std::string fault_of(const NodeStatus& s, const StatusQuery& q) {
+std::string fault_of(const NodeStatus& s, const StatusQuery& q, bool record_here) {
+  // The watch cannot follow a node without its record.
+  if (!s.record_problem.empty() && (q.nodes_named || record_here))
+    return "its record cannot be read";
   if (!s.last_import) return "never imported";
   if (!s.last_import->problem.empty()) return "the last import failed";
   if (q.max_age_hours) {
@@ -90,12 +93,13 @@ std::vector<std::string> known_nodes(Database& db) {
 
 std::vector<NodeStatus> node_statuses(Database& db, const StatusQuery& query) {
   std::vector<NodeStatus> all;
+  const std::vector<std::string> here = node_records_here();
   for (const std::string& node : query.nodes) {
     NodeStatus s;
     s.node = node;
     read_record(s);
     read_store(db, s, query.today);
-    s.fault = fault_of(s, query);
+    s.fault = fault_of(s, query, std::find(here.begin(), here.end(), node) != here.end());
     all.push_back(std::move(s));
   }
   return all;

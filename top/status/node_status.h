@@ -29,6 +29,10 @@ struct NodeStatus {
 
 struct StatusQuery {
   std::vector<std::string> nodes;
+  // The nodes are glean.toml's: each one's record must be there. Otherwise a
+  // node the store knows whose record is gone (a node taken out) is no fault;
+  // a record that is there and cannot be read is one either way.
+  bool nodes_named = false;
   std::optional<double> max_age_hours;
   Day today = 0;
   int64_t now_s = 0;  // seconds since 1970, UTC

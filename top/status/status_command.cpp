@@ -102,7 +102,8 @@ int status_command(const StatusOptions& options, std::ostream& out, std::ostream
   }
   StatusQuery q;
   const Config* c = std::get_if<Config>(&config);
-  q.nodes = c && !c->all_nodes ? c->nodes : known_nodes(db);
+  q.nodes_named = c && !c->all_nodes;
+  q.nodes = q.nodes_named ? c->nodes : known_nodes(db);
   q.max_age_hours = options.max_age_hours;
   q.today = local_today();
   q.now_s = static_cast<int64_t>(std::time(nullptr));

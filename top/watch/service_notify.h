@@ -1,7 +1,8 @@
 #pragma once
 // What the watch tells systemd (sd_notify): ready once the first pass is
 // done, reloading while SIGHUP is served, stopping on the way out, a status
-// line, and the watchdog fed at half its interval. Outside systemd (no
+// line, the watchdog fed at half its interval, and a start or stop timeout
+// extended (step_keeper.h). Outside systemd (no
 // NOTIFY_SOCKET) every call does nothing.
 #include <chrono>
 #include <optional>
@@ -17,12 +18,17 @@ class ServiceNotifier {
   void stopping();
   void status(std::string_view text);
   void feed_watchdog();
+  // Asks for `by` more than the start or stop timeout has left.
+  void extend_timeout(std::chrono::microseconds by);
+  // Whether systemd listens (NOTIFY_SOCKET is set).
+  bool under_systemd() const { return under_systemd_; }
   // How often to feed it; none when systemd has no watchdog for this service.
   std::optional<std::chrono::milliseconds> watchdog_every() const { return watchdog_every_; }
 
  private:
   void send(const char* state);
   std::optional<std::chrono::milliseconds> watchdog_every_;
+  bool under_systemd_ = false;
 };
 
 }  // namespace glean

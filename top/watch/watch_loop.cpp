@@ -9,11 +9,14 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/process/signals.h"
 #include "top/config/glean_config.h"
 #include "top/watch/change_feed.h"
 #include "top/watch/service_notify.h"
+#include "top/watch/step_keeper.h"
 #include "top/watch/watch_steps.h"
 #include "top/watch/watch_targets.h"
 
@@ -47,6 +50,7 @@ class Watch {
   void take(const Changes& changes, Clock::time_point now);
   void step(const std::string& node);
   void make_outputs();
+  void keep_outputs(const std::string& made, const std::string& not_made);
   int wait_ms(Clock::time_point now) const;
   bool stop_asked() {
     take_signal(blocked_);
@@ -59,6 +63,7 @@ class Watch {
   Config config_;
   ChangeFeed feed_;
   ServiceNotifier notifier_;
+  StepKeeper keeper_{notifier_};  // systemd's timers while a step runs
   std::vector<WatchTarget> targets_;
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
   std::vector<OutputJob> jobs_;
@@ -67,6 +72,12 @@ class Watch {
   std::set<size_t> unusable_;           // jobs whose command line is refused
   std::set<std::string> failed_nodes_;  // whose last import failed
   std::map<std::string, std::string> failures_said_;
+  std::map<std::string, std::string> job_failures_said_;  // by the output's name
+  // The last import line kept for each node, and the nodes imported since the
+  // outputs were last made: what the outputs did is added to their line.
+  std::map<std::string, ImportOutcome> import_kept_;
+  std::set<std::string> imported_since_outputs_;
+  bool outputs_failed_ = false;  // the last outputs kept a failure
   std::optional<Clock::time_point> retry_at_;
   Clock::time_point next_look_, next_feed_;
   sigset_t blocked_;  // the signals taken only in the wait
@@ -117,16 +128,19 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
 }
 
 void Watch::step(const std::string& node) {
-  bool known = false;
-  for (const WatchTarget& t : targets_) known = known || (t.node == node && t.problem.empty());
-  if (!known) return;
+  const WatchTarget* target = nullptr;
+  for (const WatchTarget& t : targets_)
+    if (t.node == node && t.problem.empty()) target = &t;
+  if (!target) return;
   // A failure said once: the same again at each retry is not said again.
   std::string& said = failures_said_[node];
-  const ImportOutcome o = import_step(node, [&](const std::string& l) {
+  const ImportOutcome o = import_step(node, target->log_path, [&](const std::string& l) {
     if (l != said) say(l);
   });
   said = o.ok ? std::string() : o.line;
   keep_watch_action(node, o.line, o.ok);
+  import_kept_[node] = o;
+  if (o.ok && o.changed) imported_since_outputs_.insert(node);
   if (!o.ok) {
     failed_nodes_.insert(node);
     retry_at_ = Clock::now() + std::chrono::seconds(config_.watch.retry_s);
@@ -142,14 +156,42 @@ void Watch::step(const std::string& node) {
 
 void Watch::make_outputs() {
   std::set<size_t> failed;
+  std::string made, not_made;
   for (size_t i : pending_) {
-    const JobResult r = run_job(jobs_[i], [this](const std::string& l) { say(l); });
+    // A failure said once: the same lines again at each retry are not said again.
+    std::vector<std::string> lines;
+    const JobResult r = run_job(jobs_[i], [&](const std::string& l) { lines.push_back(l); });
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::string& said = job_failures_said_[jobs_[i].what];
+    if (r == JobResult::done || text != said)
+      for (const std::string& l : lines) say(l);
+    said = r == JobResult::done ? std::string() : text;
+    std::string& list = r == JobResult::done ? made : not_made;
+    list += (list.empty() ? "" : ", ") + jobs_[i].what;
     if (r == JobResult::failed) failed.insert(i);
     if (r == JobResult::unusable) unusable_.insert(i);
     if (stop_asked()) break;
   }
   pending_ = failed;
   if (!failed.empty()) retry_at_ = Clock::now() + std::chrono::seconds(config_.watch.retry_s);
+  keep_outputs(made, not_made);
+}
+
+// What the outputs did, after the import line of each node they followed (and
+// of every node while a failure of them is what status shows).
+void Watch::keep_outputs(const std::string& made, const std::string& not_made) {
+  std::set<std::string> nodes = imported_since_outputs_;
+  if (outputs_failed_)
+    for (const auto& [node, line] : import_kept_) nodes.insert(node);
+  imported_since_outputs_.clear();
+  outputs_failed_ = !not_made.empty();
+  const std::string what = not_made.empty()
+                               ? "; then made " + made
+                               : "; then failed: " + not_made + " (tried again at the next change)";
+  for (const std::string& node : nodes)
+    if (const auto kept = import_kept_.find(node); kept != import_kept_.end())
+      keep_watch_action(node, kept->second.line + what, kept->second.ok && not_made.empty());
 }
 
 int Watch::wait_ms(Clock::time_point now) const {
@@ -187,6 +229,8 @@ int Watch::run() {
   bool ready = false;
 
   for (;;) {
+    // From here to the wait is a step.
+    keeper_.begin_step();
     now = Clock::now();
     // The nodes that are due, each imported; then the outputs, once for all.
     std::vector<std::string> due;
@@ -213,6 +257,7 @@ int Watch::run() {
     if (!ready && due_.empty()) {
       notifier_.ready();
       notifier_.status("watching");
+      keeper_.ready();
       ready = true;
     }
 
@@ -236,6 +281,7 @@ int Watch::run() {
     }
     pollfd fds[1] = {{feed_.fd(), POLLIN, 0}};
     const int wait = wait_ms(now);
+    keeper_.end_step();
     const timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
     const int n = ppoll(fds, feed_.fd() >= 0 ? 1 : 0, &timeout, &during_wait);
     if (n > 0) take(feed_.read_events(), Clock::now());

@@ -1,11 +1,15 @@
 #include "top/watch/watch_steps.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "top/civil_date.h"
 #include "top/gleantop.h"
 #include "top/schema.h"
 #include "top/status/import_runs.h"
+#include "top/watch/watch_targets.h"
 
 namespace glean {
 namespace {
@@ -25,11 +29,25 @@ void pass_on(const std::string& text, const Say& say, size_t most = SIZE_MAX) {
     if (!line.empty()) say(line.rfind("gleantop: ", 0) == 0 ? line : "gleantop: " + line);
 }
 
+// The log is not there, in a directory that is.
+bool log_away(const std::string& log_path) {
+  struct stat st;
+  if (log_path.empty() || stat(log_path.c_str(), &st) == 0 || errno != ENOENT) return false;
+  return stat(directory_of(log_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
-ImportOutcome import_step(std::string_view node, const Say& say) {
+ImportOutcome import_step(std::string_view node, const std::string& log_path, const Say& say) {
   ImportOutcome o;
   const std::string name = "gleantop: node " + std::string(node) + ": ";
+  if (log_away(log_path)) {
+    o.ok = true;
+    o.line =
+        name + log_path + ": no log there now (moved aside, or not begun): imported once it is";
+    say(o.line);
+    return o;
+  }
   try {
     Database db(kStoreName, /*create=*/true, kBusyTimeoutMs);
     open_store(db);

@@ -20,9 +20,13 @@ struct ImportOutcome {
   std::string line;      // what was said of it
 };
 
-// Imports `node` and says what it did (or why it failed) in one line. The
-// store is opened for the step and closed after it.
-ImportOutcome import_step(std::string_view node, const Say& say);
+// Imports `node`, whose log is `log_path` on the host, and says what it did
+// (or why it failed) in one line. The store is opened for the step and closed
+// after it. A log that is not in its directory (moved aside by the nightly
+// pass, not yet begun by the board) is no failed import: it is said, and the
+// node is imported when the log is there again; a directory that is not there
+// (a drive not mounted) is the import's failure.
+ImportOutcome import_step(std::string_view node, const std::string& log_path, const Say& say);
 
 // One output: its name for the messages and the gleantop command line.
 struct OutputJob {
