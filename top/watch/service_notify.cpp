@@ -22,7 +22,9 @@ void ServiceNotifier::ready() { send("READY=1"); }
 void ServiceNotifier::reloading() { send("RELOADING=1"); }
 void ServiceNotifier::stopping() { send("STOPPING=1"); }
 void ServiceNotifier::feed_watchdog() {
-  if (watchdog_every_) send("WATCHDOG=1");
+  if (!watchdog_every_) return;
+  send("WATCHDOG=1");
+  last_fed_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 void ServiceNotifier::extend_timeout(std::chrono::microseconds by) {
   send(("EXTEND_TIMEOUT_USEC=" + std::to_string(by.count())).c_str());

@@ -4,6 +4,7 @@
 // line, the watchdog fed at half its interval, and a start or stop timeout
 // extended (step_keeper.h). Outside systemd (no
 // NOTIFY_SOCKET) every call does nothing.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -24,11 +25,16 @@ class ServiceNotifier {
   bool under_systemd() const { return under_systemd_; }
   // How often to feed it; none when systemd has no watchdog for this service.
   std::optional<std::chrono::milliseconds> watchdog_every() const { return watchdog_every_; }
+  // When it was last fed (by any thread); the epoch before the first time.
+  std::chrono::steady_clock::time_point last_fed() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(last_fed_));
+  }
 
  private:
   void send(const char* state);
   std::optional<std::chrono::milliseconds> watchdog_every_;
   bool under_systemd_ = false;
+  std::atomic<std::chrono::steady_clock::rep> last_fed_{0};
 };
 
 }  // namespace glean

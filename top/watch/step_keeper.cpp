@@ -73,13 +73,14 @@ void StepKeeper::keep() {
       continue;
     }
     if (began != step_began_) {
-      // A new step: the main loop fed the watchdog just before it.
       began = step_began_;
-      if (const auto every = notifier_.watchdog_every()) next_feed = began + *every;
       next_extend = began + kExtendEvery;
     }
     const auto now = Clock::now();
     const bool feeding = ready_ && notifier_.watchdog_every().has_value();
+    // At its pace from its last feed, which the main loop may have made up
+    // to an interval before the step began.
+    if (feeding) next_feed = notifier_.last_fed() + *notifier_.watchdog_every();
     if (feeding && next_feed <= now) {
       notifier_.feed_watchdog();
       next_feed = now + *notifier_.watchdog_every();
