@@ -249,6 +249,21 @@ TEST(Watch, ALogMovedAsideRemovedOrReplacedIsFollowed) {
   EXPECT_EQ(watch.stop(SIGTERM), 0);
 }
 
+// A record that changes is read again by the outputs too, with no new line in
+// any log: the bulletin shows the board's new name.
+TEST(Watch, ARecordThatChangesMakesTheOutputsAgain) {
+  Board board;
+  one_node(board, "[[bulletin]]\nnode = \"1\"\npath = 'C:\\WC30\\DISP\\BULL98.BBS'\n");
+  WatchProcess watch;
+  const size_t at = static_cast<size_t>(watch.wait_for("BULL98.BBS: "));
+  EXPECT_TRUE(contains(file_bytes(board.dir() / "c/WC30/DISP/BULL98.BBS"), "COPPERPOT BBS"));
+
+  board.add_node("001", "Glean", "Roller", "TINCAN BBS");
+  watch.wait_for("BULL98.BBS: ", at + 1);
+  EXPECT_TRUE(contains(file_bytes(board.dir() / "c/WC30/DISP/BULL98.BBS"), "TINCAN BBS"));
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
 // A log moved aside (the nightly pass) stays away until the board's next
 // call: no failed import for a monitor to be told of each night; a log
 // directory that is not there (a drive not mounted) is one.

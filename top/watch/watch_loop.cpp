@@ -122,6 +122,11 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
     // A record that changed may name another log: every node is looked at.
     for (const WatchTarget& t : targets_)
       due_[t.node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
+    // And the outputs take from the records (the board's name and colours,
+    // the SysOp left out of the lists): made again after those imports.
+    for (size_t i = 0; i < jobs_.size(); ++i)
+      if (!unusable_.count(i)) pending_.insert(i);
+    outputs_due_ = true;
   }
   for (const std::string& node : changes.nodes)
     due_[node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
