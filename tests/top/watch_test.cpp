@@ -117,6 +117,29 @@ TEST(Watch, ImportsAChangedLogOnceQuietAndWritesTheBulletinAgain) {
   EXPECT_TRUE(contains(status.out, "  watch: ")) << status.out;
 }
 
+// A log written more often than the quiet moment, without a pause, is
+// imported all the same, a few moments after its first change at the latest.
+TEST(Watch, ALogWrittenWithoutAPauseIsImportedWhileItIsWritten) {
+  Board board;
+  board.add_node("001");
+  board.write_log("001", sign_on("JOHN", "DOE") + download("FIRST.ZIP"));
+  write_bytes("glean.toml", "[watch]\nquiet = 0.4\npoll = 1\nretry = 1\n");
+  WatchProcess watch;
+  const size_t first =
+      static_cast<size_t>(watch.wait_for("gleantop: node 001: 1 transfer imported (a new log)"));
+  // A line every 0.1 s for 6 s: never quiet for 0.4 s, and imported within
+  // 5 quiet moments (2 s) of the first of them, again and again.
+  append_log(board, "001", sign_on("MARY", "ROE") + download("WHILE.ZIP"));
+  bool stored_while_written = false;
+  for (int i = 0; i < 60; ++i) {
+    append_log(board, "001", other());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (i >= 35 && !stored_while_written) stored_while_written = transfers_of("WHILE.ZIP") == 1;
+  }
+  EXPECT_TRUE(stored_while_written) << watch.all().substr(first);
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+}
+
 TEST(Watch, AnOutputThatFailedIsMadeAgainAtTheNextChange) {
   Board board;
   // The bulletin's directory is not there yet.

@@ -66,6 +66,9 @@ class Watch {
   StepKeeper keeper_{notifier_};  // systemd's timers while a step runs
   std::vector<WatchTarget> targets_;
   std::map<std::string, Clock::time_point> due_;  // node: when to import it
+  // node: its first change not imported yet, for the longest wait.
+  std::map<std::string, Clock::time_point> first_change_;
+  void changed(const std::string& node, Clock::time_point now);
   std::vector<OutputJob> jobs_;
   std::set<size_t> pending_;            // jobs to make (again)
   bool outputs_due_ = true;             // after a change, at the start, at the retry time
@@ -120,16 +123,26 @@ void Watch::take(const Changes& changes, Clock::time_point now) {
   if (changes.records) {
     read_records();
     // A record that changed may name another log: every node is looked at.
-    for (const WatchTarget& t : targets_)
-      due_[t.node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
+    for (const WatchTarget& t : targets_) changed(t.node, now);
     // And the outputs take from the records (the board's name and colours,
     // the SysOp left out of the lists): made again after those imports.
     for (size_t i = 0; i < jobs_.size(); ++i)
       if (!unusable_.count(i)) pending_.insert(i);
     outputs_due_ = true;
   }
-  for (const std::string& node : changes.nodes)
-    due_[node] = now + std::chrono::milliseconds(config_.watch.quiet_ms);
+  for (const std::string& node : changes.nodes) changed(node, now);
+}
+
+// A log is imported once it has been quiet for the moment after its last
+// change, and at the latest kLongestWait moments after its first change not
+// imported yet: a log written without a pause as long as the moment (a
+// line every second) is imported too, not put off for as long as it is
+// written.
+void Watch::changed(const std::string& node, Clock::time_point now) {
+  constexpr int kLongestWait = 5;
+  const auto quiet = std::chrono::milliseconds(config_.watch.quiet_ms);
+  const auto first = first_change_.try_emplace(node, now).first->second;
+  due_[node] = std::min(now + quiet, first + kLongestWait * quiet);
 }
 
 void Watch::step(const std::string& node) {
@@ -243,6 +256,7 @@ int Watch::run() {
       if (at <= now) due.push_back(node);
     for (const std::string& node : due) {
       due_.erase(node);
+      first_change_.erase(node);
       step(node);
       if (stop_asked()) break;
     }
