@@ -51,7 +51,7 @@ class CallSink {
   void store_finished() { store_pending(); }
 
  private:
-  static constexpr size_t kBatch = 256;  // rows a statement run
+  static constexpr size_t kBatch = 64;  // rows a statement run
   static constexpr int kColumns = 13;
   // A call joins the span of its day before it when the ids between them
   // are few: at most kSpanGap, or at most as many as the span holds (so a

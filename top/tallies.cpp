@@ -139,7 +139,7 @@ void TallyBook::bump(DayTable& table, int list, int64_t item, int64_t day, bool 
 
 namespace {
 
-constexpr size_t kBatch = 256;  // tallies per statement run
+constexpr size_t kBatch = 64;  // tallies per statement run
 constexpr int kColumns = 9;
 
 std::string upsert_sql(size_t rows) {

@@ -105,7 +105,7 @@ class TransferSink {
   void store_names();
 
  private:
-  static constexpr size_t kBatch = 256;  // rows a statement run
+  static constexpr size_t kBatch = 64;  // rows a statement run
   static constexpr size_t kInsertColumns = 14;
   static constexpr int64_t kUnknown = -1;
   // The ids of a row about to be bound.
