@@ -256,7 +256,12 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
 
   const OwnedStatement rows(range_statement(table->db, range));
   if (!rows) return set_error(base->pVtab, sqlite3_errmsg(table->db));
-  // By item, or by day and item: the day in the key's upper half.
+  // By item: the store's ids of callers, files and protocols are small and
+  // dense, so their sums are kept in a table by id (a few nanoseconds an
+  // entry, where a hash table took tens); larger items (the tallies by
+  // caller) in a hash table. Or by day and item.
+  constexpr int64_t kItemsByIndex = int64_t{1} << 22;
+  std::vector<Sums> by_index;
   std::unordered_map<int64_t, Sums> items;
   std::map<std::pair<int64_t, int64_t>, Sums> day_items;
   std::map<std::string, Sums, std::less<>> of_nodes;
@@ -275,9 +280,15 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
       if ((c.local && !with_local) || (c.sysop && !with_sysop)) return;
       if (!callers.empty() && !std::binary_search(callers.begin(), callers.end(), c.item >> shift))
         return;
-      Sums& s = node_sums                   ? *node_sums
-                : grouping == kByDayAndItem ? day_items[{day, c.item}]
-                                            : items[c.item];
+      Sums* into = node_sums;
+      if (!into && grouping == kByDayAndItem) into = &day_items[{day, c.item}];
+      if (!into && c.item >= 0 && c.item < kItemsByIndex) {
+        if (static_cast<size_t>(c.item) >= by_index.size())
+          by_index.resize(std::max(by_index.size() * 2, static_cast<size_t>(c.item) + 1));
+        into = &by_index[static_cast<size_t>(c.item)];
+      }
+      if (!into) into = &items[c.item];
+      Sums& s = *into;
       s.n += c.transfers;
       s.cps_sum += c.cps_sum;
       s.cps_count += c.cps_count;
@@ -291,6 +302,9 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
       if (s.n) cursor->by_node.emplace_back(node, s);
   } else {
     cursor->by_item.reserve(items.size() + day_items.size());
+    for (size_t item = 0; item < by_index.size(); ++item)
+      if (by_index[item].n)
+        cursor->by_item.emplace_back(static_cast<int64_t>(item), by_index[item]);
     for (const auto& [item, s] : items)
       if (s.n) cursor->by_item.emplace_back(item, s);
     for (const auto& [key, s] : day_items)

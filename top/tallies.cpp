@@ -313,10 +313,14 @@ void TallyBook::store(Database& db, std::string_view node,
       return static_cast<unsigned __int128>(s.key >> 40) << 66 |
              static_cast<unsigned __int128>(static_cast<uint64_t>(s.item)) << 2 | (s.key >> 38 & 3);
     });
-  write_rows(db, node, counts);
-  // The rows for all days once more, for all nodes.
-  std::erase_if(counts, [](const Slot& s) { return !tallied_across_nodes(list_of(s)); });
-  write_rows(db, kAllNodes, counts);
+  // The rows for all days of the lists kept across nodes are for all nodes
+  // only (one node's all time is added up from its days); the list of nodes
+  // keeps each node's.
+  const auto across = std::stable_partition(counts.begin(), counts.end(), [](const Slot& s) {
+    return !tallied_across_nodes(list_of(s));
+  });
+  write_rows(db, node, std::vector<Slot>(counts.begin(), across));
+  write_rows(db, kAllNodes, std::vector<Slot>(across, counts.end()));
   all_days_ = DayTable{};
 }
 

@@ -1,5 +1,7 @@
 #include "top/tally_counts.h"
 
+#include <algorithm>
+
 #include "top/day_tallies.h"
 #include "top/lists.h"
 #include "top/tallies.h"
@@ -35,10 +37,12 @@ std::string rate_sums(const TransferRule& rule, const char* sum, const char* cou
 }
 
 std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
-  if (q.period.from) {
-    // A period: its days' counts, added up in the store's connection.
-    const std::string from = params.add(int64_t{*q.period.from});
-    const std::string to = params.add(int64_t{q.period.to.value_or(*q.period.from)});
+  // A period, or all time of some nodes of a list kept for all days across
+  // nodes only: the days' counts, added up in the store's connection.
+  if (q.period.from || (!q.nodes.empty() && tallied_across_nodes(rule.tally))) {
+    const std::string from = params.add(q.period.from ? int64_t{*q.period.from} : INT64_MIN);
+    const std::string to =
+        params.add(q.period.from ? int64_t{q.period.to.value_or(*q.period.from)} : INT64_MAX);
     return std::string("SELECT k, n, ") +
            (rule.rates ? "cps_sum, cps_count" : "0 AS cps_sum, 0 AS cps_count") +
            " FROM tally_sums(" + params.add(int64_t{rule.tally}) + ", " + from + ", " + to + ", " +
@@ -51,7 +55,8 @@ std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParam
                     rate_sums(rule, "sum(cps_sum)", "sum(cps_count)") +
                     " FROM tallies WHERE list = " + params.add(int64_t{rule.tally});
   sql += common_filters(q, "", params);
-  // All time: the rows for all days, for all nodes where the list keeps them.
+  // All time: the rows for all days, of all nodes or (the list of nodes)
+  // of each node.
   sql += " AND day = " + params.add(kAllDays);
   if (!q.nodes.empty())
     sql += " AND node IN (" + params.add_all(q.nodes) + ")";
@@ -98,6 +103,14 @@ std::string from_transfers(Database& db, const TransferRule& rule, const BoardQu
   return sql + " GROUP BY k";
 }
 
+// Whether `nodes` name every node of the stored logs.
+bool holds_every_node(Database& db, const std::vector<std::string>& nodes) {
+  Statement stored(db, "SELECT DISTINCT node FROM logs");
+  while (stored.step())
+    if (std::find(nodes.begin(), nodes.end(), stored.text(0)) == nodes.end()) return false;
+  return true;
+}
+
 // Whether the store's ids all fit the items of the tallies by caller
 // (by_caller_item): its callers below 2^31, its files and protocols below
 // 2^32.
@@ -133,17 +146,17 @@ std::string without_callers(const TransferRule& rule, const BoardQuery& q,
 
 }  // namespace
 
-std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
+std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& asked,
                              SqlParams& params) {
+  // Nodes asked that are every node stored are all nodes: the tallies for
+  // all days of all nodes serve them (one node's all time is added up from
+  // its days).
+  BoardQuery query = asked;
+  if (!query.nodes.empty() && holds_every_node(db, query.nodes)) query.nodes.clear();
   // The tallies count the SysOps the store marked; other ones need the
-  // transfers themselves.
-  // Nor are hidden callers left out of the tallies of files, protocols and
-  // nodes (the lists of callers leave them out themselves).
-  // A period of a list tallied for all days only is counted from the
-  // transfers of its days.
-  // Hidden callers are taken off the tallies of files, protocols and nodes
-  // through their tallies by caller (the lists of callers leave them out
-  // themselves).
+  // transfers themselves. Hidden callers are taken off the tallies of files,
+  // protocols and nodes through their tallies by caller (the lists of
+  // callers leave them out themselves).
   const bool marked = stored_sysop_set(db) == make_sysop_set(query.sysops);
   if (!query.with_sysop && !marked) return from_transfers(db, rule, query, marked, params);
   if (query.with_hidden || query.names.hidden.empty() || rule.item == TallyItem::caller)

@@ -85,10 +85,10 @@ TEST_F(ImportTest, TalliesAddedAreThoseCountedFromTheTransfersForSmallAndLargeId
                                download("NEW.ZIP"));
   ASSERT_EQ(import().status, 0);
   // Ann's downloads and uploads, two new files and a new protocol: each for
-  // all days on the node and on all nodes, and for its day; Ann's call for
-  // its day only (the calls' tallies are kept by day), by caller and by
-  // caller and hour.
-  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 10);
+  // all days on all nodes, and for its day on the node; Ann's call for its
+  // day only (the calls' tallies are kept by day), by caller and by caller
+  // and hour.
+  EXPECT_EQ(store_integer("SELECT count(*) FROM tallies WHERE item > 3000000000"), 5);
   EXPECT_EQ(
       store_integer("SELECT count(*) FROM day_tally_rows WHERE item > 3000000000 AND list <= 8"),
       7);
