@@ -2,7 +2,8 @@
 // Tallies: the transfers counted per list, item, node, local and SysOp, so
 // a leader board over millions of transfers adds up a few thousand numbers
 // instead of reading every transfer. Each list is counted for all days at
-// once (kAllDays, rows of table tallies, for each node and for all nodes),
+// once (kAllDays, rows of table tallies, for all nodes; the list of nodes
+// for each node),
 // and per day: one row of day_tallies per list, day and node holds the
 // day's counts of every item (day_tallies.h), so that a period adds up a
 // row per day and node, and an import writes a few rows a day, not one per
