@@ -3,10 +3,10 @@
 // a leader board over millions of transfers adds up a few thousand numbers
 // instead of reading every transfer. Each list is counted for all days at
 // once (kAllDays, rows of table tallies, for all nodes; the list of nodes
-// for each node),
-// and per day: one row of day_tallies per list, day and node holds the
-// day's counts of every item (day_tallies.h), so that a period adds up a
-// row per day and node, and an import writes a few rows a day, not one per
+// for each node), and per day: a row of day_tallies per list, day and node
+// (or a few) holds the day's counts of every item (day_tallies.h), so that
+// a period adds up a row per day and node, and an import writes a few rows
+// a day, not one per
 // item (a busy board's files are each downloaded on few days, so a row
 // per item and day would be about a row per transfer). An import counts
 // its own transfers in memory and adds them to the store in the same
