@@ -2,9 +2,11 @@
 // The transfers of each day as runs of row ids (table transfer_days): a log
 // is read in the order it was written, so a day's transfers of one run are
 // stored one after the other and a day of a node run is a run or a few.
-// The lists of callers and files over a period count the transfers of the
-// period's days through them, without an index on the day that every
-// import would keep up transfer by transfer.
+// A list counted from the transfers themselves over a period (SysOps other
+// than those the store marked, a store whose ids are too large for the
+// tallies by caller) reads the period's days through them, without an index
+// on the day that every import would keep up transfer by transfer; and the
+// stored days' first and last are read from them.
 #include <cstdint>
 #include <optional>
 #include <vector>
