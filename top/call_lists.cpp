@@ -38,16 +38,16 @@ std::string not_in(std::string_view column, const std::vector<int64_t>& ids, Sql
 // `grouping` says (tally_sums, day_tallies.h), from day `from` on. The
 // SysOps' calls are in them unless `with_sysop` is false (the lists leave
 // out the callers of left_out() themselves).
-std::string call_sums(const BoardQuery& q, int list, int64_t grouping, SqlParams& params,
+std::string call_sums(const BoardQuery& q, int list, TallyGrouping grouping, SqlParams& params,
                       bool with_sysop = true, int64_t from = INT64_MIN) {
-  if (q.period.from) from = std::max<int64_t>(from, *q.period.from);
-  const int64_t to = q.period.from ? q.period.to.value_or(*q.period.from) : INT64_MAX;
-  return "tally_sums(" + params.add(int64_t{list}) + ", " + params.add(from) + ", " +
-         params.add(to) + ", " + params.add(tally_node_list(q.nodes)) + ", " +
-         params.add(int64_t{q.with_local}) + ", " + params.add(int64_t{with_sysop}) + ", " +
-         params.add(grouping) + ", '', 0)";
+  TallySums sums = sums_for(q, list);
+  sums.first_day = std::max(sums.first_day, from);
+  sums.with_sysop = with_sysop;
+  sums.grouping = grouping;
+  return tally_sums_call(sums, params);
 }
-constexpr int64_t kByItem = 0, kByDayAndItem = 2;
+constexpr TallyGrouping kByItem = TallyGrouping::by_item,
+                        kByDayAndItem = TallyGrouping::by_day_and_item;
 
 bool nameless(std::string_view first, std::string_view last) {
   return first.empty() && last.empty();

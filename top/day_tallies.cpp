@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace glean {
@@ -64,22 +65,30 @@ void DayTallyWriter::add(int list, int64_t day, std::string_view node,
   put_.bind(1, int64_t{list}).bind(2, day).bind(3, node).bind(4, part).bind_blob(5, value).run();
 }
 
-std::string tally_node_list(const std::vector<std::string>& nodes) {
-  std::string list;
-  for (const std::string& node : nodes) {
-    if (!list.empty()) list += '\n';
-    list += node;
+namespace {
+
+// `values` one a line, as tally_sums takes its lists of nodes and callers.
+template <class T>
+std::string lines_text(const std::vector<T>& values) {
+  std::string text;
+  for (const T& value : values) {
+    if (!text.empty()) text += '\n';
+    if constexpr (std::is_same_v<T, std::string>)
+      text += value;
+    else
+      text += std::to_string(value);
   }
-  return list;
+  return text;
 }
 
-std::string tally_id_list(const std::vector<int64_t>& ids) {
-  std::string list;
-  for (const int64_t id : ids) {
-    if (!list.empty()) list += '\n';
-    list += std::to_string(id);
-  }
-  return list;
+}  // namespace
+
+std::string tally_sums_call(const TallySums& sums, SqlParams& params) {
+  return "tally_sums(" + params.add(int64_t{sums.list}) + ", " + params.add(sums.first_day) + ", " +
+         params.add(sums.last_day) + ", " + params.add(lines_text(sums.nodes)) + ", " +
+         params.add(int64_t{sums.with_local}) + ", " + params.add(int64_t{sums.with_sysop}) + ", " +
+         params.add(static_cast<int64_t>(sums.grouping)) + ", " +
+         params.add(lines_text(sums.callers)) + ", " + params.add(int64_t{sums.caller_shift}) + ")";
 }
 
 void clear_day_tallies(Database& db, const std::vector<int>& lists) {
@@ -175,8 +184,6 @@ struct Sums {
   int64_t day = std::numeric_limits<int64_t>::max();  // the first with counts
 };
 
-enum Grouping : int64_t { kByItem = 0, kByNode = 1, kByDayAndItem = 2 };
-
 struct SumsCursor {
   sqlite3_vtab_cursor base{};
   // By item (and day), or by node: one of the two is filled.
@@ -238,10 +245,12 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   const std::vector<std::string> nodes = lines_of(nodes_text ? nodes_text : "");
   const bool with_local = sqlite3_value_int64(argv[4]) != 0;
   const bool with_sysop = sqlite3_value_int64(argv[5]) != 0;
-  const int64_t grouping = sqlite3_value_int64(argv[6]);
-  if (grouping < kByItem || grouping > kByDayAndItem)
+  const int64_t grouping_value = sqlite3_value_int64(argv[6]);
+  if (grouping_value < static_cast<int64_t>(TallyGrouping::by_item) ||
+      grouping_value > static_cast<int64_t>(TallyGrouping::by_day_and_item))
     return set_error(base->pVtab, "tally_sums: no such grouping");
-  cursor->nodes = grouping == kByNode;
+  const auto grouping = static_cast<TallyGrouping>(grouping_value);
+  cursor->nodes = grouping == TallyGrouping::by_node;
   // Only the entries of these callers (the item's bits from caller_shift
   // on), when there are any.
   std::vector<int64_t> callers;
@@ -281,7 +290,7 @@ int sums_filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
       if (!callers.empty() && !std::binary_search(callers.begin(), callers.end(), c.item >> shift))
         return;
       Sums* into = node_sums;
-      if (!into && grouping == kByDayAndItem) into = &day_items[{day, c.item}];
+      if (!into && grouping == TallyGrouping::by_day_and_item) into = &day_items[{day, c.item}];
       if (!into && c.item >= 0 && c.item < kItemsByIndex) {
         if (static_cast<size_t>(c.item) >= by_index.size())
           by_index.resize(std::max(by_index.size() * 2, static_cast<size_t>(c.item) + 1));

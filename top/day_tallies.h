@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "top/day_counts.h"
+#include "top/sql_params.h"
 #include "top/sqlite_db.h"
 
 namespace glean {
@@ -46,9 +47,23 @@ class DayTallyWriter {
   Statement last_, read_, put_;
 };
 
-// `nodes`, or caller ids, as tally_sums takes them.
-std::string tally_node_list(const std::vector<std::string>& nodes);
-std::string tally_id_list(const std::vector<int64_t>& ids);
+// How tally_sums adds its entries up (its argument `grouping`).
+enum class TallyGrouping : int64_t { by_item = 0, by_node = 1, by_day_and_item = 2 };
+
+// The arguments of one use of tally_sums.
+struct TallySums {
+  int list = 0;
+  int64_t first_day = INT64_MIN, last_day = INT64_MAX;  // both included
+  std::vector<std::string> nodes;                       // none: every node
+  bool with_local = false, with_sysop = false;
+  TallyGrouping grouping = TallyGrouping::by_item;
+  std::vector<int64_t> callers;  // none: every entry
+  int caller_shift = 0;
+};
+
+// "tally_sums(?, ...)" for `sums`, its values in `params`: what a list's
+// statement reads FROM.
+std::string tally_sums_call(const TallySums& sums, SqlParams& params);
 
 // Removes the day tallies of the lists `lists` (every list when empty).
 void clear_day_tallies(Database& db, const std::vector<int>& lists);

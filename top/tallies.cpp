@@ -28,8 +28,6 @@ size_t mix(uint64_t key, int64_t item) {
 
 }  // namespace
 
-bool tallied_by_day(int) { return true; }
-
 int by_caller_tally(int list) {
   const TransferRule* rule = find_tally_rule(list);
   return rule && rule->item != TallyItem::caller ? list + kByCallerTallies : 0;
@@ -52,15 +50,12 @@ bool tallied_across_nodes(int list) {
 
 namespace {
 
-// tallied_by_day() and tallied_for_all_days() of the lists 0-15, for the
-// counting of every transfer.
+// tallied_for_all_days() of the lists 0-15, for the counting of every
+// transfer (every list is counted per day).
 struct Kept {
-  bool by_day[16] = {}, all_days[16] = {};
+  bool all_days[16] = {};
   Kept() {
-    for (int list = 0; list < 16; ++list) {
-      by_day[list] = tallied_by_day(list);
-      all_days[list] = tallied_for_all_days(list);
-    }
+    for (int list = 0; list < 16; ++list) all_days[list] = tallied_for_all_days(list);
   }
 };
 const Kept& kept() {
@@ -68,7 +63,6 @@ const Kept& kept() {
   return lists;
 }
 
-bool by_day(int list) { return list >= 0 && list < 16 && kept().by_day[list]; }
 bool for_all_days(int list) { return list >= 0 && list < 16 && kept().all_days[list]; }
 
 }  // namespace
@@ -110,7 +104,7 @@ void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool s
     const std::vector<Slot>& all = all_days_.slots;
     __builtin_prefetch(&all[mix(pack(list, kAllDays, local, sysop), item) & (all.size() - 1)]);
   }
-  if (!by_day(list) || !current_ || day != day_) return;
+  if (!current_ || day != day_) return;
   const std::vector<Slot>& slots = current_->slots;
   __builtin_prefetch(&slots[mix(pack(list, day, local, sysop), item) & (slots.size() - 1)]);
 }
@@ -118,13 +112,13 @@ void TallyBook::prefetch(int list, int64_t item, int64_t day, bool local, bool s
 void TallyBook::count(int list, int64_t item, int64_t day, bool local, bool sysop,
                       std::optional<int64_t> cps) {
   const int64_t sum = cps ? *cps : 0, count = cps ? 1 : 0;
-  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, 1, sum, count);
+  bump(table_of(day), list, item, day, local, sysop, 1, sum, count);
   if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, 1, sum, count);
 }
 
 void TallyBook::add(int list, int64_t item, int64_t day, bool local, bool sysop, int64_t n,
                     int64_t sum, int64_t count) {
-  if (by_day(list)) bump(table_of(day), list, item, day, local, sysop, n, sum, count);
+  bump(table_of(day), list, item, day, local, sysop, n, sum, count);
   if (for_all_days(list)) bump(all_days_, list, item, kAllDays, local, sysop, n, sum, count);
 }
 
@@ -425,7 +419,8 @@ void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules
     const std::string* node = names.node(rows.integer(0));
     if (!node) continue;
     const int64_t day = rows.is_null(1) ? kUndatedDay : rows.integer(1);
-    const bool is_sysop = names.is_sysop(rows.integer(2));
+    const int64_t caller = rows.integer(2);
+    const bool is_sysop = names.is_sysop(caller);
     const std::string_view direction = rows.text(5);
     const std::optional<int64_t> cps =
         rows.is_null(6) ? std::nullopt : std::optional<int64_t>(rows.integer(6));
@@ -435,17 +430,17 @@ void count_stored_transfers(Database& db, const std::vector<TransferRule>& rules
       if (!counts(rule, direction)) continue;
       int64_t item = 0;
       switch (rule.item) {
-        case TallyItem::caller: item = rows.integer(2); break;
+        case TallyItem::caller: item = caller; break;
         case TallyItem::file: item = rows.integer(3); break;
         case TallyItem::protocol: item = rows.integer(4); break;
         case TallyItem::node: break;
       }
       const std::optional<int64_t> rate = rule.rates ? cps : std::nullopt;
       if (!by_caller_only) book.count(rule.tally, item, day, local, is_sysop, rate);
-      const int by_caller = hidden.count(rows.integer(2)) ? by_caller_tally(rule.tally) : 0;
-      if (const int64_t pair = by_caller_item(by_caller, rows.integer(2), item);
-          by_caller && pair >= 0)
-        book.count(by_caller, pair, day, local, is_sysop, rate);
+      if (!hidden.count(caller)) continue;
+      if (const int by_caller = by_caller_tally(rule.tally))
+        if (const int64_t pair = by_caller_item(by_caller, caller, item); pair >= 0)
+          book.count(by_caller, pair, day, local, is_sysop, rate);
     }
   }
   books.finish();

@@ -64,12 +64,11 @@ constexpr int64_t kAllDays = -2;     // the day of a tally that counts every day
 // not its items times the nodes.
 constexpr const char* kAllNodes = "";
 
-// Whether tally `list` is kept per day (every list), and for all days
-// (every list of transfers).
-bool tallied_by_day(int list);
+// Whether tally `list` is kept for all days too (every list of transfers;
+// every list is kept per day).
 bool tallied_for_all_days(int list);
-// Whether its rows for all days are kept for all nodes too (all but the
-// list of nodes).
+// Whether its rows for all days are for all nodes (all but the list of
+// nodes, which keeps each node's).
 bool tallied_across_nodes(int list);
 
 class TallyBook {

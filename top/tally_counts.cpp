@@ -36,19 +36,32 @@ std::string rate_sums(const TransferRule& rule, const char* sum, const char* cou
   return std::string(sum) + " AS cps_sum, " + count + " AS cps_count";
 }
 
+}  // namespace
+
+TallySums sums_for(const BoardQuery& q, int list) {
+  TallySums sums;
+  sums.list = list;
+  if (q.period.from) {
+    sums.first_day = *q.period.from;
+    sums.last_day = q.period.to.value_or(*q.period.from);
+  }
+  sums.nodes = q.nodes;
+  sums.with_local = q.with_local;
+  sums.with_sysop = q.with_sysop;
+  return sums;
+}
+
+namespace {
+
 std::string from_tallies(const TransferRule& rule, const BoardQuery& q, SqlParams& params) {
   // A period, or all time of some nodes of a list kept for all days across
   // nodes only: the days' counts, added up in the store's connection.
   if (q.period.from || (!q.nodes.empty() && tallied_across_nodes(rule.tally))) {
-    const std::string from = params.add(q.period.from ? int64_t{*q.period.from} : INT64_MIN);
-    const std::string to =
-        params.add(q.period.from ? int64_t{q.period.to.value_or(*q.period.from)} : INT64_MAX);
+    TallySums sums = sums_for(q, rule.tally);
+    if (rule.item == TallyItem::node) sums.grouping = TallyGrouping::by_node;
     return std::string("SELECT k, n, ") +
-           (rule.rates ? "cps_sum, cps_count" : "0 AS cps_sum, 0 AS cps_count") +
-           " FROM tally_sums(" + params.add(int64_t{rule.tally}) + ", " + from + ", " + to + ", " +
-           params.add(tally_node_list(q.nodes)) + ", " + params.add(int64_t{q.with_local}) + ", " +
-           params.add(int64_t{q.with_sysop}) + ", " +
-           params.add(int64_t{rule.item == TallyItem::node}) + ", '', 0)";
+           (rule.rates ? "cps_sum, cps_count" : "0 AS cps_sum, 0 AS cps_count") + " FROM " +
+           tally_sums_call(sums, params);
   }
   std::string sql = std::string("SELECT ") + (rule.item == TallyItem::node ? "node" : "item") +
                     " AS k, sum(transfers) AS n, " +
@@ -128,17 +141,15 @@ std::string without_callers(const TransferRule& rule, const BoardQuery& q,
                             const std::vector<int64_t>& out, SqlParams& params) {
   const std::string all = from_tallies(rule, q, params);
   const bool by_node = rule.item == TallyItem::node;
-  const int64_t from = q.period.from ? int64_t{*q.period.from} : INT64_MIN;
-  const int64_t to = q.period.from ? int64_t{q.period.to.value_or(*q.period.from)} : INT64_MAX;
   // Their entries, by node or by the item in an entry's lower 32 bits.
-  const std::string theirs =
-      std::string("SELECT ") + (by_node ? "k" : "k & 4294967295") +
-      " AS k, sum(n) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS cps_count FROM tally_sums(" +
-      params.add(int64_t{by_caller_tally(rule.tally)}) + ", " + params.add(from) + ", " +
-      params.add(to) + ", " + params.add(tally_node_list(q.nodes)) + ", " +
-      params.add(int64_t{q.with_local}) + ", " + params.add(int64_t{q.with_sysop}) + ", " +
-      params.add(int64_t{by_node}) + ", " + params.add(tally_id_list(out)) + ", " +
-      params.add(int64_t{by_node ? 0 : 32}) + ") GROUP BY 1";
+  TallySums sums = sums_for(q, by_caller_tally(rule.tally));
+  sums.grouping = by_node ? TallyGrouping::by_node : TallyGrouping::by_item;
+  sums.callers = out;
+  sums.caller_shift = by_node ? 0 : 32;
+  const std::string theirs = std::string("SELECT ") + (by_node ? "k" : "k & 4294967295") +
+                             " AS k, sum(n) AS n, sum(cps_sum) AS cps_sum, sum(cps_count) AS "
+                             "cps_count FROM " +
+                             tally_sums_call(sums, params) + " GROUP BY 1";
   return "SELECT a.k AS k, a.n - ifnull(b.n, 0) AS n, a.cps_sum - ifnull(b.cps_sum, 0) AS "
          "cps_sum, a.cps_count - ifnull(b.cps_count, 0) AS cps_count FROM (" +
          all + ") AS a LEFT JOIN (" + theirs + ") AS b ON b.k = a.k WHERE a.n > ifnull(b.n, 0)";

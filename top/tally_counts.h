@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "top/day_tallies.h"
 #include "top/list_query.h"
 #include "top/sql_params.h"
 #include "top/sqlite_db.h"
 #include "top/transfer_rule.h"
 
 namespace glean {
+
+// The tally_sums (day_tallies.h) of list `list` for a query's days (every
+// day, undated ones too, for all time), nodes, local transfers (or calls)
+// and SysOps.
+TallySums sums_for(const BoardQuery& query, int list);
 
 std::string tally_counts_sql(Database& db, const TransferRule& rule, const BoardQuery& query,
                              SqlParams& params);
