@@ -7,6 +7,13 @@
 #                                 $work, $board, $record (GLEANSET.001) and
 #                                 $log (its empty activity log's path)
 #   now                           the time in nanoseconds
+#   ms_of COMMAND...              how long COMMAND ran, in milliseconds
+#   fresh_store                   removes the board's store
+#   import_rounds                 $rounds interleaved rounds, on the board's
+#                                 node 001: `gleanrol 001 f`, `gleantop import
+#                                 001` into an empty store and a rerun with
+#                                 nothing new; their times in $rol, $top and
+#                                 $rerun (needs $bin and $rounds)
 #   sorted N...                   the numbers one a line, smallest first
 #   median N...                   the middle one of them
 
@@ -27,5 +34,19 @@ make_bench_board() {
 }
 
 now() { date +%s%N; }
+ms_of() { start=$(now); "$@" > /dev/null 2>&1 < /dev/null; end=$(now); echo $(( (end - start) / 1000000 )); }
+fresh_store() { rm -f glean.db glean.db-wal glean.db-shm; }
+import_rounds() {
+  rol= top= rerun=
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    rm -f gleanrol.out c/WC30/DISP/*
+    rol="$rol $(ms_of "$bin/gleanrol" 001 f)"
+    fresh_store
+    top="$top $(ms_of "$bin/gleantop" import 001)"
+    rerun="$rerun $(ms_of "$bin/gleantop" import 001)"
+    i=$((i + 1))
+  done
+}
 sorted() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n; }
 median() { sorted "$@" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }

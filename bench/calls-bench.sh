@@ -26,23 +26,12 @@ make_bench_board calls-bench
 export GLEAN_DRIVE_C="$board/c"
 cd "$board"
 
-ms_of() { start=$(now); "$@" > /dev/null 2>&1 < /dev/null; end=$(now); echo $(( (end - start) / 1000000 )); }
-fresh_store() { rm -f glean.db glean.db-wal glean.db-shm; }
 calls_of() {
   "$bin/gleantop" show days --top 100000 --with-sysop --with-local --with-hidden --format csv |
     awk -F, 'NR > 1 { s += $2 } END { print s + 0 }'
 }
 
-rol= top= rerun=
-i=0
-while [ "$i" -lt "$rounds" ]; do
-  rm -f gleanrol.out c/WC30/DISP/*
-  rol="$rol $(ms_of "$bin/gleanrol" 001 f)"
-  fresh_store
-  top="$top $(ms_of "$bin/gleantop" import 001)"
-  rerun="$rerun $(ms_of "$bin/gleantop" import 001)"
-  i=$((i + 1))
-done
+import_rounds
 calls=$(calls_of)
 rss=n/a
 if [ -x /usr/bin/time ]; then

@@ -45,7 +45,6 @@ export GLEAN_DRIVE_C="$board/c"
 cd "$board"
 
 missed=0
-ms_of() { start=$(now); "$@" > /dev/null 2>&1 < /dev/null; end=$(now); echo $(( (end - start) / 1000000 )); }
 median_ms() {  # median_ms COMMAND...: the median of ROUNDS runs
   times=
   i=0
@@ -55,7 +54,6 @@ median_ms() {  # median_ms COMMAND...: the median of ROUNDS runs
   done
   median $times
 }
-fresh_store() { rm -f glean.db glean.db-wal glean.db-shm; }
 rss_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null < /dev/null | tail -1; }
 # check NAME VALUE LIMIT UNIT: prints a figure against its target.
 check() {
@@ -75,16 +73,7 @@ lists_of() {  # lists_of PERIOD-ARGS...: every list's median time
 
 # One log: gleanrol and the import side by side, in interleaved rounds.
 one_log() {
-  rol= top= rerun=
-  i=0
-  while [ "$i" -lt "$rounds" ]; do
-    rm -f gleanrol.out c/WC30/DISP/*
-    rol="$rol $(ms_of "$bin/gleanrol" 001 f)"
-    fresh_store
-    top="$top $(ms_of "$bin/gleantop" import 001)"
-    rerun="$rerun $(ms_of "$bin/gleantop" import 001)"
-    i=$((i + 1))
-  done
+  import_rounds
   fresh_store
   rss=$(rss_kib "$bin/gleantop" import 001)
   r=$(median $rol) t=$(median $top)
